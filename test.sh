@@ -1,0 +1,19 @@
+#!/bin/bash
+# Installs what is missing, builds everything, and runs every test under Wine and Xvfb.
+set -u
+cd "$(dirname "$(readlink -f "$0")")"
+ROOT=$PWD
+BUILD=$ROOT/build
+
+tools/install-deps.sh || exit 1
+cmake --preset default >/dev/null || exit 1
+cmake --build --preset default -- -j"$(nproc)" || exit 1
+
+. tools/wine-env.sh "$BUILD"
+trap 'tess_xvfb_stop; tess_wine_stop' EXIT
+tess_wine_start
+tess_xvfb_start
+
+ctest --preset default "$@"
+status=$?
+exit $status
