@@ -7,3 +7,4 @@
 #include "fwcoll.h"
 #include "fwfile.h"
 #include "fwmodule.h"
+#include "fwapp.h"
