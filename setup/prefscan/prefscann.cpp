@@ -19,11 +19,15 @@ void copyField(char* lpszBuffer, const CString& s, size_t nSize) {
 
 prefscann& prefscann::Get() {
     static prefscann theApp;
+    static const BOOL started = theApp.InitInstance();
+    (void)started;
     return theApp;
 }
 
-prefscann::prefscann() {
+BOOL prefscann::InitInstance() {
+    m_strFolder.Empty();
     m_pPrefs.reset(static_cast<CPreferences*>(RUNTIME_CLASS(CPreferences)->CreateObject()));
+    return TRUE;
 }
 
 LONG prefscann::Init(const char* lpszFolder) {

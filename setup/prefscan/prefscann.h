@@ -1,14 +1,18 @@
 // The library's application object: the folder given to init and the settings object read from
-// that folder's "tessarin.cfg". One per process, started by the first call of an export.
+// that folder's "tessarin.cfg". One per process, created and started by the first call of an
+// export, never while the library loads.
 #pragma once
 #include <memory>
 #include "framework.h"
 #include "CPreferences.h"
 
-class prefscann {
+class prefscann : public CWinApp {
 public:
-    // The running application object, started on first use (never while the library loads).
+    // The running application object, started on first use.
     static prefscann& Get();
+
+    // Start-up: no folder yet, the settings object empty.
+    BOOL InitInstance() override;
 
     // Makes the folder current and reads its "tessarin.cfg"; 1 when the file was opened and
     // read, whatever its content, 0 otherwise (after a message).
@@ -21,9 +25,7 @@ public:
     const CPreferences& Preferences() const { return *m_pPrefs; }
 
 private:
-    prefscann();
-    prefscann(const prefscann&) = delete;
-    prefscann& operator=(const prefscann&) = delete;
+    prefscann() = default;
 
     // True when a folder was given; otherwise tells the script to call init first.
     bool checkInit();

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 #include "framework.h"
@@ -124,6 +125,11 @@ struct Installation {
     const std::string& Path() const { return folder.Path(); }
 };
 
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // Arguments that ask for attributes 1 to 20 after the calls already listed.
 std::vector<std::string> thenEveryAttribute(std::vector<std::string> args) {
     for (int a = 1; a <= 20; ++a) args.insert(args.end(), {"--then", "getAttribute", "--num", std::to_string(a)});
@@ -216,16 +222,24 @@ TEST(PrefscanTest, StringForms) {
         {"16-bit characters with a 16-bit length", [](Settings& s) { s[17] = wstr(std::wstring(300, L'p')); }},
         {"16-bit characters with a 32-bit length", [](Settings& s) { s[20] = wstr(std::wstring(65600, L'a')); }},
     };
+    // One process reads every case in turn; each reading overwrites every field.
+    std::vector<std::unique_ptr<Installation>> files;
+    std::vector<Settings> expected;
+    std::vector<std::string> args = {"prefscan.dll", "dumpToOutputWindow"};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
         Settings s = installationSettings();
         c.change(s);
-        Installation inst(imageOf(s));
-        SetupCallRun run = RunSetupCall(thenEveryAttribute({"prefscan.dll", "init", "--text", inst.Path()}));
-        EXPECT_EQ(run.err, "");
-        ASSERT_EQ(run.calls.size(), 21u) << run.err;
-        EXPECT_EQ(run.calls[0].result, 1);
-        expectAttributes(run, 1, s);
+        files.push_back(std::make_unique<Installation>(imageOf(s)));
+        expected.push_back(s);
+        args = thenEveryAttribute(concat(args, {"--then", "init", "--text", files.back()->Path()}));
+    }
+    SetupCallRun run = RunSetupCall(args);
+    EXPECT_EQ(run.messages(), std::vector<std::string>{"Error: must first call exported init function."});
+    ASSERT_EQ(run.calls.size(), 1 + 21 * expected.size()) << run.err;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(run.calls[1 + 21 * i].result, 1);
+        expectAttributes(run, 2 + 21 * i, expected[i]);
     }
 }
 
@@ -279,19 +293,29 @@ TEST(PrefscanTest, DamagedFileKeepsTheFieldsNotReached) {
          followedBy(6, {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x40, 'a', 0}), 6},
         {"two 16-bit markers", followedBy(6, {0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 0xFF, 0x01, 'a', 0}), 6},
     };
+    // One process reads the good file and then each damaged one in turn.
     Installation a(imageOf(first));
+    std::vector<std::unique_ptr<Installation>> files;
+    std::vector<std::string> args = {"prefscan.dll", "dumpToOutputWindow"};
     for (const Case& c : cases) {
+        files.push_back(std::make_unique<Installation>(c.bytes));
+        args = thenEveryAttribute(
+            concat(args, {"--then", "init", "--text", a.Path(), "--then", "init", "--text", files.back()->Path()}));
+    }
+    SetupCallRun run = RunSetupCall(args);
+    EXPECT_EQ(run.messages(), std::vector<std::string>{"Error: must first call exported init function."})
+        << "damage is not reported";
+    const size_t perCase = 22;
+    ASSERT_EQ(run.calls.size(), 1 + perCase * files.size()) << run.err;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.name);
-        Installation b(c.bytes);
-        SetupCallRun run = RunSetupCall(
-            thenEveryAttribute({"prefscan.dll", "init", "--text", a.Path(), "--then", "init", "--text", b.Path()}));
-        EXPECT_EQ(run.err, "");
-        ASSERT_EQ(run.calls.size(), 22u) << run.out << run.err;
-        EXPECT_EQ(run.calls[0].result, 1);
-        EXPECT_EQ(run.calls[1].result, 1);
+        size_t at = 1 + perCase * i;
+        EXPECT_EQ(run.calls[at].result, 1);
+        EXPECT_EQ(run.calls[at + 1].result, 1);
         Settings expected = first;
-        for (size_t i = 0; i < c.fromSecond; ++i) expected[i] = second[i];
-        expectAttributes(run, 2, expected);
+        for (size_t f = 0; f < c.fromSecond; ++f) expected[f] = second[f];
+        expectAttributes(run, at + 2, expected);
     }
 }
 
