@@ -1,0 +1,165 @@
+// The reply formatter and the pure pieces of result gathering: page tables and word lists.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include "Formatter.h"
+#include "PageMap.h"
+#include "WordList.h"
+
+namespace {
+
+std::string text(const Formatter& f)
+{
+    return std::string(f.buffer(), size_t(f.length()));
+}
+
+TEST(Formatter, HtmlRowsCellsCountAndEnd)
+{
+    Formatter f(Formatter::MODE_HTML);
+    ASSERT_EQ(0, f.initHeader());
+    EXPECT_EQ(0, f.addCount(2));
+    EXPECT_EQ(0, f.beginRow());
+    EXPECT_EQ(0, f.addText("guide", "CollectionName"));
+    EXPECT_EQ(0, f.addText("a<b>;c", "DocumentTitle"));   // written as it stands
+    EXPECT_EQ(0, f.addNumber(-42, "Occs"));
+    EXPECT_EQ(0, f.endRow());
+    EXPECT_EQ(0, f.endTable());
+    EXPECT_EQ("2;<TR><TD>guide</TD>\r\n<TD>a<b>;c</TD>\r\n<TD>-42</TD>\r\n</TR>\r\n</TABLE>\r\n", text(f));
+    EXPECT_EQ('\0', f.buffer()[f.length()]);
+}
+
+TEST(Formatter, EmptyResultIsCountAndEnd)
+{
+    Formatter f(Formatter::MODE_HTML);
+    ASSERT_EQ(0, f.initHeader());
+    f.addCount(0);
+    f.endTable();
+    EXPECT_EQ("0;</TABLE>\r\n", text(f));
+}
+
+TEST(Formatter, PlainModeWritesTextsOnly)
+{
+    Formatter f(Formatter::MODE_PLAIN);
+    ASSERT_EQ(0, f.initHeader());
+    EXPECT_EQ(0, f.addCount(7));
+    EXPECT_EQ(0, f.beginRow());
+    EXPECT_EQ(0, f.addText("<XML>\n", "Highlight"));
+    EXPECT_EQ(0, f.addNumber(-3, "n"));
+    EXPECT_EQ(0, f.endRow());
+    EXPECT_EQ(0, f.endTable());
+    EXPECT_EQ("<XML>\n-3", text(f));
+}
+
+TEST(Formatter, GrowsInWholeClearedChunksAndStaysTerminated)
+{
+    Formatter f(Formatter::MODE_PLAIN);
+    ASSERT_EQ(0, f.initHeader());
+    EXPECT_EQ(512, f.capacity());
+    EXPECT_EQ(0, f.grow(0));
+    EXPECT_EQ(512, f.capacity());
+    EXPECT_EQ(0, f.grow(511));   // one byte stays free for the terminating zero
+    EXPECT_EQ(512, f.capacity());
+    EXPECT_EQ(0, f.grow(512));
+    EXPECT_EQ(1024, f.capacity());
+
+    Formatter g(Formatter::MODE_PLAIN);
+    ASSERT_EQ(0, g.initHeader());
+    std::string big(5000, 'x');
+    ASSERT_EQ(0, g.addText(big.c_str(), "t"));
+    EXPECT_EQ(10 * 512, g.capacity());
+    EXPECT_EQ(5000, g.length());
+    EXPECT_EQ(big, std::string(g.buffer()));
+    for (int i = 5000; i < g.capacity(); ++i)
+        ASSERT_EQ('\0', g.buffer()[i]) << i;
+}
+
+TEST(Formatter, NoMemoryLeavesTheBufferAsItWas)
+{
+    Formatter f(Formatter::MODE_HTML);
+    ASSERT_EQ(0, f.initHeader());
+    f.addText("kept", "c");
+    const std::string before = text(f);
+    EXPECT_EQ(-5, f.grow(0x7FFFFFF0));
+    EXPECT_EQ(before, text(f));
+    EXPECT_EQ(512, f.capacity());
+}
+
+TEST(Formatter, InitHeaderStartsAgain)
+{
+    Formatter f(Formatter::MODE_HTML);
+    ASSERT_EQ(0, f.initHeader());
+    f.addText(std::string(2000, 'y').c_str(), "c");
+    ASSERT_EQ(0, f.initHeader());
+    EXPECT_EQ(0, f.length());
+    EXPECT_EQ(512, f.capacity());
+    EXPECT_STREQ("", f.buffer());
+}
+
+std::string counts(std::initializer_list<int> pages)
+{
+    std::string bytes;
+    for (int n : pages) {
+        bytes += char(n & 0xFF);
+        bytes += char((n >> 8) & 0xFF);
+    }
+    return bytes;
+}
+
+TEST(PageMap, LocatesOffsetsOnPages)
+{
+    // Pages of 3, 0, 300 and 2 words: 305 in all.
+    const std::string map = counts({3, 0, 300, 2});
+    PageMap pages;
+    ASSERT_TRUE(pages.Load(map.data(), int(map.size())));
+    EXPECT_EQ(4, pages.Pages());
+    EXPECT_EQ(305u, pages.Total());
+    struct { uint32_t offset; int page; uint32_t position; } cases[] = {
+        {0, 1, 0}, {2, 1, 2}, {3, 3, 0},   // the empty page 2 holds no offset
+        {302, 3, 299}, {303, 4, 0}, {304, 4, 1},
+        {305, 0, 0}, {100000, 0, 0},       // the total and beyond lie on no page
+    };
+    for (const auto& c : cases) {
+        uint32_t position = 12345;
+        EXPECT_EQ(c.page, pages.Locate(c.offset, &position)) << c.offset;
+        if (c.page) {
+            EXPECT_EQ(c.position, position) << c.offset;
+        }
+    }
+}
+
+TEST(PageMap, EmptyOrOddMaps)
+{
+    PageMap pages;
+    ASSERT_TRUE(pages.Load(nullptr, 0));
+    EXPECT_EQ(0, pages.Pages());
+    EXPECT_EQ(0, pages.Locate(0, nullptr));
+
+    const char odd[] = {5, 0, 9};   // the odd last byte is no page
+    ASSERT_TRUE(pages.Load(odd, 3));
+    EXPECT_EQ(1, pages.Pages());
+    EXPECT_EQ(5u, pages.Total());
+}
+
+TEST(WordList, MergesAndKeepsByteOrder)
+{
+    WordList words;
+    for (const char* w : {"engine", "Engine", "brake", "engine", "ENGINE", "Zeta", "brake", "engine"})
+        ASSERT_TRUE(words.Add(w));
+    const std::pair<const char*, int> expected[] = {
+        {"ENGINE", 1}, {"Engine", 1}, {"Zeta", 1}, {"brake", 2}, {"engine", 3}};
+    ASSERT_EQ(5, words.Count());
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_STREQ(expected[i].first, words.At(i).word);
+        EXPECT_EQ(expected[i].second, words.At(i).count);
+    }
+}
+
+TEST(WordList, LongWordIsCutToItsArray)
+{
+    WordList words;
+    std::string longWord(150, 'q');
+    ASSERT_TRUE(words.Add(longWord.c_str()));
+    EXPECT_EQ(99u, strlen(words.At(0).word));
+}
+
+} // namespace
