@@ -1,5 +1,6 @@
 // The wrapper class, declared once for both builds: include it with VERITY_CLASS (the class
-// name) and VERITY_API (its import/export attribute) defined. See Verity4.h and Verity2.h.
+// name) and VERITY_API (the import/export attribute of its exported methods) defined. See
+// Verity4.h and Verity2.h.
 //
 // One object answers one search request. Calling order: construct with the library root and the
 // kit's home folder; initCollection and addCollection for every collection of the request;
@@ -7,33 +8,33 @@
 // request needs; search once; delete. The setters return -1 and leave the member unchanged when
 // a text does not fit its member; search then fails.
 
-class VERITY_API VERITY_CLASS {
+class VERITY_CLASS {
 public:
-    VERITY_CLASS(char* root, char* kitHome);
-    VERITY_CLASS();
-    ~VERITY_CLASS();
-    VERITY_CLASS& operator=(const VERITY_CLASS& other);
+    VERITY_API VERITY_CLASS(char* root, char* kitHome);
+    VERITY_API VERITY_CLASS();
+    VERITY_API ~VERITY_CLASS();
+    VERITY_API VERITY_CLASS& operator=(const VERITY_CLASS& other);
 
-    int initCollection(int n);
-    int addCollection(const char* name, int i);
-    int numCollections();
-    int initSelectField(int m);
-    int addSelectField(const char* name, int i);
-    int setVqlcommand(const char* query);
-    int setSortPhrase(const char* sort);
-    int setDocid(const char* key);
-    int setResultRange(int first, int last);
-    int setParentpath(const char* path);
-    int setHTTPSrv(const char* server);
-    int setHTTPPort(const char* port);
-    int setCGIDir(const char* dir);
-    int setImgDir(const char* dir);
-    int setHLColor(const char* colour);
-    int setHLMode(const char* mode);
+    VERITY_API int initCollection(int n);
+    VERITY_API int addCollection(const char* name, int i);
+    VERITY_API int numCollections();
+    VERITY_API int initSelectField(int m);
+    VERITY_API int addSelectField(const char* name, int i);
+    VERITY_API int setVqlcommand(const char* query);
+    VERITY_API int setSortPhrase(const char* sort);
+    VERITY_API int setDocid(const char* key);
+    VERITY_API int setResultRange(int first, int last);
+    VERITY_API int setParentpath(const char* path);
+    VERITY_API int setHTTPSrv(const char* server);
+    VERITY_API int setHTTPPort(const char* port);
+    VERITY_API int setCGIDir(const char* dir);
+    VERITY_API int setImgDir(const char* dir);
+    VERITY_API int setHLColor(const char* colour);
+    VERITY_API int setHLMode(const char* mode);
     // Runs the request: 0 with the reply (owned by this object) and its length, or -5.
-    int search(long code, RFORMAT format, char** reply, unsigned long* length);
-    int getError();
-    _VdkQParser* DefineQParser(_VdkSession* session);
+    VERITY_API int search(long code, RFORMAT format, char** reply, unsigned long* length);
+    VERITY_API int getError();
+    VERITY_API _VdkQParser* DefineQParser(_VdkSession* session);
 
     // Read access for callers that check the state of the request (tests, tools).
     const collrec* collection(int i) const { return (i >= 0 && i < m_nCollections) ? &m_pCollections[i] : nullptr; }
@@ -42,20 +43,20 @@ public:
     const char* query() const { return m_pszQuery; }
 
 private:
-    int resetCollection(int i);
-    int initVerity();
-    int initSearch();
-    int initBatchRead();
-    int CheckRange();
-    int GatherDocInfo();
-    int GatherDocOccs();
-    int GatherCollOccs();
-    int GatherXMLOccs();
-    int GatherPageOccs();
-    int GatherWordOccs();
-    int GatherHits();
-    int GetDocCount();
-    int ProcessXMLOccs(xmlrec* list, int pageCount);
+    VERITY_API int resetCollection(int i);
+    VERITY_API int initVerity();
+    VERITY_API int initSearch();
+    VERITY_API int initBatchRead();
+    VERITY_API int CheckRange();
+    VERITY_API int GatherDocInfo();
+    VERITY_API int GatherDocOccs();
+    VERITY_API int GatherCollOccs();
+    VERITY_API int GatherXMLOccs();
+    VERITY_API int GatherPageOccs();
+    VERITY_API int GatherWordOccs();
+    VERITY_API int GatherHits();
+    VERITY_API int GetDocCount();
+    VERITY_API int ProcessXMLOccs(xmlrec* list, int pageCount);
 
     void freeCollections();
     void freeSelectFields();

@@ -1,0 +1,122 @@
+#include "KitFixture.h"
+#include <windows.h>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void removeTree(const std::string& path)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = fd.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            std::string child = path + "\\" + name;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                removeTree(child);
+            else
+                DeleteFileA(child.c_str());
+        } while (FindNextFileA(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+bool writeFile(const std::string& path, const std::string& text)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+    return fclose(f) == 0 && ok;
+}
+
+struct Handle {
+    HANDLE h = nullptr;
+    ~Handle() { if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h); }
+};
+
+} // namespace
+
+KitFixture::KitFixture(const std::string& tag)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    m_root = std::string(temp) + "tess-" + tag + "-" + std::to_string(GetCurrentProcessId());
+    removeTree(m_root);
+    CreateDirectoryA(m_root.c_str(), nullptr);
+}
+
+KitFixture::~KitFixture()
+{
+    removeTree(m_root);
+}
+
+std::string KitFixture::BinFolder()
+{
+    const char* bin = getenv("TESS_BIN");
+    if (!bin || !*bin)
+        return std::string();
+    std::string path = bin;
+    if (path[0] == '/')
+        path = "Z:" + path;
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+int KitFixture::Run(const std::string& commandLine, std::string* output, const char* environment)
+{
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    Handle readEnd, writeEnd, nul;
+    if (!CreatePipe(&readEnd.h, &writeEnd.h, &sa, 0))
+        return -1;
+    SetHandleInformation(readEnd.h, HANDLE_FLAG_INHERIT, 0);
+    nul.h = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = nul.h;
+    si.hStdOutput = writeEnd.h;
+    si.hStdError = writeEnd.h;
+    PROCESS_INFORMATION pi = {};
+    std::string line = commandLine;
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, const_cast<char*>(environment),
+                        nullptr, &si, &pi))
+        return -1;
+    CloseHandle(writeEnd.h);
+    writeEnd.h = nullptr;
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(readEnd.h, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        text.append(buffer, got);
+    WaitForSingleObject(pi.hProcess, 60000);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    if (output)
+        *output = text;
+    return int(code);
+}
+
+bool KitFixture::Build(int kit, const std::string& dir, const std::string& title,
+                       const std::vector<FixtureDocument>& docs, std::string* output)
+{
+    const std::string sources = m_root + "\\src-" + dir;
+    CreateDirectoryA(sources.c_str(), nullptr);
+    std::string command = "\"" + BinFolder() + "\\mkcoll.exe\" --kit " + std::to_string(kit) + " --root \"" +
+                          m_root + "\" --collection " + dir + " --title \"" + title + "\"";
+    for (const FixtureDocument& doc : docs) {
+        const std::string path = sources + "\\" + doc.name + ".txt";
+        if (!writeFile(path, doc.header + "\n" + doc.body))
+            return false;
+        command += " \"" + path + "\"";
+    }
+    return Run(command, output) == 0;
+}
