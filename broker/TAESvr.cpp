@@ -11,27 +11,27 @@ HRESULT WINAPI PrxDllUnregisterServer(void);
 }
 
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
-    theApp.EnsureInitialized();
+    CTAESvrApp::Get();
     HRESULT hr = PrxDllGetClassObject(rclsid, riid, ppv);
     if (FAILED(hr)) hr = fw::ComGetModule().GetClassObject(rclsid, riid, ppv);
     return hr;
 }
 
 STDAPI DllCanUnloadNow(void) {
-    theApp.EnsureInitialized();
+    CTAESvrApp::Get();
     if (PrxDllCanUnloadNow() != S_OK) return S_FALSE;
     return fw::ComGetModule().GetLockCount() == 0 ? S_OK : S_FALSE;
 }
 
 STDAPI DllRegisterServer(void) {
-    theApp.EnsureInitialized();
+    CTAESvrApp::Get();
     HRESULT hr = PrxDllRegisterServer();
     if (FAILED(hr)) return hr;
     return fw::ComGetModule().RegisterServer(TRUE);
 }
 
 STDAPI DllUnregisterServer(void) {
-    theApp.EnsureInitialized();
+    CTAESvrApp::Get();
     PrxDllUnregisterServer();
     fw::ComGetModule().UnregisterServer(TRUE);
     return S_OK;

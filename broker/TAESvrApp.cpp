@@ -3,13 +3,11 @@
 #include "TessarinHiLite.h"
 #include "TessarinMail.h"
 #include "TessarinSearch.h"
-#include "fwmodule.h"
+#include "fwcom.h"
 #include "resource.h"
 
 // The proxy/stub code's handle of this library.
 extern "C" HINSTANCE hProxyDll;
-
-CTAESvrApp theApp;
 
 namespace {
 const fw::ComClassEntry kObjectMap[] = {
@@ -19,30 +17,28 @@ const fw::ComClassEntry kObjectMap[] = {
     {&CLSID_TessarinSearch, IDR_TESSARINSEARCH, &fw::ComObject<CTessarinSearch>::CreateInstance},
     {nullptr, 0, nullptr},
 };
-
-BOOL CALLBACK initOnce(PINIT_ONCE, PVOID param, PVOID*) {
-    return static_cast<CTAESvrApp*>(param)->InitInstance();
-}
 } // namespace
+
+CTAESvrApp& CTAESvrApp::Get() {
+    static CTAESvrApp theApp;
+    static const BOOL started = theApp.InitInstance();
+    (void)started;
+    return theApp;
+}
 
 CTAESvrApp::~CTAESvrApp() {
     if (m_bInitialized) ExitInstance();
 }
 
-void CTAESvrApp::EnsureInitialized() {
-    InitOnceExecuteOnce(&m_once, initOnce, this, nullptr);
-}
-
 BOOL CTAESvrApp::InitInstance() {
-    HINSTANCE hInstance = AfxGetInstanceHandle();
-    hProxyDll = hInstance;
-    fw::ComGetModule().Init(kObjectMap, hInstance);
+    hProxyDll = m_hInstance;
+    fw::ComGetModule().Init(kObjectMap, m_hInstance);
     m_bInitialized = true;
-    return TRUE;
+    return CWinApp::InitInstance();
 }
 
 int CTAESvrApp::ExitInstance() {
     fw::ComGetModule().Term();
     m_bInitialized = false;
-    return 0;
+    return CWinApp::ExitInstance();
 }

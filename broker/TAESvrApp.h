@@ -1,26 +1,22 @@
-// CTAESvrApp: the module object of TAESvr. It is initialised on the first call of one of the
-// library's entries, never while the library is being loaded.
+// CTAESvrApp: the application object of TAESvr. It is made and initialised on the first call of
+// one of the library's entries, never while the library is being loaded.
 #pragma once
 #include <windows.h>
-#include "fwcom.h"
+#include "fwapp.h"
 
-class CTAESvrApp {
+class CTAESvrApp : public CWinApp {
 public:
     CTAESvrApp() = default;
-    ~CTAESvrApp();
-    CTAESvrApp(const CTAESvrApp&) = delete;
-    CTAESvrApp& operator=(const CTAESvrApp&) = delete;
+    ~CTAESvrApp() override;
 
-    // Runs InitInstance once.
-    void EnsureInitialized();
+    // The library's one application object, initialised once.
+    static CTAESvrApp& Get();
+
     // Hands the instance handle to the proxy/stub code and sets up the module object with the
     // object map of the four coclasses.
-    BOOL InitInstance();
-    int ExitInstance();
+    BOOL InitInstance() override;
+    int ExitInstance() override;
 
 private:
-    INIT_ONCE m_once = INIT_ONCE_STATIC_INIT;
     bool m_bInitialized = false;
 };
-
-extern CTAESvrApp theApp;

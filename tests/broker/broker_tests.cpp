@@ -164,40 +164,64 @@ TEST_F(BrokerTest, VersionBlockMarksTheLibrarySelfRegistering) {
 }
 
 TEST_F(BrokerTest, ConnectionPointAnswersAndRefusesAsAConnectionPointShould) {
-    auto doc = Create<IAcroExchangeDoc>(CLSID_AcroExchangeDoc, IID_IAcroExchangeDoc);
-    ASSERT_TRUE(doc);
-    CBstr name("c:\\nobody.pdf");
-    EXPECT_EQ(S_OK, doc->Open(name));   // no sink anywhere
+    auto search = Create<ITessarinSearch>(CLSID_TessarinSearch, IID_ITessarinSearch);
+    ASSERT_TRUE(search);
+    EXPECT_EQ(S_OK, search->Execute());   // no sink anywhere
 
     fw::ComPtr<ISupportErrorInfo> sei;
-    ASSERT_EQ(S_OK, sei.QueryFrom(doc, IID_ISupportErrorInfo));
-    EXPECT_EQ(S_OK, sei->InterfaceSupportsErrorInfo(IID_IAcroExchangeDoc));
-    EXPECT_EQ(S_FALSE, sei->InterfaceSupportsErrorInfo(IID_ITessarinHiLite));
+    ASSERT_EQ(S_OK, sei.QueryFrom(search, IID_ISupportErrorInfo));
+    EXPECT_EQ(S_OK, sei->InterfaceSupportsErrorInfo(IID_ITessarinSearch));
+    EXPECT_EQ(S_FALSE, sei->InterfaceSupportsErrorInfo(IID_ITessarinMail));
     fw::ComPtr<IDispatch> disp;
-    EXPECT_EQ(E_NOINTERFACE, disp.QueryFrom(doc, IID_IDispatch));
+    EXPECT_EQ(E_NOINTERFACE, disp.QueryFrom(search, IID_IDispatch));
 
     fw::ComPtr<IConnectionPointContainer> cpc;
-    ASSERT_EQ(S_OK, cpc.QueryFrom(doc, IID_IConnectionPointContainer));
+    ASSERT_EQ(S_OK, cpc.QueryFrom(search, IID_IConnectionPointContainer));
     fw::ComPtr<IConnectionPoint> cp, other;
-    EXPECT_EQ(CONNECT_E_NOCONNECTION, cpc->FindConnectionPoint(IID_ITessarinHiLiteEvents, &other));
-    ASSERT_EQ(S_OK, cpc->FindConnectionPoint(IID_IAcroExchangeDocEvents, &cp));
+    EXPECT_EQ(CONNECT_E_NOCONNECTION, cpc->FindConnectionPoint(IID_ITessarinMailEvents, &other));
+    ASSERT_EQ(S_OK, cpc->FindConnectionPoint(IID_ITessarinSearchEvents, &cp));
 
-    const long before = TableUsed("CAcroExchangeDoc");
+    const long before = TableUsed("CTessarinSearch");
     DWORD cookie = 99;
     EXPECT_EQ(E_POINTER, cp->Advise(nullptr, &cookie));
     auto notASink = Create<IUnknown>(CLSID_TessarinMail, IID_IUnknown);
     EXPECT_EQ(CONNECT_E_CANNOTCONNECT, cp->Advise(notASink, &cookie));
-    EXPECT_EQ(before, TableUsed("CAcroExchangeDoc"));
+    EXPECT_EQ(before, TableUsed("CTessarinSearch"));
 
     Sink sink;
     ASSERT_EQ(S_OK, cp->Advise(sink.unk, &cookie));
     EXPECT_NE(0u, cookie);
-    EXPECT_GT(TableUsed("CAcroExchangeDoc"), before);
-    EXPECT_EQ(S_OK, doc->Open(name));
-    EXPECT_EQ(std::vector<std::string>{"OnOpen c:\\nobody.pdf"}, sink.events);
+    EXPECT_GT(TableUsed("CTessarinSearch"), before);
+    EXPECT_EQ(S_OK, search->Execute());
+    EXPECT_EQ(std::vector<std::string>{"OnExecute"}, sink.events);
     EXPECT_EQ(S_OK, cp->Unadvise(cookie));
     EXPECT_EQ(CONNECT_E_NOCONNECTION, cp->Unadvise(cookie));
-    EXPECT_EQ(before, TableUsed("CAcroExchangeDoc"));
+    EXPECT_EQ(before, TableUsed("CTessarinSearch"));
+}
+
+TEST_F(BrokerTest, LibraryCanUnloadOnlyWhenNothingHoldsIt) {
+    HMODULE lib = LoadLibraryA((BinFolder() + "TAESvr.dll").c_str());
+    ASSERT_TRUE(lib);
+    auto canUnload = reinterpret_cast<HRESULT(WINAPI*)()>(GetProcAddress(lib, "DllCanUnloadNow"));
+    auto getClassObject = reinterpret_cast<HRESULT(WINAPI*)(REFCLSID, REFIID, void**)>(GetProcAddress(lib, "DllGetClassObject"));
+    ASSERT_TRUE(canUnload && getClassObject);
+    EXPECT_EQ(S_OK, canUnload());
+    {
+        fw::ComPtr<IClassFactory> factory;
+        ASSERT_EQ(S_OK, getClassObject(CLSID_TessarinMail, IID_IClassFactory, reinterpret_cast<void**>(&factory)));
+        EXPECT_EQ(S_FALSE, canUnload());
+        fw::ComPtr<IUnknown> obj;
+        ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&obj)));
+        factory.Release();
+        EXPECT_EQ(S_FALSE, canUnload());
+    }
+    EXPECT_EQ(S_OK, canUnload());
+    // The proxy/stub part answers for an event interface's own identifier.
+    fw::ComPtr<IUnknown> ps;
+    EXPECT_EQ(S_OK, getClassObject(IID_IAcroExchangeDocEvents, IID_IPSFactoryBuffer, reinterpret_cast<void**>(&ps)));
+    EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, getClassObject(IID_IDispatch, IID_IClassFactory, reinterpret_cast<void**>(&ps)));
+    ps.Release();
+    FreeLibrary(lib);
 }
 
 TEST_F(BrokerTest, EveryCallReachesEverySinkOfTheCoclassInAdviseOrderAndNoOtherCoclass) {
