@@ -1,0 +1,204 @@
+#include "IndexReader.h"
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include "IndexFormat.h"
+
+namespace searchkit {
+
+namespace {
+// Field names are compared without regard to letter case.
+bool SameFieldName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (tolower((unsigned char)a[i]) != tolower((unsigned char)b[i])) return false;
+    return true;
+}
+}  // namespace
+
+std::shared_ptr<IndexReader> IndexReader::Open(const std::string& folder, OpenResult* result)
+{
+    std::shared_ptr<IndexReader> r(new IndexReader);
+    bool missing = false;
+    if (!r->m_file.Open(folder + "\\" + kIndexFileName, &missing)) {
+        *result = missing ? Missing : Damaged;
+        return nullptr;
+    }
+    if (!r->Load()) {
+        *result = Damaged;
+        return nullptr;
+    }
+    *result = Opened;
+    return r;
+}
+
+bool IndexReader::Load()
+{
+    ByteReader h(m_file.Data(), m_file.Size());
+    std::string_view magic;
+    uint32_t format;
+    if (!h.Bytes(8, &magic) || memcmp(magic.data(), kIndexMagic, 8) != 0) return false;
+    if (!h.U32(&format) || format != kIndexFormat) return false;
+    if (!h.U32(&m_kitVersion) || !h.U32(&m_docCount) || !h.U32(&m_termCount) || !h.U64(&m_words))
+        return false;
+    for (int s = 0; s < SectionCount; ++s) {
+        if (!h.U64(&m_sectionOffset[s]) || !h.U64(&m_sectionLength[s])) return false;
+        if (m_sectionOffset[s] < kHeaderSize || m_sectionOffset[s] > m_file.Size() ||
+            m_sectionLength[s] > m_file.Size() - m_sectionOffset[s])
+            return false;
+    }
+    if (m_sectionLength[SecTerms] != uint64_t(m_termCount) * kTermEntrySize) return false;
+    if (m_sectionLength[SecDocs] != uint64_t(m_docCount) * kDocEntrySize) return false;
+    if (m_sectionLength[SecKeys] != uint64_t(m_docCount) * 4) return false;
+
+    ByteReader m = SectionReader(SecMeta, 0, m_sectionLength[SecMeta]);
+    uint32_t len, fields;
+    std::string_view text;
+    if (!m.Varint(&len) || !m.Bytes(len, &text)) return false;
+    m_title.assign(text);
+    if (!m.Varint(&fields) || fields > 256) return false;
+    for (uint32_t f = 0; f < fields; ++f) {
+        if (!m.Varint(&len) || !m.Bytes(len, &text)) return false;
+        m_fieldNames.emplace_back(text);
+    }
+    return true;
+}
+
+ByteReader IndexReader::SectionReader(int section, uint64_t offset, uint64_t length) const
+{
+    if (offset > m_sectionLength[section] || length > m_sectionLength[section] - offset) {
+        ByteReader bad;
+        bad.Skip(1);  // an empty reader that has failed
+        return bad;
+    }
+    return ByteReader(m_file.Data() + m_sectionOffset[section] + offset, size_t(length));
+}
+
+bool IndexReader::Term(uint32_t index, TermInfo* t) const
+{
+    if (index >= m_termCount) return false;
+    ByteReader r = SectionReader(SecTerms, uint64_t(index) * kTermEntrySize, kTermEntrySize);
+    uint32_t wordOffset;
+    uint16_t wordLength, variants;
+    if (!r.U32(&wordOffset) || !r.U16(&wordLength) || !r.U16(&variants) || !r.U32(&t->variantsOffset) ||
+        !r.U32(&t->docs) || !r.U64(&t->postingsOffset) || !r.U32(&t->postingsLength) ||
+        !r.U32(&t->occurrences))
+        return false;
+    t->variants = variants;
+    ByteReader w = SectionReader(SecStrings, wordOffset, wordLength);
+    if (!w.Bytes(wordLength, &t->word)) return false;
+    return t->docs <= m_docCount;
+}
+
+bool IndexReader::LowerBound(std::string_view folded, uint32_t* index) const
+{
+    uint32_t lo = 0, hi = m_termCount;
+    while (lo < hi) {
+        uint32_t mid = lo + (hi - lo) / 2;
+        TermInfo t;
+        if (!Term(mid, &t)) return false;
+        if (t.word < folded) lo = mid + 1;
+        else hi = mid;
+    }
+    *index = lo;
+    return true;
+}
+
+bool IndexReader::Spelling(const TermInfo& term, uint32_t variant, std::string_view* word) const
+{
+    if (variant == 0) { *word = term.word; return true; }
+    if (variant > term.variants) return false;
+    ByteReader r = SectionReader(SecStrings, term.variantsOffset,
+                                 m_sectionLength[SecStrings] - std::min<uint64_t>(term.variantsOffset, m_sectionLength[SecStrings]));
+    for (uint32_t v = 1; v <= variant; ++v) {
+        std::string_view len;
+        if (!r.Bytes(1, &len) || !r.Bytes(uint8_t(len[0]), word)) return false;
+    }
+    return true;
+}
+
+bool IndexReader::DocEntry(uint32_t doc, uint64_t* fieldsOffset, uint32_t* fieldsLength, uint32_t* words,
+                           uint64_t* structOffset, uint32_t* structLength) const
+{
+    if (doc >= m_docCount) return false;
+    ByteReader r = SectionReader(SecDocs, uint64_t(doc) * kDocEntrySize, kDocEntrySize);
+    uint32_t pages;
+    return r.U64(fieldsOffset) && r.U32(fieldsLength) && r.U32(words) && r.U64(structOffset) &&
+           r.U32(structLength) && r.U32(&pages);
+}
+
+bool IndexReader::DocWords(uint32_t doc, uint32_t* words) const
+{
+    if (doc >= m_docCount) return false;
+    ByteReader r = SectionReader(SecDocs, uint64_t(doc) * kDocEntrySize + 12, 4);
+    return r.U32(words);
+}
+
+bool IndexReader::Field(uint32_t doc, std::string_view name, std::string_view* value, bool* found) const
+{
+    *found = false;
+    uint64_t fo, so;
+    uint32_t fl, words, sl;
+    if (!DocEntry(doc, &fo, &fl, &words, &so, &sl)) return false;
+    ByteReader r = SectionReader(SecFields, fo, fl);
+    while (r.Ok() && !r.AtEnd()) {
+        uint32_t id, len;
+        std::string_view v;
+        if (!r.Varint(&id) || !r.Varint(&len) || !r.Bytes(len, &v)) return false;
+        if (id >= m_fieldNames.size()) return false;
+        if (SameFieldName(m_fieldNames[id], name)) {
+            *value = v;
+            *found = true;
+        }
+    }
+    return r.Ok();
+}
+
+bool IndexReader::Structure(uint32_t doc, std::vector<uint32_t>* sentences,
+                            std::vector<uint32_t>* paragraphs) const
+{
+    uint64_t fo, so;
+    uint32_t fl, words, sl;
+    if (!DocEntry(doc, &fo, &fl, &words, &so, &sl)) return false;
+    ByteReader r = SectionReader(SecStructure, so, sl);
+    for (std::vector<uint32_t>* starts : {sentences, paragraphs}) {
+        uint32_t count;
+        if (!r.Varint(&count) || count > words || count > r.Left()) return false;
+        starts->clear();
+        starts->reserve(count);
+        uint32_t at = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t gap;
+            if (!r.Varint(&gap) || (i > 0 && gap == 0) || uint64_t(at) + gap >= words) return false;
+            at += gap;
+            starts->push_back(at);
+        }
+    }
+    return true;
+}
+
+bool IndexReader::FindKey(std::string_view folded, uint32_t* doc, bool* found) const
+{
+    *found = false;
+    uint32_t lo = 0, hi = m_docCount;
+    std::string key;
+    while (lo < hi) {
+        uint32_t mid = lo + (hi - lo) / 2, d;
+        ByteReader r = SectionReader(SecKeys, uint64_t(mid) * 4, 4);
+        std::string_view v;
+        bool has;
+        if (!r.U32(&d) || !Field(d, "VdkVgwKey", &v, &has)) return false;
+        key.assign(v.data(), has ? v.size() : 0);
+        for (char& c : key) c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+        if (key < folded) {
+            lo = mid + 1;
+        } else {
+            if (key == folded) { *doc = d; *found = true; }
+            hi = mid;
+        }
+    }
+    return true;
+}
+
+}  // namespace searchkit

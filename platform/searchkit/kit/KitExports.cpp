@@ -1,0 +1,340 @@
+// The kit's exported operations: argument checks, then the session, collection and search
+// objects do the work. No exception leaves an operation.
+#include <cstring>
+#include <new>
+#include "KitSearch.h"
+
+using namespace searchkit;
+
+namespace {
+
+const uint32_t kTagBlock = 0x42534B31;
+
+template <class Arg>
+bool RecordOk(const Arg* a)
+{
+    return a != nullptr && a->argSize == sizeof(Arg) && a->version == VDK_VERSION;
+}
+
+// Results handed out to the caller: the public record first, what it points to behind it.
+struct CollectionInfoBlock : VdkCollectionInfo {
+    uint32_t tag = kTagBlock;
+    std::string titleText, pathText;
+};
+
+struct BatchBlock : _VdkBatch {
+    uint32_t tag = kTagBlock;
+    std::vector<std::string> texts;
+    std::vector<char*> pointers;
+};
+
+struct DocReadBlock : VdkDocReadResult {
+    uint32_t tag = kTagBlock;
+    std::string name;
+    std::string bytes;
+};
+
+struct DocOccBlock : VdkDocOccResult {
+    uint32_t tag = kTagBlock;
+    std::vector<VdkHit> nodes;
+    std::vector<std::string> words;
+};
+
+template <class Public>
+void StampHeader(Public* p)
+{
+    memset(static_cast<Public*>(p), 0, sizeof(Public));
+    p->argSize = sizeof(Public);
+    p->version = VDK_VERSION;
+}
+
+template <class Block, class Public>
+VdkError FreeBlock(Public* p)
+{
+    if (!p || p->argSize != sizeof(Public)) return VdkErrBadHandle;
+    Block* b = static_cast<Block*>(p);
+    if (b->tag != kTagBlock) return VdkErrBadHandle;
+    b->tag = 0;
+    delete b;
+    return VdkSuccess;
+}
+
+template <class F>
+VdkError Guarded(F f)
+{
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        return VdkErrNoMemory;
+    } catch (...) {
+        return VdkErrFail;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+VdkError kitOpenSession(VdkSession* session, VdkSessionNewArg* arg)
+{
+    if (!session) return VdkErrBadArgument;
+    *session = nullptr;
+    if (!RecordOk(arg)) return VdkErrBadRecord;
+    return Guarded([&] {
+        std::unique_ptr<_VdkSession> s(new _VdkSession);
+        if (arg->home) s->home = arg->home;
+        *session = s.release();
+        return VdkError(VdkSuccess);
+    });
+}
+
+VdkError kitCloseSession(VdkSession session)
+{
+    if (!Alive(session, kTagSession)) return VdkErrBadHandle;
+    session->tag = kTagDead;
+    for (VdkCollection c : session->slots)
+        if (c) c->session = nullptr;  // its own close frees it
+    delete session;
+    return VdkSuccess;
+}
+
+VdkError kitOpenCollection(VdkSession session, VdkCollection* collection, VdkCollectionOpenArg* arg)
+{
+    if (!collection) return VdkErrBadArgument;
+    *collection = nullptr;
+    if (!Alive(session, kTagSession)) return VdkErrBadHandle;
+    if (!RecordOk(arg)) return VdkErrBadRecord;
+    if (!arg->path || !*arg->path) return VdkErrBadArgument;
+    return Guarded([&] {
+        if (session->slots.size() >= _VdkSession::kMaxCollections) return VdkError(VdkErrFail);
+        IndexReader::OpenResult result;
+        std::shared_ptr<IndexReader> index = IndexReader::Open(arg->path, &result);
+        if (!index) return VdkError(result == IndexReader::Missing ? VdkErrNoCollection : VdkErrDamaged);
+        std::unique_ptr<_VdkCollection> c(new _VdkCollection);
+        c->session = session;
+        c->slot = uint32_t(session->slots.size());
+        c->path = arg->path;
+        c->index = index;
+        session->slots.push_back(c.get());
+        *collection = c.release();
+        return VdkError(VdkSuccess);
+    });
+}
+
+VdkError kitCloseCollection(VdkCollection collection)
+{
+    if (!Alive(collection, kTagCollection)) return VdkErrBadHandle;
+    collection->tag = kTagDead;
+    if (collection->session && collection->slot < collection->session->slots.size())
+        collection->session->slots[collection->slot] = nullptr;
+    delete collection;
+    return VdkSuccess;
+}
+
+VdkError kitCollectionInfo(VdkCollection collection, VdkCollectionGetInfoArg* arg, VdkCollectionInfo** info)
+{
+    if (!info) return VdkErrBadArgument;
+    *info = nullptr;
+    if (!Alive(collection, kTagCollection)) return VdkErrBadHandle;
+    if (!RecordOk(arg)) return VdkErrBadRecord;
+    return Guarded([&] {
+        CollectionInfoBlock* b = new CollectionInfoBlock;
+        StampHeader<VdkCollectionInfo>(b);
+        b->titleText = collection->index->Title();
+        b->pathText = collection->path;
+        b->title = b->titleText.c_str();
+        b->path = b->pathText.c_str();
+        b->docCount = int32_t(collection->index->DocCount());
+        b->termCount = int32_t(collection->index->TermCount());
+        b->ready = 1;
+        *info = b;
+        return VdkError(VdkSuccess);
+    });
+}
+
+VdkError kitFreeCollectionInfo(VdkCollectionInfo* info)
+{
+    return FreeBlock<CollectionInfoBlock>(info);
+}
+
+VdkError kitNewQueryParser(VdkSession session, VdkQParser* parser, VdkQParserNewArg* arg)
+{
+    if (!parser) return VdkErrBadArgument;
+    *parser = nullptr;
+    if (!Alive(session, kTagSession)) return VdkErrBadHandle;
+    if (!RecordOk(arg)) return VdkErrBadRecord;
+    return Guarded([&] {
+        std::unique_ptr<_VdkQParser> p(new _VdkQParser);
+        p->languageId = arg->languageId;
+        p->wordOperator = arg->wordOperator;
+        p->phraseOperator = arg->phraseOperator;
+        p->nearLimit = arg->nearLimit;
+        *parser = p.get();
+        session->parsers.push_back(std::move(p));
+        return VdkError(VdkSuccess);
+    });
+}
+
+VdkError kitNewSearch(VdkSession session, VdkSearch* search, VdkSearchNewArg* arg)
+{
+    if (!search) return VdkErrBadArgument;
+    *search = nullptr;
+    if (!Alive(session, kTagSession)) return VdkErrBadHandle;
+    if (!RecordOk(arg)) return VdkErrBadRecord;
+    if (arg->parser && !Alive(arg->parser, kTagParser)) return VdkErrBadHandle;
+    return Guarded([&] {
+        std::unique_ptr<_VdkSearch> s(new _VdkSearch);
+        s->session = session;
+        VdkError e = s->Run(arg->query, arg->sortSpec, arg->maxDocs);
+        if (e != VdkSuccess) return e;
+        *search = s.release();
+        return VdkError(VdkSuccess);
+    });
+}
+
+VdkError kitFreeSearch(VdkSearch search)
+{
+    if (!Alive(search, kTagSearch)) return VdkErrBadHandle;
+    search->tag = kTagDead;
+    delete search;
+    return VdkSuccess;
+}
+
+VdkError kitSearchInfo(VdkSearch search, VdkSearchGetInfoArg* arg, VdkSearchInfo** info)
+{
+    if (!info) return VdkErrBadArgument;
+    *info = nullptr;
+    if (!Alive(search, kTagSearch)) return VdkErrBadHandle;
+    if (!RecordOk(arg)) return VdkErrBadRecord;
+    *info = &search->info;
+    return VdkSuccess;
+}
+
+VdkError VdkSearchNthtoDocId(VdkSearch search, int32_t index, VdkDocId* docId, int32_t)
+{
+    if (!docId) return VdkErrBadArgument;
+    if (!Alive(search, kTagSearch)) return VdkErrBadHandle;
+    if (index < 0 || size_t(index) >= search->results.size()) return VdkErrNoSuchDoc;
+    const auto& e = search->results[size_t(index)];
+    *docId = _VdkSession::MakeDocId(e.slot, e.doc);
+    return VdkSuccess;
+}
+
+VdkError kitBatchRead(VdkSession session, VdkBatchReadArg* arg, VdkBatch* batch)
+{
+    if (!batch) return VdkErrBadArgument;
+    *batch = nullptr;
+    if (!Alive(session, kTagSession)) return VdkErrBadHandle;
+    if (!RecordOk(arg)) return VdkErrBadRecord;
+    VdkSearch search = arg->search;
+    if (!Alive(search, kTagSearch) || search->session != session) return VdkErrBadHandle;
+    if (arg->firstRow < 0 || arg->rowCount < 0 || arg->numFields < 0) return VdkErrBadArgument;
+    if (arg->numFields > 0 && !arg->fieldNames) return VdkErrBadArgument;
+    for (int f = 0; f < arg->numFields; ++f)
+        if (!arg->fieldNames[f]) return VdkErrBadArgument;
+    return Guarded([&] {
+        std::unique_ptr<BatchBlock> b(new BatchBlock);
+        StampHeader<_VdkBatch>(b.get());
+        size_t first = size_t(arg->firstRow);
+        size_t total = search->results.size();
+        size_t rows = first >= total ? 0 : std::min<size_t>(size_t(arg->rowCount), total - first);
+        rows = std::min<size_t>(rows, 0x7FFF);  // the row count is 16 bits
+        const size_t fields = size_t(arg->numFields);
+        b->texts.resize(rows * fields);
+        for (size_t r = 0; r < rows; ++r)
+            for (size_t f = 0; f < fields; ++f) {
+                VdkError e = search->FieldText(search->results[first + r], arg->fieldNames[f],
+                                               &b->texts[r * fields + f]);
+                if (e != VdkSuccess) return e;
+            }
+        for (std::string& t : b->texts) b->pointers.push_back(&t[0]);
+        b->pointers.push_back(nullptr);
+        b->numRows = int16_t(rows);
+        b->numFields = int16_t(fields);
+        b->firstRow = arg->firstRow;
+        b->values = b->pointers.data();
+        *batch = b.release();
+        return VdkError(VdkSuccess);
+    });
+}
+
+VdkError kitFreeBatch(VdkBatch batch)
+{
+    return FreeBlock<BatchBlock>(batch);
+}
+
+VdkError VdkDocRead(VdkSession session, VdkDocReadArg* arg, VdkDocReadResult** result)
+{
+    if (!result) return VdkErrBadArgument;
+    *result = nullptr;
+    if (!Alive(session, kTagSession)) return VdkErrBadHandle;
+    if (!RecordOk(arg)) return VdkErrBadRecord;
+    if (!arg->fieldName) return VdkErrBadArgument;
+    return Guarded([&] {
+        uint32_t doc;
+        VdkCollection c = session->CollectionOf(arg->docId, &doc);
+        if (!c) return VdkError(VdkErrNoSuchDoc);
+        std::string_view v;
+        bool found;
+        if (!c->index->Field(doc, arg->fieldName, &v, &found)) return VdkError(VdkErrDamaged);
+        if (!found) return VdkError(VdkErrNoSuchField);
+        std::unique_ptr<DocReadBlock> b(new DocReadBlock);
+        StampHeader<VdkDocReadResult>(b.get());
+        b->name = arg->fieldName;
+        b->bytes.assign(v);
+        b->docId = arg->docId;
+        b->fieldName = b->name.c_str();
+        b->valueLength = int32_t(b->bytes.size());
+        b->value = b->bytes.c_str();
+        *result = b.release();
+        return VdkError(VdkSuccess);
+    });
+}
+
+VdkError kitFreeDocRead(VdkDocReadResult* result)
+{
+    return FreeBlock<DocReadBlock>(result);
+}
+
+VdkError kitDocOccurrences(VdkSession session, VdkDocOccArg* arg, VdkDocOccResult** result)
+{
+    if (!result) return VdkErrBadArgument;
+    *result = nullptr;
+    if (!Alive(session, kTagSession)) return VdkErrBadHandle;
+    if (!RecordOk(arg)) return VdkErrBadRecord;
+    VdkSearch search = arg->search;
+    if (!Alive(search, kTagSearch) || search->session != session) return VdkErrBadHandle;
+    if (arg->resultIndex < 0 || size_t(arg->resultIndex) >= search->results.size()) return VdkErrNoSuchDoc;
+    return Guarded([&] {
+        const _VdkSearch::Entry& e = search->results[size_t(arg->resultIndex)];
+        std::unique_ptr<DocOccBlock> b(new DocOccBlock);
+        StampHeader<VdkDocOccResult>(b.get());
+        b->docId = _VdkSession::MakeDocId(e.slot, e.doc);
+        b->resultIndex = arg->resultIndex;
+        b->numHits = int32_t(e.hits.size());
+        if (arg->occFlags != 0 && !e.hits.empty()) {
+            b->nodes.resize(e.hits.size());
+            b->words.resize(e.hits.size());
+            for (size_t i = 0; i < e.hits.size(); ++i) {
+                VdkError err = search->HitWord(e, e.hits[i], &b->words[i]);
+                if (err != VdkSuccess) return err;
+                VdkHit& n = b->nodes[i];
+                memset(&n, 0, sizeof n);
+                n.next = i + 1 < e.hits.size() ? &b->nodes[i + 1] : nullptr;
+                n.offset = e.hits[i].position;
+                n.word = b->words[i].c_str();
+                n.length = uint16_t(b->words[i].size());
+            }
+            b->hits = b->nodes.data();
+        }
+        *result = b.release();
+        return VdkError(VdkSuccess);
+    });
+}
+
+VdkError kitFreeDocOccurrences(VdkDocOccResult* result)
+{
+    return FreeBlock<DocOccBlock>(result);
+}
+
+}  // extern "C"

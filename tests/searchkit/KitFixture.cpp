@@ -1,0 +1,108 @@
+#include "KitFixture.h"
+#include <fstream>
+#include <sstream>
+#include "CollectionBuilder.h"
+
+namespace kittest {
+
+bool WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return bool(out.flush());
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string MakeTempRoot(const std::string& tag)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::string root = std::string(temp) + "tess-" + tag + "-" + std::to_string(GetCurrentProcessId());
+    RemoveTree(root);
+    CreateDirectoryA(root.c_str(), nullptr);
+    return root;
+}
+
+void RemoveTree(const std::string& path)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = fd.cFileName;
+            if (name == "." || name == "..") continue;
+            std::string child = path + "\\" + name;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(child);
+            else DeleteFileA(child.c_str());
+        } while (FindNextFileA(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+std::string BinFolder()
+{
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string s = self;
+    s.erase(s.find_last_of('\\'));
+    return s + "\\..\\bin";
+}
+
+const std::vector<std::pair<std::string, std::string>>& TestSources()
+{
+    static const std::vector<std::pair<std::string, std::string>> sources = {
+        {"alpha",
+         "DocumentNumber: A-100\nDocumentRevision: 2\nDocumentTitle: Engine Maintenance Manual\n"
+         "DocumentType: Manual\nDocumentFunction: Service\nProductName: Pump Alpha\nLanguageCode: EN\n"
+         "SubmitterEMail: docs@example.com\nEncryptOnCD: 0\n\n"
+         "The Engine needs fresh oil every week. Check the oil filter too.\n\n"
+         "Engine oil pressure matters. The pump runs quietly.\n"
+         "\fPage two covers the ENGINE cooling system. Coolant flows through the radiator.\n"},
+        {"beta",
+         "DocumentNumber: B-200\nDocumentTitle: Release Notes\nDocumentType: Notes\n"
+         "DocumentFunction: Release\nProductName: Pump Beta\n\n"
+         "This release fixes the oil gauge. The engine start is faster.\r\n\r\n"
+         "Known issues: the radiator fan is noisy.\r\n"},
+        {"gamma",
+         "DocumentNumber: A-120\nDocumentTitle: Installation Guide\nDocumentType: Manual\n"
+         "DocumentFunction: Install\nProductName: Pump Alpha\n\n"
+         "Installation of the pump. Mount the engine bracket first.\n"
+         "\fFill with oil.\n"
+         "\fEngines and engineering notes. Oil, oil and more oil.\n"},
+        {"delta",
+         "DocumentNumber: C-7\nDocumentTitle: Radiator Handbook\n\n"
+         "Radiator care: flush the radiator yearly. Oil never goes into the radiator.\n"},
+    };
+    return sources;
+}
+
+bool BuildCollection(const std::string& root, const std::string& dir, int kit,
+                     const std::vector<std::pair<std::string, std::string>>& sources, std::string* error)
+{
+    std::string srcFolder = root + "\\src-" + dir;
+    CreateDirectoryA(srcFolder.c_str(), nullptr);
+    CollectionOptions o;
+    o.kit = kit;
+    o.root = root;
+    o.directory = dir;
+    o.title = "Title of " + dir;
+    for (const auto& s : sources) {
+        std::string path = srcFolder + "\\" + s.first + ".txt";
+        if (!WriteText(path, s.second)) {
+            *error = "cannot write " + path;
+            return false;
+        }
+        o.sources.push_back(path);
+    }
+    return CollectionBuilder::Build(o, error);
+}
+
+}  // namespace kittest

@@ -1,0 +1,577 @@
+// The kit library of one interface version, driven through its ordinals against a small
+// collection built with the collection builder's code.
+#include "searchkit.h"
+#include <gtest/gtest.h>
+#include <cstddef>
+#include <cstring>
+#include "KitFixture.h"
+
+using namespace kittest;
+
+namespace {
+
+template <class A>
+A Rec()
+{
+    A a;
+    memset(&a, 0, sizeof a);
+    a.argSize = sizeof a;
+    a.version = VDK_VERSION;
+    return a;
+}
+
+std::string NameOfKey(const std::string& key)
+{
+    size_t slash = key.find_last_of('/'), dot = key.rfind('.');
+    return key.substr(slash + 1, dot - slash - 1);
+}
+
+class KitTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_root = MakeTempRoot(std::string("kit") + (VDK_VERSION == 0x311 ? "3" : "2"));
+        std::string error;
+        const int kit = VDK_VERSION == 0x311 ? 3 : 2;
+        ASSERT_TRUE(BuildCollection(s_root, "kit", kit, TestSources(), &error)) << error;
+        ASSERT_TRUE(BuildCollection(s_root, "more", kit,
+                                    {{"epsilon", "DocumentTitle: Pump Primer\n\nPriming the pump needs oil.\n"}},
+                                    &error))
+            << error;
+        s_lib = new KitLibrary((BinFolder() + "\\" + KIT_DLL).c_str());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_lib;
+        s_lib = nullptr;
+        RemoveTree(s_root);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_lib && s_lib->Ok()) << "cannot load " << KIT_DLL;
+        m_session = OpenSession();
+        ASSERT_NE(m_session, nullptr);
+        m_coll = OpenCollection(m_session, "kit");
+        ASSERT_NE(m_coll, nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_search) s_lib->FreeSearch(m_search);
+        for (VdkCollection c : m_more) s_lib->CloseCollection(c);
+        if (m_coll) s_lib->CloseCollection(m_coll);
+        if (m_session) s_lib->CloseSession(m_session);
+    }
+
+    static std::string CollectionPath(const std::string& dir)
+    {
+        return s_root + "/collect/" + dir + "/collect";  // mixed separators, as the wrapper writes it
+    }
+
+    VdkSession OpenSession()
+    {
+        VdkSessionNewArg a = Rec<VdkSessionNewArg>();
+        a.home = "C:\\kit";
+        VdkSession s = nullptr;
+        return s_lib->OpenSession(&s, &a) == VdkSuccess ? s : nullptr;
+    }
+
+    VdkError OpenCollectionStatus(VdkSession s, const std::string& path, VdkCollection* c)
+    {
+        VdkCollectionOpenArg a = Rec<VdkCollectionOpenArg>();
+        a.path = path.c_str();
+        a.openMode = 1;
+        return s_lib->OpenCollection(s, c, &a);
+    }
+
+    VdkCollection OpenCollection(VdkSession s, const std::string& dir)
+    {
+        VdkCollection c = nullptr;
+        return OpenCollectionStatus(s, CollectionPath(dir), &c) == VdkSuccess ? c : nullptr;
+    }
+
+    VdkError NewSearch(const std::string& query, const char* sort = "Score desc")
+    {
+        if (m_search) s_lib->FreeSearch(m_search);
+        m_search = nullptr;
+        VdkQParserNewArg p = Rec<VdkQParserNewArg>();
+        p.languageId = -1;
+        p.wordOperator = p.phraseOperator = 11;
+        p.nearLimit = 10;
+        VdkQParser parser = nullptr;
+        EXPECT_EQ(s_lib->NewQueryParser(m_session, &parser, &p), VdkSuccess);
+        VdkSearchNewArg a = Rec<VdkSearchNewArg>();
+        a.query = query.c_str();
+        a.parser = parser;
+        a.maxDocs = -1;
+        a.sortSpec = sort;
+        return s_lib->NewSearch(m_session, &m_search, &a);
+    }
+
+    int Found()
+    {
+        VdkSearchGetInfoArg a = Rec<VdkSearchGetInfoArg>();
+        VdkSearchInfo* info = nullptr;
+        if (s_lib->SearchInfo(m_search, &a, &info) != VdkSuccess || !info) return -1;
+        return info->docsFound;
+    }
+
+    // Rows of the current search's results: the values of the fields, row after row.
+    std::vector<std::vector<std::string>> Rows(const std::vector<const char*>& fields, int first = 0,
+                                               int count = 1000)
+    {
+        std::vector<std::vector<std::string>> rows;
+        VdkBatchReadArg a = Rec<VdkBatchReadArg>();
+        a.search = m_search;
+        a.firstRow = first;
+        a.rowCount = count;
+        a.numFields = int16_t(fields.size());
+        a.fieldNames = fields.data();
+        VdkBatch b = nullptr;
+        EXPECT_EQ(s_lib->BatchRead(m_session, &a, &b), VdkSuccess);
+        if (!b) return rows;
+        for (int r = 0; r < b->numRows; ++r) {
+            rows.emplace_back();
+            for (int f = 0; f < b->numFields; ++f) rows.back().push_back(b->values[r * b->numFields + f]);
+        }
+        s_lib->FreeBatch(b);
+        return rows;
+    }
+
+    // The names of the documents found, in result order.
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        for (const auto& row : Rows({"VdkVgwKey"})) names.push_back(NameOfKey(row[0]));
+        return names;
+    }
+
+    std::set<std::string> FoundSet(const std::string& query)
+    {
+        VdkError e = NewSearch(query);
+        EXPECT_EQ(e, VdkSuccess) << query;
+        if (e != VdkSuccess) return {{"<error>"}};
+        std::vector<std::string> n = Names();
+        EXPECT_EQ(Found(), int(n.size()));
+        return std::set<std::string>(n.begin(), n.end());
+    }
+
+    struct HitInfo {
+        uint32_t offset;
+        std::string word;
+        uint16_t length;
+    };
+    std::vector<HitInfo> Hits(int result, int32_t flags = VdkOccOffsets | VdkOccWords, int* count = nullptr)
+    {
+        std::vector<HitInfo> hits;
+        VdkDocOccArg a = Rec<VdkDocOccArg>();
+        a.occFlags = flags;
+        a.search = m_search;
+        a.resultIndex = result;
+        VdkDocOccResult* r = nullptr;
+        EXPECT_EQ(s_lib->DocOccurrences(m_session, &a, &r), VdkSuccess);
+        if (!r) return hits;
+        if (count) *count = r->numHits;
+        for (VdkHit* h = r->hits; h; h = h->next) hits.push_back({h->offset, h->word, h->length});
+        s_lib->FreeDocOccurrences(r);
+        return hits;
+    }
+
+    std::vector<uint16_t> PageMap(int result)
+    {
+        VdkDocId id = 0;
+        EXPECT_EQ(s_lib->NthtoDocId(m_search, result, &id, 0), VdkSuccess);
+        VdkDocReadArg a = Rec<VdkDocReadArg>();
+        a.docId = id;
+        a.fieldName = "PageMap";
+        a.readMode = 2;
+        VdkDocReadResult* r = nullptr;
+        EXPECT_EQ(s_lib->DocRead(m_session, &a, &r), VdkSuccess);
+        std::vector<uint16_t> counts;
+        if (!r) return counts;
+        const uint8_t* v = static_cast<const uint8_t*>(r->value);
+        for (int i = 0; i + 1 < r->valueLength; i += 2) counts.push_back(uint16_t(v[i] | (v[i + 1] << 8)));
+        s_lib->FreeDocRead(r);
+        return counts;
+    }
+
+    static std::string s_root;
+    static KitLibrary* s_lib;
+    VdkSession m_session = nullptr;
+    VdkCollection m_coll = nullptr;
+    std::vector<VdkCollection> m_more;
+    VdkSearch m_search = nullptr;
+};
+
+std::string KitTest::s_root;
+KitLibrary* KitTest::s_lib = nullptr;
+
+using Names = std::set<std::string>;
+
+struct QueryCase {
+    const char* query;
+    Names found;
+};
+
+TEST_F(KitTest, QueryLanguageFindsTheRightDocuments)
+{
+    const QueryCase cases[] = {
+        // terms, case, <MANY>
+        {"(<MANY>engine)", {"alpha", "beta", "gamma"}},
+        {"engine", {"alpha", "beta", "gamma"}},
+        {"ENGINE", {"alpha", "beta", "gamma"}},
+        {"(<MANY>coolant)", {"alpha"}},
+        {"(<MANY>turbine)", {}},
+        {"(<MANY>&)", {}},
+        // wildcards
+        {"(*<MANY>engineer*)", {"gamma"}},
+        {"(<MANY>*ator*)", {"alpha", "beta", "delta"}},
+        {"(*<MANY>diat*)", {"alpha", "beta", "delta"}},
+        {"engine*", {"alpha", "beta", "gamma"}},
+        {"?ngine", {"alpha", "beta", "gamma"}},
+        {"*gines", {"gamma"}},
+        // words in a row
+        {"(<MANY>engine oil)", {"alpha"}},
+        {"\"engine oil\"", {"alpha"}},
+        {"(<MANY>oil pre*)", {"alpha"}},
+        {"oil <PHRASE> pressure", {"alpha"}},
+        {"pressure <PHRASE> oil", {}},
+        // boolean operators and precedence (AND-like binds tighter, left to right)
+        {"coolant OR fan", {"alpha", "beta"}},
+        {"oil AND radiator", {"alpha", "beta", "delta"}},
+        {"oil <AND> radiator", {"alpha", "beta", "delta"}},
+        {"coolant OR fan AND gauge", {"alpha", "beta"}},
+        {"(coolant OR fan) AND gauge", {"beta"}},
+        {"coolant <OR> fan <AND> flush", {"alpha"}},
+        {"(coolant <OR> fan) <AND> flush", {}},
+        {"gauge AND fan OR coolant", {"alpha", "beta"}},
+        // proximity
+        {"engine <NEAR/2> oil", {"alpha"}},
+        {"engine <NEAR/3> oil", {"alpha", "beta"}},
+        {"(<MANY>engine<NEAR/5> <MANY>oil)", {"alpha", "beta", "gamma"}},
+        {"oil <SENTENCE> radiator", {"delta"}},
+        {"(<MANY>engine <SENTENCE> <MANY>oil)", {"alpha"}},
+        {"engine <SENTENCE> pump", {}},
+        {"engine <PARAGRAPH> pump", {"alpha", "gamma"}},
+        {"issues <SENTENCE> noisy", {"beta"}},
+        {"cooling <PARAGRAPH> pressure", {}},
+        {"(engine <NEAR/3> oil) <PARAGRAPH> pressure", {"alpha"}},
+        // field conditions and filters, bare and quoted values
+        {"<FILTER>(ProductName <CONTAINS> \"Pump Alpha\")", {"alpha", "gamma"}},
+        {"<FILTER>(ProductName <CONTAINS> Pump Alpha)", {"alpha", "gamma"}},
+        {"<FILTER>(ProductName <CONTAINS> alpha pump)", {}},
+        {"(<FILTER>(DocumentNumber <CONTAINS> A 1*))", {"alpha", "gamma"}},
+        {"(<FILTER>(DocumentNumber <CONTAINS> A 12*) OR <FILTER>(DocumentTitle <CONTAINS> guide))", {"gamma"}},
+        {"(<FILTER>(DocumentTitle <CONTAINS> *anual*))", {"alpha"}},
+        {"(<MANY>oil <AND> <FILTER>(DocumentType <CONTAINS> \"Manual\"))", {"alpha", "gamma"}},
+        {"(<MANY>radiator <AND> <FILTER>(ProductName <CONTAINS> \"Pump Alpha\") <OR> "
+         "<FILTER>(ProductName <CONTAINS> \"Pump Beta\"))",
+         {"alpha", "beta"}},
+        {"(<FILTER>(ProductName <CONTAINS> \"Pump Alpha\") <AND> <FILTER>(DocumentType <CONTAINS> \"Manual\"))",
+         {"alpha", "gamma"}},
+        {"DocumentFunction <CONTAINS> release", {"beta"}},
+        {"Exists <CONTAINS> 1", {"alpha", "beta", "gamma", "delta"}},
+        {"", {"alpha", "beta", "gamma", "delta"}},
+        // key matching
+        {"VdkVgwKey <MATCHES> kit/docs/beta.pdf", {"beta"}},
+        {"VdkVgwKey <MATCHES> KIT/DOCS/BETA.PDF", {"beta"}},
+        {"VdkVgwKey <MATCHES> */docs/?eta.pdf", {"beta"}},
+        {"VdkVgwKey <MATCHES> kit/docs/nothing.pdf", {}},
+        {"VdkVgwKey <MATCHES> kit/docs/alpha.pdf <AND> (<MANY>oil)", {"alpha"}},
+        {"VdkVgwKey <MATCHES> kit/docs/alpha.pdf <AND> (<MANY>fan)", {}},
+    };
+    for (const QueryCase& c : cases) EXPECT_EQ(FoundSet(c.query), c.found) << "query: " << c.query;
+}
+
+TEST_F(KitTest, MalformedQueriesAreRefused)
+{
+    const char* bad[] = {"(engine",      "engine)",          "engine AND",     "AND engine",
+                         "OR",           "engine <NEAR/x> oil", "engine <NEAR/3>", "engine <MANY>oil",
+                         "(<MANY>engine<MANY>oil)", "<BOGUS>engine", "\"engine oil",   "()",
+                         "<FILTER>(DocumentTitle <CONTAINS> )", "<FILTER>(DocumentTitle <CONTAINS> \"guide)",
+                         "*<MANY>(engine OR oil)", "engine <NEAR> oil"};
+    for (const char* q : bad) {
+        EXPECT_EQ(NewSearch(q), VdkErrBadQuery) << q;
+        EXPECT_EQ(m_search, nullptr) << q;
+    }
+    std::string deep(5000, '(');
+    EXPECT_EQ(NewSearch(deep + "engine" + std::string(5000, ')')), VdkErrBadQuery);
+}
+
+TEST_F(KitTest, HitsKeepTheDocumentsSpellingAndMatchThePageMap)
+{
+    ASSERT_EQ(NewSearch("(<MANY>engine)", "DocumentNumber asc"), VdkSuccess);
+    ASSERT_EQ(Names(), (std::vector<std::string>{"alpha", "gamma", "beta"}));
+    std::vector<HitInfo> hits = Hits(0);
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits[0].offset, 1u);
+    EXPECT_EQ(hits[0].word, "Engine");
+    EXPECT_EQ(hits[1].offset, 12u);
+    EXPECT_EQ(hits[2].offset, 24u);
+    EXPECT_EQ(hits[2].word, "ENGINE");
+    EXPECT_EQ(hits[2].length, 6);
+    // Page two of alpha starts at word 20 and shows ENGINE as its fifth word.
+    EXPECT_EQ(PageMap(0), (std::vector<uint16_t>{20, 12}));
+    EXPECT_EQ(PageMap(1), (std::vector<uint16_t>{9, 3, 9}));
+    EXPECT_EQ(Rows({"NumPages"})[1][0], "3");
+
+    // A phrase and a proximity give every word that took part, ascending.
+    ASSERT_EQ(NewSearch("(<MANY>engine<NEAR/3> <MANY>oil)", "DocumentNumber asc"), VdkSuccess);
+    hits = Hits(0);  // alpha: Engine(1) oil(4), oil(9) Engine(12) oil(13); not oil(9) alone
+    std::vector<uint32_t> offsets;
+    for (const HitInfo& h : hits) offsets.push_back(h.offset);
+    EXPECT_EQ(offsets, (std::vector<uint32_t>{1, 4, 9, 12, 13}));
+    ASSERT_EQ(NewSearch("(<MANY>engine<NEAR/2> <MANY>oil)", "DocumentNumber asc"), VdkSuccess);
+    offsets.clear();
+    for (const HitInfo& h : Hits(0)) offsets.push_back(h.offset);
+    EXPECT_EQ(offsets, (std::vector<uint32_t>{12, 13}));
+    ASSERT_EQ(NewSearch("VdkVgwKey <MATCHES> kit/docs/gamma.pdf <AND> (<MANY>oil)"), VdkSuccess);
+    hits = Hits(0);
+    ASSERT_EQ(hits.size(), 4u);
+    EXPECT_EQ(hits[0].offset, 11u);  // page 2, word 3
+    EXPECT_EQ(hits[1].word, "Oil");
+    EXPECT_EQ(hits[3].offset, 20u);  // the last word of page 3
+    int count = -1;
+    EXPECT_TRUE(Hits(0, 0, &count).empty());
+    EXPECT_EQ(count, 4);
+
+    // A listing without words has no hits.
+    ASSERT_EQ(NewSearch("VdkVgwKey <MATCHES> kit/docs/gamma.pdf"), VdkSuccess);
+    EXPECT_TRUE(Hits(0, VdkOccOffsets | VdkOccWords, &count).empty());
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(KitTest, ResultsAreSortedByScoreDescending)
+{
+    ASSERT_EQ(NewSearch("(<MANY>oil)", "Score desc"), VdkSuccess);
+    auto rows = Rows({"VdkVgwKey", "Score"});
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(NameOfKey(rows[0][0]), "gamma");  // four oils in 21 words
+    for (size_t i = 1; i < rows.size(); ++i) EXPECT_GE(atof(rows[i - 1][1].c_str()), atof(rows[i][1].c_str()));
+    for (const auto& r : rows) {
+        EXPECT_GT(atof(r[1].c_str()), 0.0);
+        EXPECT_LE(atof(r[1].c_str()), 1.0);
+    }
+    ASSERT_EQ(NewSearch("(<MANY>oil)", "Score asc"), VdkSuccess);
+    EXPECT_EQ(Names().back(), "gamma");
+    ASSERT_EQ(NewSearch("(<MANY>oil)", nullptr), VdkSuccess);  // the default order
+    EXPECT_EQ(Names().front(), "gamma");
+    ASSERT_EQ(NewSearch("(<MANY>oil)", "DocumentTitle desc"), VdkSuccess);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"beta", "delta", "gamma", "alpha"}));
+    EXPECT_EQ(NewSearch("(<MANY>oil)", "Colour desc"), VdkErrBadSort);
+    EXPECT_EQ(NewSearch("(<MANY>oil)", "Score sideways"), VdkErrBadSort);
+}
+
+TEST_F(KitTest, BatchReadsFieldsOfARange)
+{
+    ASSERT_EQ(NewSearch("", "DocumentNumber asc"), VdkSuccess);
+    EXPECT_EQ(Found(), 4);
+    std::vector<const char*> twelve = {"VdkVgwKey",   "DocumentNumber", "DocumentRevision", "DocumentTitle",
+                                       "Score",       "DocumentType",   "DocumentFunction", "ProductName",
+                                       "NumPages",    "EncryptOnCD",    "SubmitterEMail",   "LanguageCode"};
+    auto rows = Rows(twelve, 0, 100);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"kit/docs/alpha.pdf", "A-100", "2", "Engine Maintenance Manual",
+                                                 "1.0000", "Manual", "Service", "Pump Alpha", "2", "0",
+                                                 "docs@example.com", "EN"}));
+    EXPECT_EQ(rows[3][0], "kit/docs/delta.pdf");
+    EXPECT_EQ(rows[3][7], "");  // no product
+    auto tail = Rows({"DocumentNumber", "VgwPath", "Unknown"}, 2, 100);
+    ASSERT_EQ(tail.size(), 2u);
+    EXPECT_EQ(tail[0], (std::vector<std::string>{"B-200", "kit/docs/beta.pdf", ""}));
+    EXPECT_TRUE(Rows({"VdkVgwKey"}, 4, 10).empty());
+
+    VdkBatchReadArg a = Rec<VdkBatchReadArg>();
+    const char* key = "VdkVgwKey";
+    a.search = m_search;
+    a.firstRow = -2;  // an unset range
+    a.rowCount = 1;
+    a.numFields = 1;
+    a.fieldNames = &key;
+    VdkBatch b = nullptr;
+    EXPECT_EQ(s_lib->BatchRead(m_session, &a, &b), VdkErrBadArgument);
+    EXPECT_EQ(b, nullptr);
+}
+
+TEST_F(KitTest, WordListsCountEverySpelling)
+{
+    // What a word list of "oi" asks for: the words of every hit of "oi*", with their counts.
+    ASSERT_EQ(NewSearch("oi*", nullptr), VdkSuccess);
+    std::map<std::string, int> counts;
+    for (int j = 0; j < Found(); ++j)
+        for (const HitInfo& h : Hits(j)) counts[h.word]++;
+    EXPECT_EQ(counts, (std::map<std::string, int>{{"Oil", 2}, {"oil", 7}}));
+
+    ASSERT_EQ(NewSearch("engin*", nullptr), VdkSuccess);
+    counts.clear();
+    for (int j = 0; j < Found(); ++j)
+        for (const HitInfo& h : Hits(j)) counts[h.word]++;
+    EXPECT_EQ(counts, (std::map<std::string, int>{
+                          {"ENGINE", 1}, {"Engine", 2}, {"Engines", 1}, {"engine", 2}, {"engineering", 1}}));
+}
+
+TEST_F(KitTest, SessionSearchesEveryOpenCollection)
+{
+    VdkCollection more = OpenCollection(m_session, "more");
+    ASSERT_NE(more, nullptr);
+    m_more.push_back(more);
+    ASSERT_EQ(NewSearch("(<MANY>pump)", "DocumentTitle asc"), VdkSuccess);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"alpha", "gamma", "epsilon"}));
+    VdkDocId id = 0;
+    ASSERT_EQ(s_lib->NthtoDocId(m_search, 2, &id, 0), VdkSuccess);
+    EXPECT_EQ(PageMap(2), (std::vector<uint16_t>{5}));
+    EXPECT_EQ(s_lib->NthtoDocId(m_search, 3, &id, 0), VdkErrNoSuchDoc);
+    EXPECT_EQ(s_lib->NthtoDocId(m_search, -1, &id, 0), VdkErrNoSuchDoc);
+
+    VdkCollectionGetInfoArg a = Rec<VdkCollectionGetInfoArg>();
+    VdkCollectionInfo* info = nullptr;
+    ASSERT_EQ(s_lib->CollectionInfo(more, &a, &info), VdkSuccess);
+    EXPECT_EQ(info->ready, 1);
+    EXPECT_EQ(info->docCount, 1);
+    EXPECT_STREQ(info->title, "Title of more");
+    EXPECT_EQ(s_lib->FreeCollectionInfo(info), VdkSuccess);
+}
+
+TEST_F(KitTest, WrongRecordsAndHandlesAreRefused)
+{
+    VdkSession s = nullptr;
+    VdkSessionNewArg sa = Rec<VdkSessionNewArg>();
+    sa.argSize--;
+    EXPECT_EQ(s_lib->OpenSession(&s, &sa), VdkErrBadRecord);
+    sa = Rec<VdkSessionNewArg>();
+    sa.version = VDK_VERSION == 0x311 ? 0x240 : 0x311;
+    EXPECT_EQ(s_lib->OpenSession(&s, &sa), VdkErrBadRecord);
+    EXPECT_EQ(s, nullptr);
+    EXPECT_EQ(s_lib->OpenSession(&s, nullptr), VdkErrBadRecord);
+
+    VdkCollectionOpenArg ca = Rec<VdkCollectionOpenArg>();
+    ca.argSize += 8;
+    VdkCollection c = nullptr;
+    EXPECT_EQ(s_lib->OpenCollection(m_session, &c, &ca), VdkErrBadRecord);
+    VdkSearchNewArg na = Rec<VdkSearchNewArg>();
+    na.version = 0;
+    EXPECT_EQ(s_lib->NewSearch(m_session, &m_search, &na), VdkErrBadRecord);
+    VdkSearchGetInfoArg ia = Rec<VdkSearchGetInfoArg>();
+    ia.argSize = 0;
+    ASSERT_EQ(NewSearch("oil"), VdkSuccess);
+    VdkSearchInfo* info = nullptr;
+    EXPECT_EQ(s_lib->SearchInfo(m_search, &ia, &info), VdkErrBadRecord);
+    VdkDocOccArg oa = Rec<VdkDocOccArg>();
+    oa.search = m_search;
+    oa.argSize = sizeof(oa) - 4;
+    VdkDocOccResult* occ = nullptr;
+    EXPECT_EQ(s_lib->DocOccurrences(m_session, &oa, &occ), VdkErrBadRecord);
+    oa = Rec<VdkDocOccArg>();
+    oa.search = m_search;
+    oa.resultIndex = 99;
+    EXPECT_EQ(s_lib->DocOccurrences(m_session, &oa, &occ), VdkErrNoSuchDoc);
+    VdkDocReadArg ra = Rec<VdkDocReadArg>();
+    ra.docId = 0x00FFFFFF;
+    ra.fieldName = "PageMap";
+    VdkDocReadResult* read = nullptr;
+    EXPECT_EQ(s_lib->DocRead(m_session, &ra, &read), VdkErrNoSuchDoc);
+    ra.docId = 0;
+    ra.fieldName = "ProductNameX";
+    EXPECT_EQ(s_lib->DocRead(m_session, &ra, &read), VdkErrNoSuchField);
+
+    EXPECT_EQ(s_lib->CloseSession(nullptr), VdkErrBadHandle);
+    EXPECT_EQ(s_lib->FreeSearch(nullptr), VdkErrBadHandle);
+    EXPECT_EQ(s_lib->FreeBatch(nullptr), VdkErrBadHandle);
+}
+
+TEST_F(KitTest, MissingAndDamagedCollectionsAreErrors)
+{
+    VdkCollection c = nullptr;
+    EXPECT_EQ(OpenCollectionStatus(m_session, CollectionPath("absent"), &c), VdkErrNoCollection);
+    EXPECT_EQ(c, nullptr);
+
+    // A copy of the index with one byte changed at a time: opening, searching, reading fields
+    // and hits either work or report an error, and never crash.
+    const std::string good = ReadBytes(CollectionPath("kit") + "\\index.dat");
+    ASSERT_GT(good.size(), 200u);
+    const std::string folder = s_root + "\\collect\\damaged\\collect";
+    CreateDirectoryA((s_root + "\\collect\\damaged").c_str(), nullptr);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const char* queries[] = {"", "(<MANY>oil)", "engine <SENTENCE> oil", "engin*", "*ator*",
+                             "<FILTER>(ProductName <CONTAINS> Pump Alpha)", "VdkVgwKey <MATCHES> kit/docs/beta.pdf",
+                             "oil <PARAGRAPH> radiator"};
+    int opened = 0, refused = 0;
+    for (size_t at = 0; at < good.size(); at += (at < 168 ? 1 : 5)) {
+        for (unsigned char change : {0xFFu, 0x00u}) {
+            std::string bad = good;
+            if ((unsigned char)bad[at] == change) continue;
+            bad[at] = char(change);
+            ASSERT_TRUE(WriteText(folder + "\\index.dat", bad));
+            VdkSession s = OpenSession();
+            VdkCollection dc = nullptr;
+            if (OpenCollectionStatus(s, folder, &dc) != VdkSuccess) {
+                ++refused;
+                s_lib->CloseSession(s);
+                continue;
+            }
+            ++opened;
+            for (const char* q : queries) {
+                VdkSearchNewArg a = Rec<VdkSearchNewArg>();
+                a.query = q;
+                VdkSearch search = nullptr;
+                if (s_lib->NewSearch(s, &search, &a) != VdkSuccess) continue;
+                VdkSearchGetInfoArg ia = Rec<VdkSearchGetInfoArg>();
+                VdkSearchInfo* info = nullptr;
+                ASSERT_EQ(s_lib->SearchInfo(search, &ia, &info), VdkSuccess);
+                for (int j = 0; j < info->docsFound && j < 8; ++j) {
+                    const char* fields[] = {"VdkVgwKey", "DocumentTitle", "Score"};
+                    VdkBatchReadArg ba = Rec<VdkBatchReadArg>();
+                    ba.search = search;
+                    ba.firstRow = j;
+                    ba.rowCount = 1;
+                    ba.numFields = 3;
+                    ba.fieldNames = fields;
+                    VdkBatch b = nullptr;
+                    if (s_lib->BatchRead(s, &ba, &b) == VdkSuccess) s_lib->FreeBatch(b);
+                    VdkDocOccArg oa = Rec<VdkDocOccArg>();
+                    oa.occFlags = 3;
+                    oa.search = search;
+                    oa.resultIndex = j;
+                    VdkDocOccResult* occ = nullptr;
+                    if (s_lib->DocOccurrences(s, &oa, &occ) == VdkSuccess) s_lib->FreeDocOccurrences(occ);
+                    VdkDocId id;
+                    ASSERT_EQ(s_lib->NthtoDocId(search, j, &id, 0), VdkSuccess);
+                    VdkDocReadArg ra = Rec<VdkDocReadArg>();
+                    ra.docId = id;
+                    ra.fieldName = "PageMap";
+                    VdkDocReadResult* read = nullptr;
+                    if (s_lib->DocRead(s, &ra, &read) == VdkSuccess) s_lib->FreeDocRead(read);
+                }
+                s_lib->FreeSearch(search);
+            }
+            s_lib->CloseCollection(dc);
+            s_lib->CloseSession(s);
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(opened, 0);
+
+    // A cut file and a file of another kind are refused at once.
+    for (const std::string& bad : {good.substr(0, good.size() / 2), std::string("not an index"), std::string()}) {
+        ASSERT_TRUE(WriteText(folder + "\\index.dat", bad));
+        EXPECT_EQ(OpenCollectionStatus(m_session, folder, &c), VdkErrDamaged);
+    }
+}
+
+TEST_F(KitTest, RecordsTakeNaturalAlignment)
+{
+    EXPECT_EQ(offsetof(VdkSessionNewArg, home), 24u);
+    EXPECT_EQ(offsetof(VdkCollectionOpenArg, path), 8u);
+    EXPECT_EQ(offsetof(VdkSearchNewArg, query), 32u);
+    EXPECT_EQ(offsetof(VdkSearchNewArg, parser), 40u);
+    EXPECT_EQ(offsetof(VdkBatchReadArg, search), 16u);
+    EXPECT_EQ(offsetof(_VdkBatch, numRows), 8u);
+    EXPECT_EQ(offsetof(_VdkBatch, values), 16u);
+    EXPECT_EQ(offsetof(VdkHit, offset), 8u);
+    EXPECT_EQ(offsetof(VdkHit, word), 16u);
+    EXPECT_EQ(offsetof(VdkSearchInfo, docsFound), 32u);
+    // The two versions differ in the tails of their records.
+    EXPECT_EQ(sizeof(VdkSessionNewArg), VDK_VERSION == 0x311 ? 200u : 208u);
+}
+
+}  // namespace
