@@ -1,5 +1,4 @@
-// A small collection built for the kit tests, and helpers that drive the kit library through
-// its ordinals. Include searchkit.h (with the version chosen) first.
+// A small collection built for the kit tests, and file helpers shared by the tests.
 #pragma once
 #include <windows.h>
 #include <map>
@@ -7,7 +6,6 @@
 #include <set>
 #include <string>
 #include <vector>
-#include "KitLibrary.h"
 
 namespace kittest {
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include "KitFixture.h"
+#include "KitLibrary.h"
 
 using namespace kittest;
 

@@ -6,31 +6,16 @@
 #include <regex>
 #include "CollectionBuilder.h"
 #include "IndexWriter.h"
+#include "KitFixture.h"
 #include "PdfWriter.h"
 #include "SourceDocument.h"
 #include "TextLayout.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::string bytes;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    fclose(f);
-    return bytes;
-}
+std::string ReadFile(const std::string& path) { return kittest::ReadBytes(path); }
 
-void WriteFile(const std::string& path, const std::string& text)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
-}
+void WriteFile(const std::string& path, const std::string& text) { ASSERT_TRUE(kittest::WriteText(path, text)) << path; }
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -43,42 +28,16 @@ long FirstKilobyteNumber(const std::string& pdf, const std::string& key)
     return atol(head.c_str() + at + key.size() + 1);
 }
 
-void RemoveTree(const std::string& path)
-{
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = fd.cFileName;
-            if (name == "." || name == "..") continue;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(path + "\\" + name);
-            else DeleteFileA((path + "\\" + name).c_str());
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryA(path.c_str());
-}
-
 class TempRoot {
 public:
-    TempRoot()
-    {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        path = std::string(temp) + "tess-mkcoll-" + std::to_string(GetCurrentProcessId());
-        RemoveTree(path);
-        CreateDirectoryA(path.c_str(), nullptr);
-    }
-    ~TempRoot() { RemoveTree(path); }
+    TempRoot() : path(kittest::MakeTempRoot("mkcoll")) {}
+    ~TempRoot() { kittest::RemoveTree(path); }
     std::string path;
 };
 
 int RunMkcoll(const std::string& args)
 {
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string exe = self;
-    exe = exe.substr(0, exe.find_last_of('\\')) + "\\..\\bin\\mkcoll.exe";
+    std::string exe = kittest::BinFolder() + "\\mkcoll.exe";
     std::string cmd = "\"" + exe + "\" " + args;
     STARTUPINFOA si = {sizeof si};
     si.dwFlags = STARTF_USESTDHANDLES;
