@@ -224,6 +224,22 @@ TEST_F(BrokerTest, LibraryCanUnloadOnlyWhenNothingHoldsIt) {
     FreeLibrary(lib);
 }
 
+TEST_F(BrokerTest, ProbeRefusesWhatItCannotCallOnStandardError) {
+    const char* bad[] = {
+        "listen NoSuchClass 1", "listen TessarinMail soon", "call AcroExchangeDoc PageChanged a.pdf 1 two",
+        "call TessarinHiLite Refresh a.pdf 3c7", "call TessarinMail Execute",
+    };
+    for (const char* args : bad) {
+        SCOPED_TRACE(args);
+        CChildProcess child;
+        ASSERT_TRUE(child.Start(Probe(args)));
+        DWORD code = 0;
+        ASSERT_TRUE(child.WaitForExit(kWait, &code));
+        EXPECT_EQ(2u, code);
+        EXPECT_TRUE(child.TakeLines().empty());
+    }
+}
+
 TEST_F(BrokerTest, EveryCallReachesEverySinkOfTheCoclassInAdviseOrderAndNoOtherCoclass) {
     auto doc = Create<IAcroExchangeDoc>(CLSID_AcroExchangeDoc, IID_IAcroExchangeDoc);
     ASSERT_TRUE(doc);
