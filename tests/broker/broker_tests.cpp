@@ -94,16 +94,19 @@ std::vector<std::string> RunCall(const std::string& args, DWORD* exitCode) {
     return child.TakeLines();
 }
 
+// regsvr32 on the built library, silently; its exit code.
+DWORD RunRegsvr32(const char* options) {
+    CChildProcess reg;
+    if (!reg.Start(std::string("regsvr32.exe /s ") + options + "\"" + BinFolder() + "TAESvr.dll\"")) return 99;
+    DWORD code = 99;
+    if (!reg.WaitForExit(60000, &code)) return 98;
+    return code;
+}
+
 class BrokerTest : public ::testing::Test {
 protected:
     // The broker is registered in this prefix the way an installation does it.
-    static void SetUpTestSuite() {
-        CChildProcess reg;
-        ASSERT_TRUE(reg.Start("regsvr32.exe /s \"" + BinFolder() + "TAESvr.dll\""));
-        DWORD code = 1;
-        ASSERT_TRUE(reg.WaitForExit(60000, &code));
-        ASSERT_EQ(0u, code);
-    }
+    static void SetUpTestSuite() { ASSERT_EQ(0u, RunRegsvr32("")); }
     void SetUp() override { ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr))); }
     void TearDown() override { OleUninitialize(); }
 };
@@ -139,6 +142,20 @@ TEST_F(BrokerTest, RegistrationWritesTheScriptsTheProxyStubAndTheTypeLibrary) {
     }
     EXPECT_EQ("TAESvr 1.0 Type Library", ClassesValue("TypeLib\\" + Guid(LIBID_TAESVRLib) + "\\1.0"));
     EXPECT_EQ(module, ClassesValue("TypeLib\\" + Guid(LIBID_TAESVRLib) + "\\1.0\\409\\win64"));
+
+    // Unregistration removes the same entries and keeps CLSID itself; then register again.
+    ASSERT_EQ(0u, RunRegsvr32("/u "));
+    for (const Coclass& c : coclasses) {
+        SCOPED_TRACE(c.incomingName);
+        EXPECT_FALSE(ClassesKeyExists("CLSID\\" + Guid(*c.clsid)));
+        EXPECT_FALSE(ClassesKeyExists("CLSID\\" + Guid(*c.events)));
+        EXPECT_FALSE(ClassesKeyExists("Interface\\" + Guid(*c.events)));
+        EXPECT_FALSE(ClassesKeyExists("Interface\\" + Guid(*c.incoming)));
+    }
+    EXPECT_FALSE(ClassesKeyExists("TypeLib\\" + Guid(LIBID_TAESVRLib)));
+    EXPECT_TRUE(ClassesKeyExists("CLSID"));
+    ASSERT_EQ(0u, RunRegsvr32(""));
+    EXPECT_EQ("IAcroExchangeDoc", ClassesValue("CLSID\\" + Guid(CLSID_AcroExchangeDoc)));
 }
 
 TEST_F(BrokerTest, VersionBlockMarksTheLibrarySelfRegistering) {
