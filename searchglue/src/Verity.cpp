@@ -158,6 +158,16 @@ int readHits(VdkSession session, VdkSearch search, int j, OccResult& occ)
     return (status == VdkSuccess && !occ.p) ? VdkErrFail : status;
 }
 
+// Reads result j's page map and hit list: 0; -1 when the page map could not be read and 1 when
+// the hit list could not be read (the kit's status in *status); -5 when no memory could be had.
+int readResult(VdkSession session, VdkSearch search, int j, PageMap& pages, OccResult& occ, int* status)
+{
+    if (int rc = readPageMap(session, search, j, pages, status))
+        return rc;
+    *status = readHits(session, search, j, occ);
+    return *status == VdkSuccess ? 0 : 1;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -826,19 +836,17 @@ int VERITY_CLASS::GatherXMLOccs()
         const int before = m_pFormatter->length();
         for (int j = 0; j < rec.documents && rec.state == COLL_SEARCHED; ++j) {
             PageMap pages;
-            int status = VdkSuccess;
-            if (int rc = readPageMap(rec.session, rec.search, j, pages, &status)) {
-                if (rc == -1)
-                    m_nError = status;
-                return rc;
-            }
             OccResult occ;
-            status = readHits(rec.session, rec.search, j, occ);
-            if (status != VdkSuccess || !occ.p) {
+            int status = VdkSuccess;
+            const int read = readResult(rec.session, rec.search, j, pages, occ, &status);
+            if (read != 0)
                 m_nError = status;
+            if (read == 1) {
                 markFailed(i, status);
                 break;
             }
+            if (read != 0)
+                return read;
             XmlList hits;
             for (const VdkHit* hit = occ.p->hits; hit; hit = hit->next) {
                 uint32_t position = 0;
@@ -868,31 +876,27 @@ int VERITY_CLASS::GatherPageOccs()
         rec.rows = 0;
         for (int j = 0; j < rec.documents && rec.state == COLL_SEARCHED && m_nRangeState != 1; ++j) {
             PageMap pages;
+            OccResult occ;
             int status = VdkSuccess;
-            if (int rc = readPageMap(rec.session, rec.search, j, pages, &status)) {
-                if (rc == -1)
-                    m_nError = status;
-                return rc;
+            const int read = readResult(rec.session, rec.search, j, pages, occ, &status);
+            if (read != 0)
+                m_nError = status;
+            if (read == 1) {
+                markFailed(i, status);
+                break;
             }
+            if (read != 0)
+                return read;
             std::vector<int> perPage;
             try {
                 perPage.assign(size_t(pages.Pages()) + 1, 0);
             } catch (const std::bad_alloc&) {
                 return -5;
             }
-            {
-                OccResult occ;
-                status = readHits(rec.session, rec.search, j, occ);
-                if (status != VdkSuccess || !occ.p) {
-                    m_nError = status;
-                    markFailed(i, status);
-                    break;
-                }
-                for (const VdkHit* hit = occ.p->hits; hit; hit = hit->next) {
-                    const int page = pages.Locate(hit->offset, nullptr);
-                    if (page > 0)
-                        ++perPage[size_t(page)];
-                }
+            for (const VdkHit* hit = occ.p->hits; hit; hit = hit->next) {
+                const int page = pages.Locate(hit->offset, nullptr);
+                if (page > 0)
+                    ++perPage[size_t(page)];
             }
             for (int page = 1; page <= pages.Pages(); ++page) {
                 if (perPage[size_t(page)] == 0)
@@ -976,17 +980,11 @@ int VERITY_CLASS::GatherHits()
         rec.rows = 0;
         for (int j = 0; j < rec.documents && m_nRangeState != 1; ++j) {
             PageMap pages;
-            int status = VdkSuccess;
-            if (int rc = readPageMap(rec.session, rec.search, j, pages, &status)) {
-                if (rc == -1)
-                    m_nError = status;
-                return rc;
-            }
             OccResult occ;
-            status = readHits(rec.session, rec.search, j, occ);
-            if (status != VdkSuccess || !occ.p) {
+            int status = VdkSuccess;
+            if (const int read = readResult(rec.session, rec.search, j, pages, occ, &status)) {
                 m_nError = status;
-                return -1;
+                return read == 1 ? -1 : read;   // here a hit list that cannot be read ends the request
             }
             for (const VdkHit* hit = occ.p->hits; hit; hit = hit->next) {
                 uint32_t position = 0;

@@ -108,6 +108,10 @@ int KitFixture::Run(const std::string& commandLine, std::string* output, const c
 bool KitFixture::Build(int kit, const std::string& dir, const std::string& title,
                        const std::vector<FixtureDocument>& docs, std::string* output)
 {
+    if (BinFolder().empty()) {
+        *output = "TESS_BIN names no folder of mkcoll.exe";
+        return false;
+    }
     const std::string sources = m_root + "\\src-" + dir;
     CreateDirectoryA(sources.c_str(), nullptr);
     std::string command = "\"" + BinFolder() + "\\mkcoll.exe\" --kit " + std::to_string(kit) + " --root \"" +
