@@ -69,39 +69,60 @@ std::string KitFixture::BinFolder()
     return path;
 }
 
-int KitFixture::Run(const std::string& commandLine, std::string* output, const char* environment)
+int KitFixture::Run(const std::string& commandLine, std::string* output, std::string* errors)
 {
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    Handle readEnd, writeEnd, nul;
-    if (!CreatePipe(&readEnd.h, &writeEnd.h, &sa, 0))
+    Handle outRead, outWrite, errRead, errWrite, nul;
+    if (!CreatePipe(&outRead.h, &outWrite.h, &sa, 0) || !CreatePipe(&errRead.h, &errWrite.h, &sa, 0))
         return -1;
-    SetHandleInformation(readEnd.h, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(outRead.h, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errRead.h, HANDLE_FLAG_INHERIT, 0);
     nul.h = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = nul.h;
-    si.hStdOutput = writeEnd.h;
-    si.hStdError = writeEnd.h;
+    si.hStdOutput = outWrite.h;
+    si.hStdError = errors ? errWrite.h : outWrite.h;
     PROCESS_INFORMATION pi = {};
     std::string line = commandLine;
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, const_cast<char*>(environment),
-                        nullptr, &si, &pi))
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
         return -1;
-    CloseHandle(writeEnd.h);
-    writeEnd.h = nullptr;
-    std::string text;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(readEnd.h, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        text.append(buffer, got);
+    CloseHandle(outWrite.h);
+    outWrite.h = nullptr;
+    CloseHandle(errWrite.h);
+    errWrite.h = nullptr;
+    // Standard error is read on a thread of its own so that neither pipe can fill and stall.
+    std::string errText;
+    struct Reader {
+        HANDLE pipe;
+        std::string* text;
+        static DWORD WINAPI Run(void* p)
+        {
+            Reader* r = static_cast<Reader*>(p);
+            char buffer[4096];
+            DWORD got = 0;
+            while (ReadFile(r->pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
+                r->text->append(buffer, got);
+            return 0;
+        }
+    } errReader{errRead.h, &errText};
+    Handle thread;
+    thread.h = CreateThread(nullptr, 0, &Reader::Run, &errReader, 0, nullptr);
+    std::string outText;
+    Reader outReader{outRead.h, &outText};
+    Reader::Run(&outReader);
+    if (thread.h)
+        WaitForSingleObject(thread.h, INFINITE);
     WaitForSingleObject(pi.hProcess, 60000);
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     if (output)
-        *output = text;
+        *output = outText;
+    if (errors)
+        *errors = errText;
     return int(code);
 }
 

@@ -25,8 +25,9 @@ public:
 
     // The build's bin folder as a Windows path (from TESS_BIN), or "" when it is not set.
     static std::string BinFolder();
-    // Runs a program with the command line; its exit code and what it wrote to stdout/stderr.
-    static int Run(const std::string& commandLine, std::string* output, const char* environment = nullptr);
+    // Runs a program with the command line; its exit code, what it wrote to standard output and
+    // (separately when errors is given, else together with it) to standard error.
+    static int Run(const std::string& commandLine, std::string* output, std::string* errors = nullptr);
 
 private:
     std::string m_root;
