@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "KitFixture.h"
+#include "SearchFixture.h"
 #include "LocalSearchRequest.h"
 #include "TessarinApp.h"
 
@@ -28,16 +28,16 @@ class Library : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        fixture = std::make_unique<KitFixture>("localsearch");
+        fixture = std::make_unique<SearchFixture>("localsearch");
         const std::vector<FixtureDocument> docs = {
             doc("d1", "N-1", "Engine oil check. The engine runs.\fBrake fluid. Engine stops."),
             doc("d2", "N-2", "Pump housing.\fSeal ring.\fThe engine drives the pump."),
             doc("d3", "N-3", "Valve seat. Spring.")};
-        ok = fixture->Build(3, "new", "New Guides", docs, &output) &&
-             fixture->Build(2, "old", "Old Guides", docs, &output);
+        ok = fixture->Build(3, "new", docs, &output) &&
+             fixture->Build(2, "old", docs, &output);
     }
     void TearDown() override { fixture.reset(); }
-    std::unique_ptr<KitFixture> fixture;
+    std::unique_ptr<SearchFixture> fixture;
     bool ok = false;
     std::string output;
 };
@@ -52,9 +52,9 @@ struct Answer {
 Answer tessreq(const std::string& text, const std::string& root = std::string())
 {
     Answer a;
-    const std::string command = "\"" + KitFixture::BinFolder() + "\\tessreq.exe\" --local \"" +
+    const std::string command = "\"" + SearchFixture::BinFolder() + "\\tessreq.exe\" --local \"" +
                                 (root.empty() ? g_library->fixture->Root() : root) + "\" \"" + text + "\"";
-    a.exit = KitFixture::Run(command, &a.reply, &a.errors);
+    a.exit = SearchFixture::Run(command, &a.reply, &a.errors);
     // The wrapper traces its highlight routine on standard output, before the reply.
     const size_t xml = a.reply.find("<XML>");
     if (xml != std::string::npos)

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "KitFixture.h"
+#include "SearchFixture.h"
 #include "Verity2.h"
 #include "Verity4.h"
 
@@ -46,22 +46,22 @@ class Library : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        fixture = std::make_unique<KitFixture>("glue");
+        fixture = std::make_unique<SearchFixture>("glue");
         const std::string engineDoc = "Engine oil check. The engine runs.\fBrake fluid. Engine stops.";
         std::string out;
-        ok = fixture->Build(3, "alpha", "Alpha Guides",
+        ok = fixture->Build(3, "alpha",
                             {doc("a1", "A-1", engineDoc.c_str()),
                              doc("a2", "A-2", "Pump housing.\fSeal ring.\fThe engine drives the pump."),
                              doc("a3", "A-3", "Valve seat. Spring.")}, &out) &&
-             fixture->Build(3, "alpha2", "More Guides",
+             fixture->Build(3, "alpha2",
                             {doc("c1", "C-1", "ENGINE start. Engines warm.")}, &out) &&
-             fixture->Build(2, "beta", "Old Notes",
+             fixture->Build(2, "beta",
                             {doc("b1", "B-1", engineDoc.c_str()), doc("b2", "B-2", "Gear box.")}, &out);
         output = out;
     }
     void TearDown() override { fixture.reset(); }
 
-    std::unique_ptr<KitFixture> fixture;
+    std::unique_ptr<SearchFixture> fixture;
     bool ok = false;
     std::string output;
 };

@@ -1,5 +1,5 @@
-// A small local library for the search tests: text sources written to a temporary root and
-// built into collections by mkcoll.exe from the build's bin folder.
+// A small local library for the search tests: collections built from text sources below a
+// temporary root (with the kit tests' helpers), and a runner for the console programs.
 #pragma once
 #include <string>
 #include <vector>
@@ -10,20 +10,19 @@ struct FixtureDocument {
     std::string body;     // pages separated by form feeds
 };
 
-class KitFixture {
+class SearchFixture {
 public:
     // A fresh root below the temporary folder, named after the tag and this process.
-    explicit KitFixture(const std::string& tag);
-    ~KitFixture();
-    KitFixture(const KitFixture&) = delete;
-    KitFixture& operator=(const KitFixture&) = delete;
+    explicit SearchFixture(const std::string& tag);
+    ~SearchFixture();
+    SearchFixture(const SearchFixture&) = delete;
+    SearchFixture& operator=(const SearchFixture&) = delete;
 
-    // Builds the collection DIR with the kit version (3 or 2); false with the builder's output.
-    bool Build(int kit, const std::string& dir, const std::string& title,
-               const std::vector<FixtureDocument>& docs, std::string* output);
+    // Builds the collection DIR with the kit version (3 or 2); false with the reason.
+    bool Build(int kit, const std::string& dir, const std::vector<FixtureDocument>& docs, std::string* error);
     const std::string& Root() const { return m_root; }   // Windows path, no trailing "\"
 
-    // The build's bin folder as a Windows path (from TESS_BIN), or "" when it is not set.
+    // The build's bin folder (beside the test's own folder).
     static std::string BinFolder();
     // Runs a program with the command line; its exit code, what it wrote to standard output and
     // (separately when errors is given, else together with it) to standard error.
