@@ -180,6 +180,73 @@ TEST_F(BrokerTest, VersionBlockMarksTheLibrarySelfRegistering) {
     }
 }
 
+TEST_F(BrokerTest, TypeLibraryDescribesTheCoclassesAndTheirInterfaces) {
+    WCHAR path[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, (BinFolder() + "TAESvr.dll").c_str(), -1, path, MAX_PATH);
+    fw::ComPtr<ITypeLib> tl;
+    ASSERT_EQ(S_OK, LoadTypeLibEx(path, REGKIND_NONE, &tl));
+    TLIBATTR* la = nullptr;
+    ASSERT_EQ(S_OK, tl->GetLibAttr(&la));
+    EXPECT_TRUE(InlineIsEqualGUID(la->guid, LIBID_TAESVRLib));
+    EXPECT_EQ(0x409u, la->lcid);
+    EXPECT_EQ(1, la->wMajorVerNum);
+    EXPECT_EQ(0, la->wMinorVerNum);
+    tl->ReleaseTLibAttr(la);
+
+    struct Itf { const IID* iid; std::vector<std::string> methods; };
+    const Itf interfaces[] = {
+        {&IID_IAcroExchangeDoc, {"Activate", "Close", "Open", "PageChanged"}},
+        {&IID_IAcroExchangeDocEvents, {"OnActivate", "OnClose", "OnOpen", "OnPageChanged"}},
+        {&IID_ITessarinHiLite, {"HitNext", "HitPrev", "Refresh"}},
+        {&IID_ITessarinHiLiteEvents, {"OnHitNext", "OnHitPrev", "OnRefresh"}},
+        {&IID_ITessarinMail, {"Start"}}, {&IID_ITessarinMailEvents, {"OnStart"}},
+        {&IID_ITessarinSearch, {"Execute"}}, {&IID_ITessarinSearchEvents, {"OnExecute"}},
+    };
+    for (const Itf& itf : interfaces) {
+        SCOPED_TRACE(Guid(*itf.iid));
+        fw::ComPtr<ITypeInfo> ti;
+        ASSERT_EQ(S_OK, tl->GetTypeInfoOfGuid(*itf.iid, &ti));
+        TYPEATTR* ta = nullptr;
+        ASSERT_EQ(S_OK, ti->GetTypeAttr(&ta));
+        EXPECT_EQ(TKIND_INTERFACE, ta->typekind);
+        EXPECT_EQ(0, ta->wTypeFlags & (TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION));
+        ASSERT_EQ(itf.methods.size(), static_cast<size_t>(ta->cFuncs));
+        ti->ReleaseTypeAttr(ta);
+        for (UINT i = 0; i < itf.methods.size(); ++i) {
+            FUNCDESC* fd = nullptr;
+            ASSERT_EQ(S_OK, ti->GetFuncDesc(i, &fd));
+            EXPECT_EQ(static_cast<MEMBERID>(0x60010000 + i), fd->memid);
+            BSTR name = nullptr;
+            ti->GetDocumentation(fd->memid, &name, nullptr, nullptr, nullptr);
+            EXPECT_EQ(itf.methods[i], BstrToText(name));
+            SysFreeString(name);
+            ti->ReleaseFuncDesc(fd);
+        }
+    }
+
+    // Each coclass: the incoming interface by default, the event interface as default source.
+    fw::ComPtr<ITypeInfo> co;
+    ASSERT_EQ(S_OK, tl->GetTypeInfoOfGuid(CLSID_TessarinHiLite, &co));
+    BSTR doc = nullptr;
+    co->GetDocumentation(MEMBERID_NIL, nullptr, &doc, nullptr, nullptr);
+    EXPECT_EQ("TessarinHiLite Class", BstrToText(doc));
+    SysFreeString(doc);
+    for (UINT i = 0; i < 2; ++i) {
+        INT flags = 0;
+        HREFTYPE ref = 0;
+        ASSERT_EQ(S_OK, co->GetImplTypeFlags(i, &flags));
+        ASSERT_EQ(S_OK, co->GetRefTypeOfImplType(i, &ref));
+        fw::ComPtr<ITypeInfo> impl;
+        ASSERT_EQ(S_OK, co->GetRefTypeInfo(ref, &impl));
+        TYPEATTR* ta = nullptr;
+        ASSERT_EQ(S_OK, impl->GetTypeAttr(&ta));
+        const bool source = (flags & IMPLTYPEFLAG_FSOURCE) != 0;
+        EXPECT_TRUE(flags & IMPLTYPEFLAG_FDEFAULT);
+        EXPECT_TRUE(InlineIsEqualGUID(ta->guid, source ? IID_ITessarinHiLiteEvents : IID_ITessarinHiLite));
+        impl->ReleaseTypeAttr(ta);
+    }
+}
+
 TEST_F(BrokerTest, ConnectionPointAnswersAndRefusesAsAConnectionPointShould) {
     auto search = Create<ITessarinSearch>(CLSID_TessarinSearch, IID_ITessarinSearch);
     ASSERT_TRUE(search);
