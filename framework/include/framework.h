@@ -1,5 +1,6 @@
 // The framework: one include for the system's code.
 #pragma once
+#include <winsock2.h>   // before windows.h, for the sockets of fwsocket.h
 #include <windows.h>
 #include "fwstring.h"
 #include "fwobject.h"

@@ -2,7 +2,11 @@
 
 CTessarinApp::CTessarinApp() : CWinApp(nullptr), CProfile("Tessarin") {}
 
-CTessarinApp::~CTessarinApp() = default;
+CTessarinApp::CTessarinApp(NoStartMutex) : CWinApp(nullptr), CProfile("Tessarin") {}
+
+CTessarinApp::~CTessarinApp() { FreeCollectionTable(m_pCollectionTable, m_nCollections); }
+
+int CTessarinApp::ShowPreferences() { return IDCANCEL; }
 
 BOOL CTessarinApp::InitInstance() { return FALSE; }
 

@@ -1,0 +1,124 @@
+#include "LocalCollectionRequest.h"
+#include "CollectionTable.h"
+#include "MountList.h"
+#include "RequestMessages.h"
+#include "TessarinApp.h"
+#include "resource.h"
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+const char kLocalServer[] = "dummyserver";
+}
+
+CLocalCollectionRequest::CLocalCollectionRequest(const char* lpszRequest, int nCode, int nServiceString)
+    : CServerRequest(lpszRequest, nCode, nServiceString) {}
+
+int CLocalCollectionRequest::Execute() {
+    m_strReply.Empty();
+    m_nReplyLength = 0;
+    size_t n = strcspn(m_szRequest, ";");
+    if (n == 0) return REQ_FAILED;
+    int code = static_cast<int>(strtol(m_szRequest, nullptr, 10));
+    switch (code) {
+    case 5203:   // server message
+    case 5223:   // log-in check
+        return REQ_FAILED;
+    case 5230:
+    case 5270:
+        return AnswerFromList(code);
+    default:
+        m_strReply = "<ERROR>";
+        m_nReplyLength = m_strReply.GetLength();
+        return REQ_OK;
+    }
+}
+
+int CLocalCollectionRequest::AnswerFromList(int nCode) {
+    CTessarinApp* pApp = GetTessarinApp();
+    if (!pApp) return REQ_FAILED;
+    for (;;) {
+        CPreferences& prefs = pApp->m_prefs;
+        CString path = prefs.m_strRootPath + "\\collect\\mount.dat";
+        // The preferences may have switched to server mode during an earlier attempt.
+        if (prefs.m_nDataSrc == 0) return REQ_FAILED;
+
+        CFile file;
+        CFileException error;
+        if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone, &error)) {
+            if (error.m_cause == CFileException::hardIO) {
+                if (ShowRequestMessage(IDS_ERR_DRIVE_NOT_READY, MB_OKCANCEL) == IDOK) continue;
+                int result = pApp->ShowPreferences();
+                if (pApp->m_prefs.m_nDataSrc != 1) return REQ_FAILED;
+                if (result == IDOK) continue;
+                return REQ_FAILED;
+            }
+            if (error.m_cause == CFileException::badPath) {
+                ShowRequestMessage(IDS_ERR_NO_LIBRARY_FOLDER, MB_OK, (const char*)prefs.m_strRootPath);
+                pApp->m_bPrefsFromRequest = 1;
+                int result = pApp->ShowPreferences();
+                pApp->m_bPrefsFromRequest = 0;
+                if (result == IDOK) continue;
+                return REQ_FAILED;
+            }
+            error.ReportError();
+            return REQ_FAILED;
+        }
+
+        // Prepare the table: made once, emptied on every later answer.
+        try {
+            if (!pApp->m_pCollectionTable) pApp->m_pCollectionTable = AllocCollectionTable();
+        } catch (const std::bad_alloc&) {
+            CMemoryException e;
+            e.ReportError();
+            return REQ_FAILED;
+        }
+        ClearCollectionTable(pApp->m_pCollectionTable, pApp->m_nCollections);
+
+        char bytes[kMountListBytes];
+        UINT nRead = 0;
+        try {
+            nRead = file.Read(bytes, sizeof bytes);
+        } catch (CFileException* e) {
+            e->ReportError();
+            e->Delete();
+            return REQ_FAILED;
+        }
+        std::vector<MountEntry> entries = ParseMountList(bytes, static_cast<int>(nRead));
+        if (entries.empty()) {
+            ShowRequestMessage(IDS_ERR_COLLECTION_LIST, MB_OK);
+            return REQ_FAILED;
+        }
+
+        // The table holds kMaxCollections entries; the reply lists what the table holds.
+        CString reply;
+        int count = 0;
+        for (const MountEntry& e : entries) {
+            if (count == kMaxCollections) break;
+            const CString& name = nCode == 5270 ? e.directory : e.title;
+            if (!SetCollectionEntry(pApp->m_pCollectionTable[count], name, kLocalServer, e.directory)) {
+                pApp->m_nCollections = count;
+                CMemoryException oom;
+                oom.ReportError();
+                return REQ_FAILED;
+            }
+            ++count;
+            reply += "[0.0.0.0];0;";
+            if (nCode == 5270)
+                reply += e.directory + ";" + e.directory + ";" + e.title + ";";
+            else
+                reply += e.title + ";" + e.directory + ";";
+        }
+        pApp->m_nCollections = count;
+        m_strReply = reply;
+        m_nReplyLength = m_strReply.GetLength();
+        return REQ_OK;
+    }
+}
+
+int CLocalCollectionRequest::GetResult(char** ppReply) {
+    if (!ppReply) return REQ_FAILED;
+    *ppReply = m_strReply.GetBuffer();
+    return m_nReplyLength;
+}

@@ -1,0 +1,117 @@
+#include "TcpServerRequest.h"
+#include "AsyncServerSocket.h"
+#include "TessarinApp.h"
+#include "resource.h"
+#include <cstring>
+#include <new>
+
+namespace {
+void reportOutOfMemory() {
+    CMemoryException e;
+    e.ReportError();
+}
+} // namespace
+
+CTcpServerRequest::CTcpServerRequest(const char* lpszRequest, int nCode, int nServiceString)
+    : CServerRequest(lpszRequest, nCode, nServiceString) {}
+
+CTcpServerRequest::~CTcpServerRequest() {
+    delete m_pSocket;   // closes the connection
+    delete m_pRecord;
+    delete[] m_pReply;
+}
+
+int CTcpServerRequest::BuildRequestRecord() {
+    if (!m_pRecord) {
+        try {
+            m_pRecord = new RequestRecord;
+        } catch (const std::bad_alloc&) {
+            reportOutOfMemory();
+            return REQ_NO_MEMORY;
+        }
+    }
+    CTessarinApp* pApp = GetTessarinApp();
+    if (!pApp) return REQ_NO_SERVER;
+    const CPreferences& prefs = pApp->m_prefs;
+    if (prefs.m_strServerIP.IsEmpty() || prefs.m_strServerPort.IsEmpty()) return REQ_NO_SERVER;
+
+    RequestRecord& r = *m_pRecord;
+    r.code = m_nRequestCode;
+    CopyHeaderField(r.host, prefs.m_strServerIP);
+    CopyHeaderField(r.reserved, "");
+    CopyHeaderField(r.port, prefs.m_strServerPort);
+    CString text;
+    text.LoadString(static_cast<UINT>(m_nServiceString));
+    CopyHeaderField(r.service, text);
+    text.LoadString(IDS_TRANSPORT_TCP);
+    CopyHeaderField(r.transport, text);
+    r.server = prefs.m_strServerIP;
+    r.length = static_cast<int32_t>(strlen(m_szRequest));
+    delete[] r.text;
+    r.text = nullptr;
+    try {
+        r.text = new char[r.length + 1];
+    } catch (const std::bad_alloc&) {
+        reportOutOfMemory();
+        return REQ_FAILED;
+    }
+    memcpy(r.text, m_szRequest, static_cast<size_t>(r.length) + 1);
+    return REQ_OK;
+}
+
+CAsyncServerSocket* CTcpServerRequest::CreateSocket(RequestRecord* pRecord, int nTimeout) {
+    return new CAsyncServerSocket(pRecord, nTimeout);
+}
+
+int CTcpServerRequest::Execute() {
+    m_nExecuteResult = BuildRequestRecord();
+    if (m_nExecuteResult != REQ_OK) return m_nExecuteResult;
+
+    delete m_pSocket;
+    m_pSocket = nullptr;
+    try {
+        m_pSocket = CreateSocket(m_pRecord, GetTessarinApp()->m_prefs.m_nTimeout);
+    } catch (const std::bad_alloc&) {
+        reportOutOfMemory();
+        return m_nExecuteResult = REQ_NO_MEMORY;
+    } catch (CMemoryException* e) {
+        e->ReportError();
+        e->Delete();
+        return m_nExecuteResult = REQ_NO_MEMORY;
+    } catch (CException* e) {
+        e->Delete();
+        return m_nExecuteResult = REQ_SOCKET_EXCEPTION;
+    } catch (...) {
+        return m_nExecuteResult = REQ_SOCKET_EXCEPTION;
+    }
+    if (!m_pSocket->Connect()) return m_nExecuteResult = REQ_NO_CONNECTION;
+    if (!m_pSocket->SendHeader() || !m_pSocket->SendRequest()) return m_nExecuteResult = REQ_SEND_FAILED;
+    return m_nExecuteResult = REQ_OK;
+}
+
+int CTcpServerRequest::GetResult(char** ppReply) {
+    if (!ppReply) return REQ_FAILED;
+    *ppReply = nullptr;
+    if (m_pReply) {
+        *ppReply = m_pReply;
+        return m_nReplyLength;
+    }
+    // Nothing was sent: no reply can come, so there is nothing to wait for.
+    if (m_nExecuteResult != REQ_OK || !m_pSocket) return REQ_NO_REPLY;
+    int wait = m_pSocket->WaitForReply();
+    if (wait == REQ_NO_MEMORY) return REQ_NO_MEMORY;
+    if (wait != 1) return REQ_NO_REPLY;
+
+    long long length = m_pSocket->GetReceived();
+    const BYTE* body = m_pSocket->GetReply();
+    try {
+        m_pReply = new char[static_cast<size_t>(length) + 1]();
+    } catch (const std::bad_alloc&) {
+        reportOutOfMemory();
+        return REQ_NO_MEMORY;
+    }
+    if (body && length > 0) memcpy(m_pReply, body, static_cast<size_t>(length));
+    m_nReplyLength = static_cast<int>(length);
+    *ppReply = m_pReply;
+    return m_nReplyLength;
+}

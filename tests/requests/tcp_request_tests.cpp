@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+#include "FakeDocServer.h"
+#include "RequestTestSupport.h"
+#include "TcpServerRequest.h"
+#include "AsyncServerSocket.h"
+#include "fwsocket.h"
+#include "resource.h"
+
+namespace {
+
+class TcpRequestTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(AfxSocketInit());
+        app.m_prefs.m_strServerPort = server.PortText().c_str();
+        app.m_prefs.m_nTimeout = 3000;
+    }
+    void TearDown() override { WSACleanup(); }
+
+    TestApp app;
+    MessageRecorder messages;
+    FakeDocServer server;
+};
+
+std::string field(const char* text) {
+    std::string f(16, '\0');
+    memcpy(&f[0], text, strnlen(text, 15));
+    return f;
+}
+
+std::string bigEndian(int32_t v) {
+    uint32_t n = htonl(uint32_t(v));
+    return std::string(reinterpret_cast<const char*>(&n), 4);
+}
+
+TEST_F(TcpRequestTest, SendsTheHeaderAndTextByteForByte) {
+    server.Script(ScriptedReply::Whole("YES"));
+    RequestRun run = RunRequest("5223;anna;secret;");
+    EXPECT_EQ(run.execute, 1);
+    EXPECT_EQ(run.result, 3);
+    EXPECT_EQ(run.reply, "YES");
+
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    std::string expected = bigEndian(5223) + std::string(16, '\0') + field("billing") + std::string(4, '\0') +
+                           field(server.PortText().c_str()) + field("127.0.0.1") + bigEndian(17) +
+                           std::string(4, '\0');
+    ASSERT_EQ(expected.size(), 80u);
+    EXPECT_EQ(requests[0].header, expected);
+    EXPECT_EQ(requests[0].text, "5223;anna;secret;");
+    EXPECT_TRUE(messages.calls.empty());
+}
+
+TEST_F(TcpRequestTest, ServiceNameFollowsTheCode) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"5151;/f/a.pdf;0-9;;;;;;", "pdfsrv"}, {"5250;1;c;k;MISC;PLAIN;;;0;;q", "veritysrv"},
+        {"5307;1;c;;MISC;HTML;0;1000;0;", "veritysrv"}, {"5270;u;p;", "billing"}};
+    for (auto& c : cases) {
+        server.Script(ScriptedReply::Whole("x"));
+        EXPECT_EQ(RunRequest(c.first).result, 1);
+    }
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(requests[i].header.substr(20, 16), field(cases[i].second)) << cases[i].first;
+        EXPECT_EQ(requests[i].text, cases[i].first);
+    }
+}
+
+TEST_F(TcpRequestTest, HostFieldKeeps15CharactersButTheWholeAddressIsUsed) {
+    app.m_prefs.m_strServerIP = "127.000.000.0001";   // 16 characters, still the loopback address
+    server.Script(ScriptedReply::Whole("ok"));
+    RequestRun run = RunRequest("5204;");
+    EXPECT_EQ(run.execute, 1);
+    EXPECT_EQ(run.reply, "ok");
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header.substr(56, 16), field("127.000.000.000"));
+}
+
+TEST_F(TcpRequestTest, HostNamesAreResolved) {
+    app.m_prefs.m_strServerIP = "localhost";
+    server.Script(ScriptedReply::Whole("v1"));
+    EXPECT_EQ(RunRequest("5204;").reply, "v1");
+    EXPECT_EQ(server.Requests().at(0).header.substr(56, 16), field("localhost"));
+}
+
+TEST_F(TcpRequestTest, LongTextGoesOnTheWireCutTo32766) {
+    std::string text = "5203;" + std::string(40000, 'q');
+    server.Script(ScriptedReply::Whole(""));
+    RequestRun run = RunRequest(text);
+    EXPECT_EQ(run.execute, 1);
+    EXPECT_EQ(run.result, 0);
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header.substr(72, 4), bigEndian(32766));
+    EXPECT_EQ(requests[0].text, text.substr(0, 32766));
+}
+
+struct ReplyCase {
+    const char* name;
+    ScriptedReply reply;
+    int result;
+    std::string body;
+};
+
+TEST_F(TcpRequestTest, RepliesAreCompleteOnlyWithExactlyTheAnnouncedBytes) {
+    std::string binary;
+    for (int i = 0; i < 300000; ++i) binary += char(i * 7 % 256);
+    std::string text = "line one\nline two\r\n";
+    std::string garbageLength = ScriptedReply::Header(0x7FFFFFF0);
+    const ReplyCase cases[] = {
+        {"whole binary body", ScriptedReply::Whole(binary), int(binary.size()), binary},
+        {"chunks of 7 bytes", ScriptedReply::Chunks(text, 7), int(text.size()), text},
+        {"chunks with pauses", ScriptedReply::Chunks(binary.substr(0, 5000), 1000, 30), 5000, binary.substr(0, 5000)},
+        {"slow within the time-out", ScriptedReply::Slow(text, 400), int(text.size()), text},
+        {"announces no body", ScriptedReply::Whole(""), 0, ""},
+        {"closed mid-body", ScriptedReply::ClosedEarly(binary, 1000), -3, ""},
+        {"closed after the header", ScriptedReply::ClosedEarly(text, 0), -3, ""},
+        {"more than announced", ScriptedReply::WrongLength(text, 5), -3, ""},
+        {"negative length", ScriptedReply::WrongLength(text, -2), -3, ""},
+        {"short header", ScriptedReply::Raw(std::string(40, '\0')), -3, ""},
+        {"nothing at all", ScriptedReply::Raw(""), -3, ""},
+        {"garbage", ScriptedReply::Raw(std::string(200, '\xFF')), -3, ""},
+        {"garbage length", ScriptedReply::Raw(garbageLength + "abc"), -3, ""},
+    };
+    for (const ReplyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Script(c.reply);
+        DWORD start = GetTickCount();
+        std::unique_ptr<CServerRequest> req(CreateServerRequest("5151;/m/doc.pdf;0-299999;;;;;;"));
+        ASSERT_EQ(req->Execute(), 1);
+        char* p = nullptr;
+        int result = req->GetResult(&p);
+        EXPECT_EQ(result, c.result);
+        if (result >= 0) {
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(std::string(p, size_t(result)), c.body);
+            EXPECT_EQ(p[result], '\0');
+        } else {
+            EXPECT_EQ(p, nullptr);
+        }
+        // Every outcome is known well before the time-out.
+        EXPECT_LT(GetTickCount() - start, 2500u);
+    }
+    EXPECT_TRUE(messages.calls.empty()) << messages.calls.size() << " boxes, first " << messages.calls[0].id;
+}
+
+TEST_F(TcpRequestTest, ASecondGetResultHandsOutTheSameBody) {
+    server.Script(ScriptedReply::Whole("message of the day"));
+    std::unique_ptr<CServerRequest> req(CreateServerRequest("5203;"));
+    ASSERT_EQ(req->Execute(), 1);
+    char* first = nullptr;
+    char* second = nullptr;
+    EXPECT_EQ(req->GetResult(&first), 18);
+    EXPECT_EQ(req->GetResult(&second), 18);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(req->GetResult(nullptr), 0);
+}
+
+TEST_F(TcpRequestTest, NoReplyWithinTheTimeOutAsksRetryOrCancel) {
+    app.m_prefs.m_nTimeout = 300;
+    server.Script(ScriptedReply::Never());
+    messages.answers = {IDRETRY, IDCANCEL};
+    DWORD start = GetTickCount();
+    RequestRun run = RunRequest("5204;");
+    EXPECT_EQ(run.execute, 1);
+    EXPECT_EQ(run.result, -3);
+    EXPECT_GE(GetTickCount() - start, 550u);
+    EXPECT_EQ(messages.ids(), (std::vector<UINT>{IDS_ERR_NO_REPLY, IDS_ERR_NO_REPLY}));
+    EXPECT_EQ(messages.calls[0].flags, UINT(MB_RETRYCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2));
+}
+
+TEST_F(TcpRequestTest, RetryAfterTheTimeOutStillTakesALateReply) {
+    app.m_prefs.m_nTimeout = 200;
+    server.Script(ScriptedReply::Slow("late", 500));
+    messages.answers = {IDRETRY, IDRETRY, IDRETRY, IDCANCEL};
+    RequestRun run = RunRequest("5204;");
+    EXPECT_EQ(run.result, 4);
+    EXPECT_EQ(run.reply, "late");
+    EXPECT_GE(messages.calls.size(), 1u);
+}
+
+TEST_F(TcpRequestTest, RefusedConnectionAsksRetryThenReportsTheSocketError) {
+    app.m_prefs.m_strServerPort = std::to_string(UnusedLoopbackPort()).c_str();
+    messages.answers = {IDRETRY, IDCANCEL};
+    std::unique_ptr<CServerRequest> req(CreateServerRequest("5204;"));
+    EXPECT_EQ(req->Execute(), -1);
+    EXPECT_EQ(messages.ids(), (std::vector<UINT>{IDS_ERR_NO_CONNECTION, IDS_ERR_NO_CONNECTION, 10061}));
+    EXPECT_EQ(messages.calls[0].flags, UINT(MB_RETRYCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2));
+    // Nothing was sent, so nothing is awaited.
+    DWORD start = GetTickCount();
+    char* p = reinterpret_cast<char*>(1);
+    EXPECT_EQ(req->GetResult(&p), -3);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_LT(GetTickCount() - start, 200u);
+}
+
+TEST_F(TcpRequestTest, BadServerSettingsNeverReachTheNetwork) {
+    struct { const char* ip; const char* port; int execute; } cases[] = {
+        {"", "10243", -6}, {"127.0.0.1", "", -6}, {"127.0.0.1", "port", -1}, {"127.0.0.1", "99999", -1},
+        {"no.such.host.invalid", "10243", -1}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.ip) + ":" + c.port);
+        app.m_prefs.m_strServerIP = c.ip;
+        app.m_prefs.m_strServerPort = c.port;
+        std::unique_ptr<CServerRequest> req(CreateServerRequest("5204;"));
+        EXPECT_EQ(req->Execute(), c.execute);
+        char* p = nullptr;
+        EXPECT_EQ(req->GetResult(&p), -3);
+    }
+    EXPECT_EQ(server.Connections(), 0);
+}
+
+TEST_F(TcpRequestTest, TheWaitKeepsTheThreadsWindowsResponsive) {
+    static int handled = 0;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_APP + 5) ++handled;
+        return DefWindowProcA(h, m, w, l);
+    };
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "RequestWaitTestWindow";
+    RegisterClassA(&wc);
+    HWND hWnd = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(hWnd, nullptr);
+    server.Script(ScriptedReply::Slow("done", 200));
+    std::unique_ptr<CServerRequest> req(CreateServerRequest("5204;"));
+    ASSERT_EQ(req->Execute(), 1);
+    PostMessageA(hWnd, WM_APP + 5, 0, 0);
+    char* p = nullptr;
+    EXPECT_EQ(req->GetResult(&p), 4);
+    EXPECT_EQ(handled, 1);
+    DestroyWindow(hWnd);
+}
+
+// A socket whose reply buffer cannot grow past a limit.
+class LimitedSocket : public CAsyncServerSocket {
+public:
+    using CAsyncServerSocket::CAsyncServerSocket;
+protected:
+    BOOL AppendReply(const BYTE* pData, int nCount) override {
+        held += nCount;
+        return held <= 4096 ? CAsyncServerSocket::AppendReply(pData, nCount) : FALSE;
+    }
+    long long held = 0;
+};
+
+class LimitedRequest : public CTcpServerRequest {
+public:
+    using CTcpServerRequest::CTcpServerRequest;
+protected:
+    CAsyncServerSocket* CreateSocket(RequestRecord* pRecord, int nTimeout) override {
+        return new LimitedSocket(pRecord, nTimeout);
+    }
+};
+
+TEST_F(TcpRequestTest, AReplyThatCannotBeHeldEndsTheWaitWithOutOfMemory) {
+    server.Script(ScriptedReply::Chunks(std::string(20000, 'z'), 1000, 5));
+    LimitedRequest req("5203;", 5203, IDS_SERVICE_BILLING);
+    ASSERT_EQ(req.Execute(), 1);
+    DWORD start = GetTickCount();
+    char* p = nullptr;
+    EXPECT_EQ(req.GetResult(&p), -5);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_LT(GetTickCount() - start, 2000u);
+}
+
+TEST(RequestHeaderFormat, BuildHeaderLeavesTheRecordInHostOrder) {
+    RequestRecord record;
+    record.code = 5151;
+    CopyHeaderField(record.host, "a-very-long-host-name.example");
+    CopyHeaderField(record.port, "10243");
+    CopyHeaderField(record.service, "pdfsrv");
+    record.length = 0x01020304;
+    RequestHeader header;
+    memset(&header, 0xCC, sizeof header);
+    BuildHeader(record, header);
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(&header);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b), 4), bigEndian(5151));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b + 72), 4), std::string("\x01\x02\x03\x04", 4));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b + 56), 16), field("a-very-long-hos"));
+    for (int i : {4, 19, 35, 36, 39, 55, 71, 76, 79}) EXPECT_EQ(b[i], 0) << i;
+    EXPECT_EQ(record.length, 0x01020304);
+    EXPECT_EQ(record.code, 5151);
+    EXPECT_EQ(ReplyBodyLength(b), 0x01020304);
+}
+
+} // namespace

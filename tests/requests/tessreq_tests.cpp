@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+#include "FakeDocServer.h"
+#include "RequestTestSupport.h"
+
+namespace {
+
+struct ProcessRun {
+    DWORD exitCode = 0xFFFFFFFF;
+    std::string out;
+    std::string err;
+};
+
+std::string driverPath() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p(path);
+    p = p.substr(0, p.rfind('\\'));                 // build\tests
+    return p.substr(0, p.rfind('\\')) + "\\bin\\tessreq.exe";
+}
+
+std::string readFile(const std::string& path) {
+    std::string s;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return s;
+    char buf[65536];
+    DWORD n;
+    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n) s.append(buf, n);
+    CloseHandle(h);
+    return s;
+}
+
+HANDLE createOutputFile(const std::string& path) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, CREATE_ALWAYS, 0, nullptr);
+}
+
+// Runs the driver with its standard output and error in files of the test's own.
+ProcessRun runDriver(const std::string& args) {
+    ProcessRun run;
+    TempFolder folder("tess-driver-out");
+    std::string outPath = folder.path() + "\\out", errPath = folder.path() + "\\err";
+    HANDLE out = createOutputFile(outPath), err = createOutputFile(errPath);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = out;
+    si.hStdError = err;
+    std::string cmd = "\"" + driverPath() + "\" " + args;
+    PROCESS_INFORMATION pi{};
+    BOOL started = CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(out);
+    CloseHandle(err);
+    if (started) {
+        if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 0xDEAD);
+        GetExitCodeProcess(pi.hProcess, &run.exitCode);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+    run.out = readFile(outPath);
+    run.err = readFile(errPath);
+    return run;
+}
+
+bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+TEST(RequestDriver, ServerModeWritesTheReplyBytesUnchanged) {
+    FakeDocServer server;
+    static const char kBody[] = "%PDF-1.3\r\n\0\x1A\n\xFF end";
+    std::string body(kBody, sizeof kBody - 1);
+    server.Script(ScriptedReply::Chunks(body, 13));
+    ProcessRun run = runDriver("--server 127.0.0.1 " + server.PortText() + " --timeout 5000 \"5151;/fm/a b.pdf;0-17;;;;;;\"");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.out, body);
+    EXPECT_EQ(run.err, "execute=1 result=18\n");
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].text, "5151;/fm/a b.pdf;0-17;;;;;;");
+}
+
+TEST(RequestDriver, FailuresShowTheirMessagesAndResults) {
+    FakeDocServer server;
+    server.Script(ScriptedReply::Never());
+    ProcessRun slow = runDriver("--server 127.0.0.1 " + server.PortText() + " --timeout 300 5204;");
+    EXPECT_EQ(slow.exitCode, 0u);   // Execute succeeded; the reply never came
+    EXPECT_TRUE(slow.out.empty());
+    EXPECT_TRUE(contains(slow.err, "message 5135: ")) << slow.err;
+    EXPECT_TRUE(contains(slow.err, "execute=1 result=-3\n")) << slow.err;
+
+    ProcessRun refused = runDriver("--server 127.0.0.1 " + std::to_string(UnusedLoopbackPort()) + " 5204;");
+    EXPECT_EQ(refused.exitCode, 1u);
+    EXPECT_TRUE(contains(refused.err, "message 5004: The document server cannot be reached")) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "message 10061: ")) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "execute=-1 result=-3\n")) << refused.err;
+}
+
+TEST(RequestDriver, LocalModeAnswersFromTheLibraryFolder) {
+    TempFolder root("tess-driver-lib");
+    root.write("collect\\mount.dat", "Manuals;man\r\n");
+    root.write("collect\\man\\doc.pdf", "0123456789");
+    ProcessRun list = runDriver("--local \"" + root.path() + "\" 5270;;;");
+    EXPECT_EQ(list.exitCode, 0u);
+    EXPECT_EQ(list.out, "[0.0.0.0];0;man;man;Manuals;");
+    EXPECT_EQ(list.err, "execute=1 result=28\n");
+
+    ProcessRun bytes = runDriver("--local \"" + root.path() + "\" 5151;man/doc.pdf;2-5;;;;;;");
+    EXPECT_EQ(bytes.out, "2345");
+
+    ProcessRun missing = runDriver("--local \"" + root.path() + "\\none\" 5270;;;");
+    EXPECT_EQ(missing.exitCode, 1u);
+    EXPECT_TRUE(contains(missing.err, "message 5132: The local library folder")) << missing.err;
+    EXPECT_TRUE(contains(missing.err, "execute=0 result=0\n")) << missing.err;
+
+    ProcessRun login = runDriver("--local \"" + root.path() + "\" --user anna --password pw 5223;anna;pw;");
+    EXPECT_EQ(login.exitCode, 1u);
+    EXPECT_EQ(login.err, "execute=0 result=0\n");
+}
+
+TEST(RequestDriver, BadCommandLines) {
+    for (const char* args : {"", "--server 127.0.0.1", "--timeout x 5204;", "--bogus 5204;", "5204; 5203;"}) {
+        ProcessRun run = runDriver(args);
+        EXPECT_EQ(run.exitCode, 2u) << args;
+        EXPECT_TRUE(contains(run.err, "usage: tessreq.exe [--server HOST PORT]")) << args;
+    }
+    ProcessRun unknown = runDriver("9999;");
+    EXPECT_EQ(unknown.exitCode, 1u);
+    EXPECT_TRUE(contains(unknown.err, "execute=none")) << unknown.err;
+}
+
+} // namespace
