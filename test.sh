@@ -13,6 +13,7 @@ cmake --build --preset default -- -j"$(nproc)" || exit 1
 trap 'tess_xvfb_stop; tess_wine_stop' EXIT
 tess_wine_start
 tess_xvfb_start
+tess_desktop_start
 
 ctest --preset default "$@"
 status=$?

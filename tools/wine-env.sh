@@ -17,6 +17,17 @@ tess_wine_start() {
   wineboot </dev/null >/dev/null 2>&1
 }
 
+# A hidden window that keeps the desktop process alive for the whole run (needs DISPLAY).
+tess_desktop_start() {
+  keeper="$TESS_BUILD/tools/desktopkeeper.exe"
+  [ -f "$keeper" ] || return 0
+  ready="$TESS_BUILD/tools/desktop.ready"
+  rm -f "$ready"
+  wine "$keeper" "Z:$(echo "$ready" | tr / '\\')" </dev/null >/dev/null 2>&1 &
+  i=0
+  while [ ! -e "$ready" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+}
+
 tess_wine_stop() {
   wineserver -k </dev/null >/dev/null 2>&1 || true
   wineserver -w </dev/null >/dev/null 2>&1 || true
