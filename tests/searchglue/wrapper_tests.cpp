@@ -1,10 +1,12 @@
 // The wrapper classes against collections built by mkcoll.exe: calling order and collection
 // states, dispatch of every request code, reply forms, and the failures that end a request.
+#include <windows.h>
 #include <gtest/gtest.h>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+#include "IndexWriter.h"
 #include "SearchFixture.h"
 #include "Verity2.h"
 #include "Verity4.h"
@@ -374,6 +376,41 @@ TEST_F(WrapperTest, AssignmentCopiesTheConfigurationOnly)
     EXPECT_EQ(nullptr, b.collection(0)->session);   // the kit handles stay with a
     EXPECT_STREQ(a.query(), b.query());
     EXPECT_NE(a.query(), b.query());
+}
+
+// More documents than a 16-bit count holds: found, counted and walked in full.
+TEST_F(WrapperTest, CountsPast32767Documents)
+{
+    const int documents = 33000;
+    const std::string folder = g_library->fixture->Root() + "\\collect\\large\\collect";
+    for (const char* sub : {"\\collect\\large", "\\collect\\large\\collect"})
+        CreateDirectoryA((g_library->fixture->Root() + sub).c_str(), nullptr);
+    searchkit::IndexWriter writer(0x311, "Large");
+    std::string error;
+    for (int n = 0; n < documents; ++n) {
+        const std::string key = "large/docs/d" + std::to_string(n) + ".pdf";
+        const std::string body = n == documents - 1 ? "Rotor blade last." : "Rotor blade.";
+        ASSERT_TRUE(writer.AddDocument({{"VdkVgwKey", key}, {"DocumentNumber", std::to_string(n)}},
+                                       searchkit::LayoutText(body), &error)) << error;
+    }
+    ASSERT_TRUE(writer.Write(folder, &error)) << error;
+    setTable({{"large", "large"}});
+
+    Request r;
+    r.collections = {"large"};
+    EXPECT_EQ("33000;", ask(5307, RFORMAT_HTML, r).text);
+
+    // The last result of the whole list, by its number in the range.
+    r.fields = {"DocumentNumber"};
+    r.sort = "DocumentNumber desc";
+    r.first = r.last = documents;
+    EXPECT_EQ("33000;" + row({"large", "0"}) + kEnd, ask(5301, RFORMAT_HTML, r).text);
+
+    // Every found document's hits are walked.
+    r = Request();
+    r.collections = {"large"};
+    r.query = "rotor <OR> last";
+    EXPECT_EQ(row({"Rotor", "33000"}) + row({"last", "1"}) + kEnd, ask(5304, RFORMAT_HTML, r).text);
 }
 
 } // namespace
