@@ -3,24 +3,9 @@
 #pragma once
 #include <cstddef>
 
-// One collection. The kit handles and counts belong to the search-engine wrapper, which uses
-// the same record for its own collection array; the table sets only state, name, server and
-// directory.
-struct collrec {
-    void* session;        // the wrapper's kit session
-    void* collection;     // the opened collection
-    void* search;         // the collection's search
-    void* batch;          // the fields read for the result range
-    int rows;             // rows written for this collection by the last reply
-    int documents;        // documents found or rows read into the batch (16-bit, low half)
-    int found;            // documents found by the search
-    int status;           // last status returned by the kit
-    int bytes;            // bytes of reply written for this collection
-    int state;            // 0 added, 2 not available, 3 open, 4 searched, -1 failed
-    char* name;           // owned: the name compared with the names in search requests
-    char* server;         // owned: "dummyserver" in every local entry
-    char* directory;      // owned: folder below "\collect\" that holds the collection
-};
+// One collection: collrec, the record that the search-engine wrapper also uses for its own
+// collection array; the table sets only state, name, server and directory.
+#include "collrec.h"
 
 enum { kMaxCollections = 50 };
 

@@ -1,15 +1,211 @@
 #include "LocalSearchRequest.h"
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include "TessarinApp.h"
+#include "Verity2.h"
+#include "Verity4.h"
+
+namespace {
+
+const char kStyleFile[] = "\\collect\\style\\vgwfsys.cfg";
+const char kHighlightStart[] = "<Highlight>";
+
+bool isServedCode(long code)
+{
+    switch (code) {
+    case 5250: case 5301: case 5303: case 5304: case 5305: case 5307:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A decimal field; an empty field reads as 0.
+long decimal(const CString& field)
+{
+    return strtol(field, nullptr, 10);
+}
+
+RFORMAT replyFormat(const CString& field)
+{
+    if (field.CompareNoCase("SFQL") == 0)
+        return RFORMAT_SFQL;
+    if (field.CompareNoCase("PLAIN") == 0)
+        return RFORMAT_PLAIN;
+    return RFORMAT_HTML;   // "HTML" and anything else
+}
+
+CPreferences* settings()
+{
+    CTessarinApp* app = GetTessarinApp();
+    return app ? &app->m_prefs : nullptr;
+}
+
+} // namespace
+
+extern "C" __declspec(dllexport) int TessarinCollectionTable(const collrec** ppEntries)
+{
+    CTessarinApp* app = GetTessarinApp();
+    if (!ppEntries)
+        return 0;
+    *ppEntries = app ? app->m_pCollectionTable : nullptr;
+    return (app && app->m_pCollectionTable) ? app->m_nCollections : 0;
+}
 
 CLocalSearchRequest::CLocalSearchRequest(const char* lpszRequest, int nCode, int nServiceString)
-    : CServerRequest(lpszRequest, nCode, nServiceString) {}
+    : CServerRequest(lpszRequest, nCode, nServiceString)
+{
+}
 
 CLocalSearchRequest::~CLocalSearchRequest() = default;
 
-// The search-engine wrapper is not linked yet: no local search is answered.
-int CLocalSearchRequest::Execute() { return REQ_FAILED; }
+bool CLocalSearchRequest::NextToken(const char* lpszText, CString& field)
+{
+    if (lpszText) {
+        m_strTokenText = lpszText;
+        m_nTokenPos = 0;
+    }
+    const int end = m_strTokenText.Find(';', m_nTokenPos);
+    if (end < 0)
+        return false;
+    field = m_strTokenText.Mid(m_nTokenPos, end - m_nTokenPos);
+    m_nTokenPos = end + 1;
+    return true;
+}
 
-int CLocalSearchRequest::GetResult(char** ppReply) {
-    if (!ppReply) return REQ_FAILED;
+int CLocalSearchRequest::SearchEngineVersion(const char* lpszCollection)
+{
+    CPreferences* prefs = settings();
+    CString path = (prefs ? prefs->m_strRootPath : CString()) + "\\collect\\" + lpszCollection + kStyleFile;
+    const DWORD attributes = GetFileAttributesA(path);
+    return (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) ? 4 : 2;
+}
+
+int CLocalSearchRequest::Execute()
+{
+    m_strReply.Empty();
+    m_nReplyLength = 0;
+    CPreferences* prefs = settings();
+    if (!prefs)
+        return REQ_FAILED;
+
+    // The kit version of the first collection decides the wrapper for the whole request.
+    CString code, count, first;
+    CString text(m_szRequest);
+    if (!NextToken(text, code) || !NextToken(nullptr, count) || !NextToken(nullptr, first))
+        first.Empty();
+    // Writable copies that live as long as the wrapper (it keeps the kit home's address).
+    CString root = prefs->m_strRootPath;
+    try {
+        if (SearchEngineVersion(first) == 4) {
+            CString home = prefs->m_strVdkHome4;
+            Verity4 wrapper(root.GetBuffer(), home.GetBuffer());
+            return Drive(wrapper);
+        }
+        CString home = prefs->m_strVdkHome2;
+        Verity2 wrapper(root.GetBuffer(), home.GetBuffer());
+        return Drive(wrapper);
+    } catch (const std::bad_alloc&) {
+        m_strReply.Empty();
+        m_nReplyLength = 0;
+        return REQ_FAILED;
+    }
+}
+
+template <class Wrapper>
+int CLocalSearchRequest::Drive(Wrapper& wrapper)
+{
+    CString field;
+    if (!NextToken(m_szRequest, field))
+        return REQ_FAILED;
+    const long code = decimal(field);
+    if (!isServedCode(code)) {
+        CString message;
+        message.Format("Invalid token encountered: %s", (const char*)field);
+        AfxMessageBox(message, MB_OK);
+        return REQ_FAILED;
+    }
+
+    if (!NextToken(nullptr, field))
+        return REQ_FAILED;
+    const long collections = decimal(field);
+    if (collections > 0) {
+        if (wrapper.initCollection(int(collections)) != 0)
+            return REQ_FAILED;
+        for (long i = 0; i < collections; ++i) {
+            if (!NextToken(nullptr, field))
+                return REQ_FAILED;
+            wrapper.addCollection(field, int(i));
+        }
+    }
+
+    if (!NextToken(nullptr, field))   // the document key
+        return REQ_FAILED;
+    if (!field.IsEmpty())
+        wrapper.setDocid(field);
+    if (!NextToken(nullptr, field))   // "MISC", not interpreted
+        return REQ_FAILED;
+    if (!NextToken(nullptr, field))
+        return REQ_FAILED;
+    const RFORMAT format = replyFormat(field);
+
+    CString firstField, countField;
+    if (!NextToken(nullptr, firstField) || !NextToken(nullptr, countField))
+        return REQ_FAILED;
+    const long long firstResult = decimal(firstField);
+    long long lastResult = firstResult + decimal(countField) - 1;
+    if (lastResult > INT_MAX)
+        lastResult = INT_MAX;
+    if (firstResult >= 0 && firstResult <= INT_MAX && lastResult >= firstResult)
+        wrapper.setResultRange(int(firstResult), int(lastResult));
+
+    if (!NextToken(nullptr, field))
+        return REQ_FAILED;
+    const long selectFields = decimal(field);
+    if (selectFields > 0) {
+        if (wrapper.initSelectField(int(selectFields > SHRT_MAX ? -1 : selectFields)) != 0)
+            return REQ_FAILED;
+        for (long i = 0; i < selectFields; ++i) {
+            if (!NextToken(nullptr, field))
+                return REQ_FAILED;
+            wrapper.addSelectField(field, int(i));
+        }
+    }
+
+    // The sort phrase, when a ";" closes it; the query is everything behind that ";".
+    if (NextToken(nullptr, field)) {
+        if (!field.IsEmpty())
+            wrapper.setSortPhrase(field);
+        const CString query = m_strTokenText.Mid(m_nTokenPos);
+        if (!query.IsEmpty())
+            wrapper.setVqlcommand(query);
+    }
+
+    char* reply = nullptr;
+    unsigned long length = 0;
+    if (wrapper.search(code, format, &reply, &length) != 0)
+        return REQ_FAILED;
+    m_strReply = CString(reply ? reply : "", reply ? int(length) : 0);
+    m_nReplyLength = reply ? length : 0;
+    return REQ_OK;
+}
+
+int CLocalSearchRequest::GetResult(char** ppReply)
+{
+    if (!ppReply)
+        return REQ_FAILED;
+    if (m_strReply.Left(5) == "<XML>") {
+        CPreferences* prefs = settings();
+        const bool active = prefs && prefs->m_nOpenTo != 0;
+        CString header;
+        header.Format("<XML>\n<Body units=words color=#%s mode=%s version=2>\n", "FF0000",
+                      active ? "active" : "passive");
+        const int highlight = m_strReply.Find(kHighlightStart);
+        m_strReply = header + (highlight >= 0 ? m_strReply.Mid(highlight) : CString());
+        m_nReplyLength = static_cast<unsigned long>(m_strReply.GetLength());
+    }
     *ppReply = m_strReply.GetBuffer();
     return static_cast<int>(m_nReplyLength);
 }

@@ -1,17 +1,35 @@
 // CLocalSearchRequest: the "veritysrv" requests in local mode (DataSrc 1), answered in-process
-// by the search-engine wrapper of the kit version that the first collection was built with.
+// by the search-engine wrapper of the kit version that the first collection was built with:
+// Verity4 when its folder holds the 3.x kit's style file, else Verity2.
 #pragma once
 #include "ServerRequest.h"
+#include "collrec.h"
 
 class CLocalSearchRequest : public CServerRequest {
 public:
     CLocalSearchRequest(const char* lpszRequest, int nCode, int nServiceString);
     ~CLocalSearchRequest() override;
 
+    // 1 when the wrapper answered; 0 when the text is malformed, its code is not served locally,
+    // or the wrapper or the kit failed.
     int Execute() override;
+    // The reply and its length; a highlight reply gets the header that the viewer expects.
     int GetResult(char** ppReply) override;
 
+    // The field reader: with a text, starts reading it; with null, goes on where the last call
+    // stopped. False when no ";" closes the next field (a last unclosed field is not returned).
+    bool NextToken(const char* lpszText, CString& field);
+    // 4 when the collection's folder below RootPath holds the 3.x kit's style file, else 2.
+    static int SearchEngineVersion(const char* lpszCollection);
+
 private:
+    template <class Wrapper> int Drive(Wrapper& wrapper);
+
     CString m_strReply;
     unsigned long m_nReplyLength = 0;
+    CString m_strTokenText;   // the text NextToken reads
+    int m_nTokenPos = 0;      // where its next field begins
 };
+
+// The exported table of the running program, for the search wrapper (see collrec.h).
+extern "C" __declspec(dllexport) int TessarinCollectionTable(const collrec** ppEntries);

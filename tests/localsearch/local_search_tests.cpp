@@ -158,7 +158,7 @@ TEST_F(LocalSearch, HighlightReplyGetsTheViewersHeader)
 
     // Several documents: only the first block's header is rewritten.
     a = tessreq("5250;1;new;;MISC;PLAIN;;;0;;engine <AND> pump");
-    EXPECT_EQ(head + "<loc pg=2 pos=1>\n" + tail, a.reply);
+    EXPECT_EQ(head + "<loc pg=0 pos=0>\n<loc pg=2 pos=1>\n<loc pg=2 pos=4>\n" + tail, a.reply);
     a = tessreq("5250;1;new;;MISC;PLAIN;;;0;;brake <OR> pump");
     EXPECT_EQ(0u, a.reply.find(head));
     EXPECT_NE(std::string::npos, a.reply.find(tail + "<XML>\n<Body units=words color=#FF0000 mode=active version=2>"));
