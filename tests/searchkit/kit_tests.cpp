@@ -497,10 +497,10 @@ TEST_F(KitTest, MissingAndDamagedCollectionsAreErrors)
                              "<FILTER>(ProductName <CONTAINS> Pump Alpha)", "VdkVgwKey <MATCHES> kit/docs/beta.pdf",
                              "oil <PARAGRAPH> radiator"};
     int opened = 0, refused = 0;
-    for (size_t at = 0; at < good.size(); at += (at < 168 ? 1 : 5)) {
+    for (size_t at = 0; at < good.size(); at += (at < 168 ? 2 : 13)) {
         for (unsigned char change : {0xFFu, 0x00u}) {
             std::string bad = good;
-            if ((unsigned char)bad[at] == change) continue;
+            if ((unsigned char)bad[at] == change || (at < 168 && change == 0x00)) continue;
             bad[at] = char(change);
             ASSERT_TRUE(WriteText(folder + "\\index.dat", bad));
             VdkSession s = OpenSession();

@@ -42,10 +42,16 @@ public:
     // Variant 0 is the folded word itself; 1.. are the spellings kept with the term.
     bool Spelling(const TermInfo& term, uint32_t variant, std::string_view* word) const;
 
-    // Calls sink(doc, position, variant) for every occurrence of the term, documents and
-    // positions ascending.
+    // For every document of the term's postings, ascending: when want(doc), calls
+    // begin(doc, occurrences) and then sink(doc, position, variant) for each occurrence,
+    // positions ascending; other documents are skipped.
+    template <class Want, class Begin, class Sink>
+    bool ForEachPosting(const TermInfo& term, Want&& want, Begin&& begin, Sink&& sink) const;
     template <class Sink>
-    bool ForEachPosting(const TermInfo& term, Sink&& sink) const;
+    bool ForEachPosting(const TermInfo& term, Sink&& sink) const
+    {
+        return ForEachPosting(term, [](uint32_t) { return true; }, [](uint32_t, uint32_t) {}, sink);
+    }
 
     bool DocWords(uint32_t doc, uint32_t* words) const;
     // *found is false when the document does not carry the field.
@@ -70,8 +76,8 @@ private:
     std::vector<std::string> m_fieldNames;
 };
 
-template <class Sink>
-bool IndexReader::ForEachPosting(const TermInfo& term, Sink&& sink) const
+template <class Want, class Begin, class Sink>
+bool IndexReader::ForEachPosting(const TermInfo& term, Want&& want, Begin&& begin, Sink&& sink) const
 {
     ByteReader r = SectionReader(SecPostings, term.postingsOffset, term.postingsLength);
     if (!r.Ok()) return false;
@@ -82,7 +88,16 @@ bool IndexReader::ForEachPosting(const TermInfo& term, Sink&& sink) const
         if (d > 0 && gap == 0) return false;
         if (uint64_t(doc) + gap >= m_docCount) return false;
         doc += gap;
-        if (!DocWords(doc, &words) || count == 0 || count > words) return false;
+        if (count == 0 || count > r.Left()) return false;
+        if (!want(doc)) {
+            for (uint32_t k = 0; k < count; ++k) {
+                uint32_t code, variant;
+                if (!r.Varint(&code) || ((code & 1) && !r.Varint(&variant))) return false;
+            }
+            continue;
+        }
+        if (!DocWords(doc, &words) || count > words) return false;
+        begin(doc, count);
         uint32_t pos = 0;
         for (uint32_t k = 0; k < count; ++k) {
             uint32_t code, variant = 0;

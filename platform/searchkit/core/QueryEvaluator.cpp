@@ -9,6 +9,36 @@ namespace searchkit {
 namespace {
 bool ByPosition(const Hit& a, const Hit& b) { return a.position < b.position; }
 
+// Whether a document is in a sorted list; asked for ascending documents.
+class DocFilter {
+public:
+    explicit DocFilter(const std::vector<uint32_t>* only) : m_only(only) {}
+    bool operator()(uint32_t doc)
+    {
+        if (!m_only) return true;
+        while (m_at < m_only->size() && (*m_only)[m_at] < doc) ++m_at;
+        return m_at < m_only->size() && (*m_only)[m_at] == doc;
+    }
+
+private:
+    const std::vector<uint32_t>* m_only;
+    size_t m_at = 0;
+};
+
+// Calls f(doc) for every document of the list, or of the collection when there is no list.
+template <class F>
+bool ForEachDoc(const std::vector<uint32_t>* only, uint32_t count, F f)
+{
+    if (only) {
+        for (uint32_t d : *only)
+            if (!f(d)) return false;
+        return true;
+    }
+    for (uint32_t d = 0; d < count; ++d)
+        if (!f(d)) return false;
+    return true;
+}
+
 bool SameName(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
@@ -27,7 +57,7 @@ QueryEvaluator::QueryEvaluator(const IndexReader& index) : m_index(index)
 bool QueryEvaluator::Evaluate(const QueryNode& query, std::vector<DocMatch>* found)
 {
     Result r;
-    if (!Eval(query, &r)) return false;
+    if (!Eval(query, &r, nullptr)) return false;
     found->clear();
     found->reserve(r.docs.size());
     for (Match& m : r.docs) {
@@ -40,14 +70,14 @@ bool QueryEvaluator::Evaluate(const QueryNode& query, std::vector<DocMatch>* fou
     return true;
 }
 
-bool QueryEvaluator::Eval(const QueryNode& n, Result* r)
+bool QueryEvaluator::Eval(const QueryNode& n, Result* r, const DocList* only)
 {
     switch (n.kind) {
-    case QueryNode::Words: return EvalWords(n, r);
-    case QueryNode::Contains: return EvalContains(n, r);
-    case QueryNode::Matches: return EvalMatches(n, r);
+    case QueryNode::Words: return EvalWords(n, r, only);
+    case QueryNode::Contains: return EvalContains(n, r, only);
+    case QueryNode::Matches: return EvalMatches(n, r, only);
     case QueryNode::Filter:
-        if (!Eval(*n.left, r)) return false;
+        if (!Eval(*n.left, r, only)) return false;
         r->positional = false;
         for (Match& m : r->docs) {
             m.score = 1.0;
@@ -58,9 +88,23 @@ bool QueryEvaluator::Eval(const QueryNode& n, Result* r)
     default: break;
     }
     Result a, b;
-    if (!Eval(*n.left, &a) || !Eval(*n.right, &b)) return false;
-    if (n.kind == QueryNode::Or || n.kind == QueryNode::And || !a.positional || !b.positional) {
-        Combine(a, b, n.kind != QueryNode::Or, r);
+    if (n.kind == QueryNode::Or) {
+        if (!Eval(*n.left, &a, only) || !Eval(*n.right, &b, only)) return false;
+        Combine(a, b, false, r);
+        return true;
+    }
+    // Both sides must hold: the second side looks only at what the first found. A key match
+    // is the cheapest first side.
+    const bool rightFirst = n.right->kind == QueryNode::Matches && n.left->kind != QueryNode::Matches;
+    Result& first = rightFirst ? b : a;
+    Result& second = rightFirst ? a : b;
+    if (!Eval(rightFirst ? *n.right : *n.left, &first, only)) return false;
+    DocList found;
+    found.reserve(first.docs.size());
+    for (const Match& m : first.docs) found.push_back(m.doc);
+    if (!Eval(rightFirst ? *n.left : *n.right, &second, &found)) return false;
+    if (n.kind == QueryNode::And || !a.positional || !b.positional) {
+        Combine(a, b, true, r);
         return true;
     }
     r->positional = true;
@@ -91,31 +135,38 @@ bool QueryEvaluator::ExpandPattern(const std::string& text, std::vector<uint32_t
     return true;
 }
 
-bool QueryEvaluator::EvalWord(const std::string& pattern, Result* r)
+bool QueryEvaluator::EvalWord(const std::string& pattern, Result* r, const DocList* only, uint32_t* docs)
 {
     r->positional = true;
+    *docs = 0;
     std::vector<uint32_t> terms;
     if (!ExpandPattern(pattern, &terms)) return false;
     if (terms.size() == 1) {
         TermInfo t;
         if (!m_index.Term(terms[0], &t)) return false;
-        r->docs.reserve(t.docs);
-        uint32_t id = terms[0];
-        return m_index.ForEachPosting(t, [&](uint32_t doc, uint32_t pos, uint32_t variant) {
-            if (r->docs.empty() || r->docs.back().doc != doc) r->docs.push_back(Match{doc, 0, {}, {}});
-            r->docs.back().hits.push_back(Hit{pos, id, variant});
-        });
+        *docs = t.docs;
+        r->docs.reserve(only ? std::min<size_t>(only->size(), t.docs) : t.docs);
+        const uint32_t id = terms[0];
+        return m_index.ForEachPosting(
+            t, DocFilter(only),
+            [&](uint32_t doc, uint32_t count) {
+                r->docs.push_back(Match{doc, 0, {}, {}});
+                r->docs.back().hits.reserve(count);
+            },
+            [&](uint32_t, uint32_t pos, uint32_t variant) { r->docs.back().hits.push_back(Hit{pos, id, variant}); });
     }
     // Several words fit: gather every occurrence, then bucket them by document.
     std::vector<std::pair<uint32_t, Hit>> all;
     for (uint32_t id : terms) {
         TermInfo t;
         if (!m_index.Term(id, &t)) return false;
-        bool ok = m_index.ForEachPosting(t, [&](uint32_t doc, uint32_t pos, uint32_t variant) {
-            all.push_back({doc, Hit{pos, id, variant}});
-        });
+        *docs = std::min(m_index.DocCount(), *docs + t.docs);
+        bool ok = m_index.ForEachPosting(
+            t, DocFilter(only), [](uint32_t, uint32_t) {},
+            [&](uint32_t doc, uint32_t pos, uint32_t variant) { all.push_back({doc, Hit{pos, id, variant}}); });
         if (!ok) return false;
     }
+    if (all.empty()) return true;
     std::vector<uint32_t> first(m_index.DocCount() + 1, 0);
     for (const auto& o : all) first[o.first + 1]++;
     for (size_t d = 1; d < first.size(); ++d) first[d] += first[d - 1];
@@ -131,13 +182,20 @@ bool QueryEvaluator::EvalWord(const std::string& pattern, Result* r)
     return true;
 }
 
-bool QueryEvaluator::EvalWords(const QueryNode& n, Result* r)
+bool QueryEvaluator::EvalWords(const QueryNode& n, Result* r, const DocList* only)
 {
     r->positional = true;
     if (n.words.empty()) return true;
     std::vector<Result> parts(n.words.size());
-    for (size_t w = 0; w < n.words.size(); ++w)
-        if (!EvalWord(n.words[w], &parts[w])) return false;
+    uint32_t df = 0;  // documents that hold the rarest word: the rarity of the term
+    DocList narrowed;
+    for (size_t w = 0; w < n.words.size(); ++w) {
+        uint32_t docs;
+        if (!EvalWord(n.words[w], &parts[w], w == 0 ? only : &narrowed, &docs)) return false;
+        df = w == 0 ? docs : std::min(df, docs);
+        narrowed.clear();
+        for (const Match& m : parts[w].docs) narrowed.push_back(m.doc);
+    }
 
     if (parts.size() == 1) {
         r->docs = std::move(parts[0].docs);
@@ -165,17 +223,21 @@ bool QueryEvaluator::EvalWords(const QueryNode& n, Result* r)
                 }
                 if (!row) continue;
                 m.spans.push_back(Span{h.position, h.position + uint32_t(k - 1)});
-                std::vector<Hit> phrase{h};
-                for (size_t w = 1; w < k; ++w) phrase.push_back(parts[w].docs[at[w]].hits[ptr[w]]);
-                m.hits = MergeHits(m.hits, phrase);
+                m.hits.push_back(h);
+                for (size_t w = 1; w < k; ++w) m.hits.push_back(parts[w].docs[at[w]].hits[ptr[w]]);
             }
-            if (!m.spans.empty()) r->docs.push_back(std::move(m));
+            if (m.spans.empty()) continue;
+            std::sort(m.hits.begin(), m.hits.end(), ByPosition);
+            m.hits.erase(std::unique(m.hits.begin(), m.hits.end(),
+                                     [](const Hit& x, const Hit& y) { return x.position == y.position; }),
+                         m.hits.end());
+            r->docs.push_back(std::move(m));
         }
     }
 
     // Scores: occurrences saturate; <MANY> also weighs rarity and the density in the document.
     const double docs = std::max<uint32_t>(m_index.DocCount(), 1);
-    const double idf = std::log(1.0 + docs / std::max<size_t>(r->docs.size(), 1)) / std::log(1.0 + docs);
+    const double idf = std::log(1.0 + docs / std::max<uint32_t>(df, 1)) / std::log(1.0 + docs);
     for (Match& m : r->docs) {
         double tf = double(m.spans.empty() ? m.hits.size() : m.spans.size());
         if (n.many) {
@@ -200,18 +262,26 @@ bool QueryEvaluator::FieldValue(uint32_t doc, const std::string& field, std::str
     return m_index.Field(doc, field, value, found);
 }
 
-bool QueryEvaluator::EvalContains(const QueryNode& n, Result* r)
+bool QueryEvaluator::EvalContains(const QueryNode& n, Result* r, const DocList* only)
 {
     r->positional = false;
     if (n.words.empty()) return true;
     std::vector<WordPattern> patterns;
     for (const std::string& w : n.words) patterns.emplace_back(w);
+    if (SameName(n.field, "Exists")) {  // every document holds "1"
+        if (patterns.size() != 1 || !patterns[0].Matches("1")) return true;
+        r->docs.reserve(only ? only->size() : m_index.DocCount());
+        return ForEachDoc(only, m_index.DocCount(), [&](uint32_t d) {
+            r->docs.push_back(Match{d, 1.0, {}, {}});
+            return true;
+        });
+    }
     std::vector<std::string> words;
-    for (uint32_t d = 0; d < m_index.DocCount(); ++d) {
+    return ForEachDoc(only, m_index.DocCount(), [&](uint32_t d) {
         std::string_view v;
         bool found;
         if (!FieldValue(d, n.field, &v, &found)) return false;
-        if (!found) continue;
+        if (!found) return true;
         words.clear();
         for (size_t i = 0; i < v.size();) {
             if (!IsWordChar(v[i])) { ++i; continue; }
@@ -225,11 +295,11 @@ bool QueryEvaluator::EvalContains(const QueryNode& n, Result* r)
             for (size_t k = 0; hit && k < patterns.size(); ++k) hit = patterns[k].Matches(words[s + k]);
         }
         if (hit) r->docs.push_back(Match{d, 1.0, {}, {}});
-    }
-    return true;
+        return true;
+    });
 }
 
-bool QueryEvaluator::EvalMatches(const QueryNode& n, Result* r)
+bool QueryEvaluator::EvalMatches(const QueryNode& n, Result* r, const DocList* only)
 {
     r->positional = false;
     if (SameName(n.field, "VdkVgwKey") && n.value.find_first_of("*?") == std::string::npos) {
@@ -238,16 +308,17 @@ bool QueryEvaluator::EvalMatches(const QueryNode& n, Result* r)
         uint32_t doc;
         bool found;
         if (!m_index.FindKey(folded, &doc, &found)) return false;
-        if (found) r->docs.push_back(Match{doc, 1.0, {}, {}});
+        if (found && (!only || std::binary_search(only->begin(), only->end(), doc)))
+            r->docs.push_back(Match{doc, 1.0, {}, {}});
         return true;
     }
-    for (uint32_t d = 0; d < m_index.DocCount(); ++d) {
+    return ForEachDoc(only, m_index.DocCount(), [&](uint32_t d) {
         std::string_view v;
         bool found;
         if (!FieldValue(d, n.field, &v, &found)) return false;
         if (found && WildcardMatch(n.value, v)) r->docs.push_back(Match{d, 1.0, {}, {}});
-    }
-    return true;
+        return true;
+    });
 }
 
 std::vector<QueryEvaluator::Span> QueryEvaluator::SpansOf(const Match& m)

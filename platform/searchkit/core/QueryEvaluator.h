@@ -41,11 +41,14 @@ private:
         std::vector<Match> docs;  // ascending document numbers
     };
 
-    bool Eval(const QueryNode& n, Result* r);
-    bool EvalWords(const QueryNode& n, Result* r);
-    bool EvalWord(const std::string& pattern, Result* r);
-    bool EvalContains(const QueryNode& n, Result* r);
-    bool EvalMatches(const QueryNode& n, Result* r);
+    // Each evaluation may be limited to the documents of a sorted list (null: every document);
+    // an AND-like operator limits its second side to the documents its first side found.
+    using DocList = std::vector<uint32_t>;
+    bool Eval(const QueryNode& n, Result* r, const DocList* only);
+    bool EvalWords(const QueryNode& n, Result* r, const DocList* only);
+    bool EvalWord(const std::string& pattern, Result* r, const DocList* only, uint32_t* docs);
+    bool EvalContains(const QueryNode& n, Result* r, const DocList* only);
+    bool EvalMatches(const QueryNode& n, Result* r, const DocList* only);
     bool ExpandPattern(const std::string& pattern, std::vector<uint32_t>* terms);
     bool FieldValue(uint32_t doc, const std::string& field, std::string_view* value, bool* found);
     bool Proximity(const QueryNode& n, Match& a, Match& b, Match* out);

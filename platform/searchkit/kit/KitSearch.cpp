@@ -38,6 +38,7 @@ VdkError _VdkSearch::Run(const char* query, const char* sortSpec, int32_t maxDoc
         QueryEvaluator evaluator(*c->index);
         std::vector<DocMatch> found;
         if (!evaluator.Evaluate(*tree, &found)) return VdkErrDamaged;
+        results.reserve(results.size() + found.size());
         for (DocMatch& m : found) {
             double score = std::floor(std::min(1.0, std::max(0.0, m.score)) * 10000 + 0.5) / 10000;
             results.push_back(Entry{c->slot, m.doc, score, std::move(m.hits)});
