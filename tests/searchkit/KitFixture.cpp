@@ -30,23 +30,6 @@ std::string MakeTempRoot(const std::string& tag)
     return root;
 }
 
-void RemoveTree(const std::string& path)
-{
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = fd.cFileName;
-            if (name == "." || name == "..") continue;
-            std::string child = path + "\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(child);
-            else DeleteFileA(child.c_str());
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryA(path.c_str());
-}
-
 std::string BinFolder()
 {
     char self[MAX_PATH];
@@ -54,6 +37,35 @@ std::string BinFolder()
     std::string s = self;
     s.erase(s.find_last_of('\\'));
     return s + "\\..\\bin";
+}
+
+int RunProgram(const std::string& program, const std::string& args, std::string* output)
+{
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = INVALID_HANDLE_VALUE;
+    if (output && !CreatePipe(&readEnd, &writeEnd, &sa, 0)) return -1;
+    if (output) SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    std::string cmd = "\"" + BinFolder() + "\\" + program + "\" " + args;
+    STARTUPINFOA si = {sizeof si};
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = INVALID_HANDLE_VALUE;
+    si.hStdOutput = si.hStdError = writeEnd;
+    PROCESS_INFORMATION pi;
+    BOOL started = CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, output != nullptr, 0, nullptr, nullptr, &si, &pi);
+    if (output) {
+        CloseHandle(writeEnd);
+        char buf[4096];
+        DWORD n;
+        while (started && ReadFile(readEnd, buf, sizeof buf, &n, nullptr) && n > 0) output->append(buf, n);
+        CloseHandle(readEnd);
+    }
+    if (!started) return -1;
+    WaitForSingleObject(pi.hProcess, 120000);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return int(code);
 }
 
 const std::vector<std::pair<std::string, std::string>>& TestSources()

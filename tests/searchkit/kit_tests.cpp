@@ -11,16 +11,6 @@ using namespace kittest;
 
 namespace {
 
-template <class A>
-A Rec()
-{
-    A a;
-    memset(&a, 0, sizeof a);
-    a.argSize = sizeof a;
-    a.version = VDK_VERSION;
-    return a;
-}
-
 std::string NameOfKey(const std::string& key)
 {
     size_t slash = key.find_last_of('/'), dot = key.rfind('.');
@@ -71,7 +61,7 @@ protected:
 
     VdkSession OpenSession()
     {
-        VdkSessionNewArg a = Rec<VdkSessionNewArg>();
+        VdkSessionNewArg a = KitRecord<VdkSessionNewArg>();
         a.home = "C:\\kit";
         VdkSession s = nullptr;
         return s_lib->OpenSession(&s, &a) == VdkSuccess ? s : nullptr;
@@ -79,7 +69,7 @@ protected:
 
     VdkError OpenCollectionStatus(VdkSession s, const std::string& path, VdkCollection* c)
     {
-        VdkCollectionOpenArg a = Rec<VdkCollectionOpenArg>();
+        VdkCollectionOpenArg a = KitRecord<VdkCollectionOpenArg>();
         a.path = path.c_str();
         a.openMode = 1;
         return s_lib->OpenCollection(s, c, &a);
@@ -95,13 +85,13 @@ protected:
     {
         if (m_search) s_lib->FreeSearch(m_search);
         m_search = nullptr;
-        VdkQParserNewArg p = Rec<VdkQParserNewArg>();
+        VdkQParserNewArg p = KitRecord<VdkQParserNewArg>();
         p.languageId = -1;
         p.wordOperator = p.phraseOperator = 11;
         p.nearLimit = 10;
         VdkQParser parser = nullptr;
         EXPECT_EQ(s_lib->NewQueryParser(m_session, &parser, &p), VdkSuccess);
-        VdkSearchNewArg a = Rec<VdkSearchNewArg>();
+        VdkSearchNewArg a = KitRecord<VdkSearchNewArg>();
         a.query = query.c_str();
         a.parser = parser;
         a.maxDocs = -1;
@@ -111,7 +101,7 @@ protected:
 
     int Found()
     {
-        VdkSearchGetInfoArg a = Rec<VdkSearchGetInfoArg>();
+        VdkSearchGetInfoArg a = KitRecord<VdkSearchGetInfoArg>();
         VdkSearchInfo* info = nullptr;
         if (s_lib->SearchInfo(m_search, &a, &info) != VdkSuccess || !info) return -1;
         return info->docsFound;
@@ -122,7 +112,7 @@ protected:
                                                int count = 1000)
     {
         std::vector<std::vector<std::string>> rows;
-        VdkBatchReadArg a = Rec<VdkBatchReadArg>();
+        VdkBatchReadArg a = KitRecord<VdkBatchReadArg>();
         a.search = m_search;
         a.firstRow = first;
         a.rowCount = count;
@@ -165,7 +155,7 @@ protected:
     std::vector<HitInfo> Hits(int result, int32_t flags = VdkOccOffsets | VdkOccWords, int* count = nullptr)
     {
         std::vector<HitInfo> hits;
-        VdkDocOccArg a = Rec<VdkDocOccArg>();
+        VdkDocOccArg a = KitRecord<VdkDocOccArg>();
         a.occFlags = flags;
         a.search = m_search;
         a.resultIndex = result;
@@ -182,7 +172,7 @@ protected:
     {
         VdkDocId id = 0;
         EXPECT_EQ(s_lib->NthtoDocId(m_search, result, &id, 0), VdkSuccess);
-        VdkDocReadArg a = Rec<VdkDocReadArg>();
+        VdkDocReadArg a = KitRecord<VdkDocReadArg>();
         a.docId = id;
         a.fieldName = "PageMap";
         a.readMode = 2;
@@ -382,7 +372,7 @@ TEST_F(KitTest, BatchReadsFieldsOfARange)
     EXPECT_EQ(tail[0], (std::vector<std::string>{"B-200", "kit/docs/beta.pdf", ""}));
     EXPECT_TRUE(Rows({"VdkVgwKey"}, 4, 10).empty());
 
-    VdkBatchReadArg a = Rec<VdkBatchReadArg>();
+    VdkBatchReadArg a = KitRecord<VdkBatchReadArg>();
     const char* key = "VdkVgwKey";
     a.search = m_search;
     a.firstRow = -2;  // an unset range
@@ -424,7 +414,7 @@ TEST_F(KitTest, SessionSearchesEveryOpenCollection)
     EXPECT_EQ(s_lib->NthtoDocId(m_search, 3, &id, 0), VdkErrNoSuchDoc);
     EXPECT_EQ(s_lib->NthtoDocId(m_search, -1, &id, 0), VdkErrNoSuchDoc);
 
-    VdkCollectionGetInfoArg a = Rec<VdkCollectionGetInfoArg>();
+    VdkCollectionGetInfoArg a = KitRecord<VdkCollectionGetInfoArg>();
     VdkCollectionInfo* info = nullptr;
     ASSERT_EQ(s_lib->CollectionInfo(more, &a, &info), VdkSuccess);
     EXPECT_EQ(info->ready, 1);
@@ -436,37 +426,37 @@ TEST_F(KitTest, SessionSearchesEveryOpenCollection)
 TEST_F(KitTest, WrongRecordsAndHandlesAreRefused)
 {
     VdkSession s = nullptr;
-    VdkSessionNewArg sa = Rec<VdkSessionNewArg>();
+    VdkSessionNewArg sa = KitRecord<VdkSessionNewArg>();
     sa.argSize--;
     EXPECT_EQ(s_lib->OpenSession(&s, &sa), VdkErrBadRecord);
-    sa = Rec<VdkSessionNewArg>();
+    sa = KitRecord<VdkSessionNewArg>();
     sa.version = VDK_VERSION == 0x311 ? 0x240 : 0x311;
     EXPECT_EQ(s_lib->OpenSession(&s, &sa), VdkErrBadRecord);
     EXPECT_EQ(s, nullptr);
     EXPECT_EQ(s_lib->OpenSession(&s, nullptr), VdkErrBadRecord);
 
-    VdkCollectionOpenArg ca = Rec<VdkCollectionOpenArg>();
+    VdkCollectionOpenArg ca = KitRecord<VdkCollectionOpenArg>();
     ca.argSize += 8;
     VdkCollection c = nullptr;
     EXPECT_EQ(s_lib->OpenCollection(m_session, &c, &ca), VdkErrBadRecord);
-    VdkSearchNewArg na = Rec<VdkSearchNewArg>();
+    VdkSearchNewArg na = KitRecord<VdkSearchNewArg>();
     na.version = 0;
     EXPECT_EQ(s_lib->NewSearch(m_session, &m_search, &na), VdkErrBadRecord);
-    VdkSearchGetInfoArg ia = Rec<VdkSearchGetInfoArg>();
+    VdkSearchGetInfoArg ia = KitRecord<VdkSearchGetInfoArg>();
     ia.argSize = 0;
     ASSERT_EQ(NewSearch("oil"), VdkSuccess);
     VdkSearchInfo* info = nullptr;
     EXPECT_EQ(s_lib->SearchInfo(m_search, &ia, &info), VdkErrBadRecord);
-    VdkDocOccArg oa = Rec<VdkDocOccArg>();
+    VdkDocOccArg oa = KitRecord<VdkDocOccArg>();
     oa.search = m_search;
     oa.argSize = sizeof(oa) - 4;
     VdkDocOccResult* occ = nullptr;
     EXPECT_EQ(s_lib->DocOccurrences(m_session, &oa, &occ), VdkErrBadRecord);
-    oa = Rec<VdkDocOccArg>();
+    oa = KitRecord<VdkDocOccArg>();
     oa.search = m_search;
     oa.resultIndex = 99;
     EXPECT_EQ(s_lib->DocOccurrences(m_session, &oa, &occ), VdkErrNoSuchDoc);
-    VdkDocReadArg ra = Rec<VdkDocReadArg>();
+    VdkDocReadArg ra = KitRecord<VdkDocReadArg>();
     ra.docId = 0x00FFFFFF;
     ra.fieldName = "PageMap";
     VdkDocReadResult* read = nullptr;
@@ -512,16 +502,16 @@ TEST_F(KitTest, MissingAndDamagedCollectionsAreErrors)
             }
             ++opened;
             for (const char* q : queries) {
-                VdkSearchNewArg a = Rec<VdkSearchNewArg>();
+                VdkSearchNewArg a = KitRecord<VdkSearchNewArg>();
                 a.query = q;
                 VdkSearch search = nullptr;
                 if (s_lib->NewSearch(s, &search, &a) != VdkSuccess) continue;
-                VdkSearchGetInfoArg ia = Rec<VdkSearchGetInfoArg>();
+                VdkSearchGetInfoArg ia = KitRecord<VdkSearchGetInfoArg>();
                 VdkSearchInfo* info = nullptr;
                 ASSERT_EQ(s_lib->SearchInfo(search, &ia, &info), VdkSuccess);
                 for (int j = 0; j < info->docsFound && j < 8; ++j) {
                     const char* fields[] = {"VdkVgwKey", "DocumentTitle", "Score"};
-                    VdkBatchReadArg ba = Rec<VdkBatchReadArg>();
+                    VdkBatchReadArg ba = KitRecord<VdkBatchReadArg>();
                     ba.search = search;
                     ba.firstRow = j;
                     ba.rowCount = 1;
@@ -529,7 +519,7 @@ TEST_F(KitTest, MissingAndDamagedCollectionsAreErrors)
                     ba.fieldNames = fields;
                     VdkBatch b = nullptr;
                     if (s_lib->BatchRead(s, &ba, &b) == VdkSuccess) s_lib->FreeBatch(b);
-                    VdkDocOccArg oa = Rec<VdkDocOccArg>();
+                    VdkDocOccArg oa = KitRecord<VdkDocOccArg>();
                     oa.occFlags = 3;
                     oa.search = search;
                     oa.resultIndex = j;
@@ -537,7 +527,7 @@ TEST_F(KitTest, MissingAndDamagedCollectionsAreErrors)
                     if (s_lib->DocOccurrences(s, &oa, &occ) == VdkSuccess) s_lib->FreeDocOccurrences(occ);
                     VdkDocId id;
                     ASSERT_EQ(s_lib->NthtoDocId(search, j, &id, 0), VdkSuccess);
-                    VdkDocReadArg ra = Rec<VdkDocReadArg>();
+                    VdkDocReadArg ra = KitRecord<VdkDocReadArg>();
                     ra.docId = id;
                     ra.fieldName = "PageMap";
                     VdkDocReadResult* read = nullptr;

@@ -35,22 +35,7 @@ public:
     std::string path;
 };
 
-int RunMkcoll(const std::string& args)
-{
-    std::string exe = kittest::BinFolder() + "\\mkcoll.exe";
-    std::string cmd = "\"" + exe + "\" " + args;
-    STARTUPINFOA si = {sizeof si};
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = si.hStdOutput = si.hStdError = INVALID_HANDLE_VALUE;
-    PROCESS_INFORMATION pi;
-    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
-    WaitForSingleObject(pi.hProcess, 60000);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return int(code);
-}
+int RunMkcoll(const std::string& args) { return kittest::RunProgram("mkcoll.exe", args); }
 
 TEST(SourceDocumentTest, HeaderFieldsThenBody)
 {

@@ -6,36 +6,7 @@
 
 namespace {
 
-// Runs a program of the build and returns its exit code and standard output.
-int RunCapture(const std::string& args, std::string* out)
-{
-    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    HANDLE readEnd, writeEnd;
-    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return -1;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    std::string cmd = "\"" + kittest::BinFolder() + "\\searchbench.exe\" " + args;
-    STARTUPINFOA si = {sizeof si};
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = INVALID_HANDLE_VALUE;
-    si.hStdOutput = si.hStdError = writeEnd;
-    PROCESS_INFORMATION pi;
-    BOOL started = CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-    CloseHandle(writeEnd);
-    if (!started) {
-        CloseHandle(readEnd);
-        return -1;
-    }
-    char buf[4096];
-    DWORD n;
-    while (ReadFile(readEnd, buf, sizeof buf, &n, nullptr) && n > 0) out->append(buf, n);
-    CloseHandle(readEnd);
-    WaitForSingleObject(pi.hProcess, 120000);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return int(code);
-}
+int RunCapture(const std::string& args, std::string* out) { return kittest::RunProgram("searchbench.exe", args, out); }
 
 TEST(SearchBenchTest, GeneratedCollectionPrintsItsFigures)
 {

@@ -2,7 +2,19 @@
 // use a kit without linking it (tests, the benchmark); include searchkit.h first.
 #pragma once
 #include <windows.h>
+#include <string.h>
 #include "searchkit.h"
+
+// An argument record of this interface version: cleared, with its size and version filled in.
+template <class Arg>
+Arg KitRecord()
+{
+    Arg a;
+    memset(&a, 0, sizeof a);
+    a.argSize = sizeof a;
+    a.version = VDK_VERSION;
+    return a;
+}
 
 class KitLibrary {
 public:

@@ -1,10 +1,12 @@
 #include "CollectionBuilder.h"
 #include <windows.h>
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <set>
-#include <sstream>
+#include "Folder.h"
 #include "IndexWriter.h"
+#include "MountList.h"
 #include "PdfWriter.h"
 #include "SourceDocument.h"
 
@@ -36,17 +38,6 @@ bool PlainName(const std::string& s)
 
 }  // namespace
 
-bool CollectionBuilder::MakeFolder(const std::string& path)
-{
-    if (CreateDirectoryA(path.c_str(), nullptr)) return true;
-    DWORD e = GetLastError();
-    if (e == ERROR_ALREADY_EXISTS) return (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (e != ERROR_PATH_NOT_FOUND) return false;
-    size_t slash = path.find_last_of("\\/");
-    if (slash == std::string::npos || slash == 0) return false;
-    return MakeFolder(path.substr(0, slash)) && CreateDirectoryA(path.c_str(), nullptr);
-}
-
 bool CollectionBuilder::WriteFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -57,37 +48,14 @@ bool CollectionBuilder::WriteFile(const std::string& path, const std::string& by
 bool CollectionBuilder::AddToMountList(const std::string& collectFolder, const std::string& title,
                                        const std::string& directory, std::string* error)
 {
-    const std::string path = collectFolder + "\\mount.dat";
-    std::string text;
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
-            std::ostringstream s;
-            s << in.rdbuf();
-            text = s.str();
-        }
-    }
-    // Tokens are separated by runs of ";", CR and LF; they pair up as title, directory.
-    std::vector<std::string> tokens;
-    std::string t;
-    for (char c : text + ";") {
-        if (c == ';' || c == '\r' || c == '\n') {
-            if (!t.empty()) tokens.push_back(t);
-            t.clear();
-        } else {
-            t.push_back(c);
-        }
-    }
-    for (size_t i = 0; i + 1 < tokens.size(); i += 2)
-        if (tokens[i] == title && tokens[i + 1] == directory) return true;
-    if (tokens.size() % 2) {
-        *error = path + " ends with a title that has no folder";
+    MountList list(collectFolder + "\\mount.dat");
+    if (list.Contains(title, directory)) return true;
+    if (list.HasLoneTitle()) {
+        *error = collectFolder + "\\mount.dat ends with a title that has no folder";
         return false;
     }
-    if (!text.empty() && text.back() != '\n' && text.back() != '\r' && text.back() != ';') text += "\r\n";
-    text += title + ";" + directory + "\r\n";
-    if (!WriteFile(path, text)) {
-        *error = "cannot write " + path;
+    if (!list.Append(title, directory)) {
+        *error = "cannot write " + collectFolder + "\\mount.dat";
         return false;
     }
     return true;
@@ -108,7 +76,7 @@ bool CollectionBuilder::Build(const CollectionOptions& o, std::string* error, un
     const std::string collect = o.root + "\\collect";
     const std::string base = collect + "\\" + o.directory;
     const std::string docs = base + "\\docs", index = base + "\\collect", style = index + "\\style";
-    if (!MakeFolder(docs) || !MakeFolder(index)) { *error = "cannot create the folders below " + base; return false; }
+    if (!searchkit::MakeFolder(docs) || !searchkit::MakeFolder(index)) { *error = "cannot create the folders below " + base; return false; }
 
     searchkit::IndexWriter writer(o.kit == 3 ? 0x311 : 0x240, o.title);
     std::set<std::string> names;
@@ -148,7 +116,7 @@ bool CollectionBuilder::Build(const CollectionOptions& o, std::string* error, un
 
     const std::string styleFile = style + "\\vgwfsys.cfg";
     if (o.kit == 3) {
-        if (!MakeFolder(style) ||
+        if (!searchkit::MakeFolder(style) ||
             !WriteFile(styleFile, "# collection style\r\nversion 3\r\nfields VdkVgwKey DocumentNumber DocumentRevision "
                                   "DocumentTitle DocumentType DocumentFunction ProductName NumPages EncryptOnCD "
                                   "SubmitterEMail LanguageCode VgwPath PageMap\r\n")) {

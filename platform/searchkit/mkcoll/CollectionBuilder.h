@@ -23,6 +23,5 @@ public:
                                const std::string& directory, std::string* error);
 
 private:
-    static bool MakeFolder(const std::string& path);
     static bool WriteFile(const std::string& path, const std::string& bytes);
 };

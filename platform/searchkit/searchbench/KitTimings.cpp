@@ -1,19 +1,7 @@
 #include "KitTimings.h"
-#include <cstring>
 #include <map>
 #include <vector>
 
-namespace {
-template <class A>
-A Rec()
-{
-    A a;
-    memset(&a, 0, sizeof a);
-    a.argSize = sizeof a;
-    a.version = VDK_VERSION;
-    return a;
-}
-}  // namespace
 
 // One request's session, collection and search, released in reverse order.
 class KitTimings::Request {
@@ -21,30 +9,30 @@ public:
     Request(const KitLibrary& kit, const std::string& path, const std::string& query, const char* sort)
         : m_kit(kit)
     {
-        VdkSessionNewArg s = Rec<VdkSessionNewArg>();
+        VdkSessionNewArg s = KitRecord<VdkSessionNewArg>();
         s.home = "";
         if (kit.OpenSession(&session, &s) != VdkSuccess) return;
-        VdkCollectionOpenArg c = Rec<VdkCollectionOpenArg>();
+        VdkCollectionOpenArg c = KitRecord<VdkCollectionOpenArg>();
         c.path = path.c_str();
         c.openMode = 1;
         if (kit.OpenCollection(session, &m_collection, &c) != VdkSuccess) return;
-        VdkCollectionGetInfoArg i = Rec<VdkCollectionGetInfoArg>();
+        VdkCollectionGetInfoArg i = KitRecord<VdkCollectionGetInfoArg>();
         VdkCollectionInfo* info = nullptr;
         if (kit.CollectionInfo(m_collection, &i, &info) != VdkSuccess || info->ready != 1) return;
         kit.FreeCollectionInfo(info);
-        VdkQParserNewArg p = Rec<VdkQParserNewArg>();
+        VdkQParserNewArg p = KitRecord<VdkQParserNewArg>();
         p.languageId = -1;
         p.wordOperator = p.phraseOperator = 11;
         p.nearLimit = 10;
         VdkQParser parser = nullptr;
         if (kit.NewQueryParser(session, &parser, &p) != VdkSuccess) return;
-        VdkSearchNewArg n = Rec<VdkSearchNewArg>();
+        VdkSearchNewArg n = KitRecord<VdkSearchNewArg>();
         n.query = query.c_str();
         n.parser = parser;
         n.maxDocs = -1;
         n.sortSpec = sort;
         if (kit.NewSearch(session, &search, &n) != VdkSuccess) return;
-        VdkSearchGetInfoArg si = Rec<VdkSearchGetInfoArg>();
+        VdkSearchGetInfoArg si = KitRecord<VdkSearchGetInfoArg>();
         VdkSearchInfo* sinfo = nullptr;
         if (kit.SearchInfo(search, &si, &sinfo) != VdkSuccess) return;
         found = sinfo->docsFound;
@@ -62,7 +50,7 @@ public:
     {
         VdkDocId id;
         if (m_kit.NthtoDocId(search, j, &id, 0) != VdkSuccess) return false;
-        VdkDocReadArg a = Rec<VdkDocReadArg>();
+        VdkDocReadArg a = KitRecord<VdkDocReadArg>();
         a.docId = id;
         a.fieldName = "PageMap";
         a.readMode = 2;
@@ -78,7 +66,7 @@ public:
 
     VdkDocOccResult* Occurrences(int j)
     {
-        VdkDocOccArg a = Rec<VdkDocOccArg>();
+        VdkDocOccArg a = KitRecord<VdkDocOccArg>();
         a.occFlags = VdkOccOffsets | VdkOccWords;
         a.search = search;
         a.resultIndex = j;
@@ -111,7 +99,7 @@ bool KitTimings::FirstPage(const std::string& query, int* found, std::string* to
     const char* fields[] = {"VdkVgwKey",   "DocumentNumber", "DocumentRevision", "DocumentTitle",
                             "Score",       "DocumentType",   "DocumentFunction", "ProductName",
                             "NumPages",    "EncryptOnCD",    "SubmitterEMail",   "LanguageCode"};
-    VdkBatchReadArg a = Rec<VdkBatchReadArg>();
+    VdkBatchReadArg a = KitRecord<VdkBatchReadArg>();
     a.search = r.search;
     a.firstRow = 0;
     a.rowCount = 100;

@@ -1,8 +1,7 @@
 #include "RequestRunner.h"
 #include <windows.h>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include "MountList.h"
 #include "Verity2.h"
 #include "Verity4.h"
 
@@ -84,21 +83,9 @@ bool Drive(Wrapper& w, const std::string& text, unsigned long* length, std::stri
 
 RequestRunner::RequestRunner(std::string root, const std::string& collection) : m_root(std::move(root))
 {
-    std::ifstream in(m_root + "\\collect\\mount.dat", std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    std::string text = s.str().substr(0, 2400), token;
-    std::vector<std::string> tokens;
-    for (char ch : text + ";") {
-        if (ch == ';' || ch == '\r' || ch == '\n') {
-            if (!token.empty()) tokens.push_back(token);
-            token.clear();
-        } else {
-            token.push_back(ch);
-        }
-    }
-    // As the 5270 list fills the table: the directory is the name.
-    for (size_t i = 1; i < tokens.size(); i += 2) m_names.push_back(tokens[i]);
+    // As the 5270 list fills the table: the folder is the name.
+    MountList list(m_root + "\\collect\\mount.dat");
+    for (const auto& p : list.Pairs()) m_names.push_back(p.second);
     bool listed = false;
     for (const std::string& name : m_names) listed = listed || name == collection;
     if (!listed && !collection.empty()) m_names.push_back(collection);

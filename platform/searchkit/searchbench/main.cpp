@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 #include "CorpusGenerator.h"
+#include "Folder.h"
 #include "IndexFormat.h"
 #include "IndexWriter.h"
 #include "KitTimings.h"
@@ -47,22 +48,6 @@ std::string ExeFolder()
     return s.substr(0, s.find_last_of('\\'));
 }
 
-void RemoveTree(const std::string& path)
-{
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = fd.cFileName;
-            if (name == "." || name == "..") continue;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(path + "\\" + name);
-            else DeleteFileA((path + "\\" + name).c_str());
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryA(path.c_str());
-}
-
 // Runs f the given number of times; the median in microseconds, or -1 when a run failed.
 double MedianOf(unsigned runs, const std::function<bool()>& f)
 {
@@ -84,8 +69,10 @@ int GeneratedCollection(const Options& o)
         root = std::string(temp) + "tess-bench-" + std::to_string(GetCurrentProcessId());
     }
     const std::string folder = root + "\\collect\\bench\\collect";
-    for (const std::string& f : {root, root + "\\collect", root + "\\collect\\bench", folder})
-        CreateDirectoryA(f.c_str(), nullptr);
+    if (!searchkit::MakeFolder(folder)) {
+        fprintf(stderr, "searchbench: cannot create %s\n", folder.c_str());
+        return 1;
+    }
 
     CorpusGenerator corpus(50000, o.words);
     searchkit::IndexWriter writer(0x311, "Benchmark");
@@ -157,7 +144,7 @@ int GeneratedCollection(const Options& o)
     us = MedianOf(o.runs, [&] { return t.HitList(key, qOne, &figure); });
     line("5250 hit list", us, std::to_string(figure) + " hits in " + key);
 
-    if (o.keep.empty()) RemoveTree(root);
+    if (o.keep.empty()) searchkit::RemoveTree(root);
     return 0;
 }
 
