@@ -44,7 +44,7 @@ TEST(SearchBenchTest, RequestTextsThroughTheWrapper)
     ASSERT_TRUE(std::regex_search(out, m, std::regex("\\n +\\d+ +\\d+ +(\\d+)  5301;1;kit;"))) << out;
     EXPECT_GT(std::stoi(m[1]), 100);
     EXPECT_TRUE(std::regex_search(out, std::regex("\\n +\\d+ +\\d+ +2  5307;1;old;"))) << out;
-    EXPECT_NE(out.find("(Invalid token encountered: 5302)"), std::string::npos) << out;
+    EXPECT_NE(out.find("5302;1;kit;;MISC;HTML;0;1000;0; (the request failed)"), std::string::npos) << out;
     kittest::RemoveTree(root);
 
     EXPECT_EQ(RunCapture("--root x --queries y", &out), 2);

@@ -1,27 +1,21 @@
-// Answers search request texts through the wrapper classes, the way the program's local search
-// request drives them: the first collection's folder decides the kit version, the fields of the
-// text configure the wrapper, and one search writes the reply.
+// Answers search request texts the way the program does in local mode: the request factory
+// makes the local search request, which drives the wrapper of the first collection's kit
+// version. The collection table is filled from the library's collection list first.
 #pragma once
 #include <string>
-#include <vector>
-#include "collrec.h"
 
 class RequestRunner {
 public:
-    // root: the library root; the collection table is read from its collect\mount.dat, and the
-    // given collection is added when the list lacks it.
-    RequestRunner(std::string root, const std::string& collection);
-
-    // The collections the wrapper may open (what the program's table holds).
-    const std::vector<collrec>& Table() const { return m_table; }
+    // root: the library root (RootPath).
+    explicit RequestRunner(const std::string& root);
+    ~RequestRunner();
+    RequestRunner(const RequestRunner&) = delete;
+    RequestRunner& operator=(const RequestRunner&) = delete;
 
     // Runs one request text: true and the reply's length, or false with a reason.
-    bool Run(const std::string& text, unsigned long* length, std::string* error);
+    bool Run(const std::string& text, int* length, std::string* error);
 
 private:
-    bool IsVersion3(const std::string& collection) const;
-
-    std::string m_root;
-    std::vector<std::string> m_names;  // keeps the table's strings
-    std::vector<collrec> m_table;
+    class App;
+    App* m_app;
 };

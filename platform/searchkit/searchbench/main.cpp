@@ -25,8 +25,6 @@
 
 namespace {
 
-const RequestRunner* g_runner = nullptr;
-
 struct Options {
     unsigned docs = 20000, words = 1000, runs = 9;
     std::string keep, root, collection, queries;
@@ -155,8 +153,12 @@ int RequestFile(const Options& o)
         fprintf(stderr, "searchbench: cannot read %s\n", o.queries.c_str());
         return 1;
     }
-    RequestRunner runner(o.root, o.collection);
-    g_runner = &runner;
+    const std::string index = o.root + "\\collect\\" + o.collection + "\\collect\\" + searchkit::kIndexFileName;
+    if (GetFileAttributesA(index.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        fprintf(stderr, "searchbench: no collection %s below %s\n", o.collection.c_str(), o.root.c_str());
+        return 1;
+    }
+    RequestRunner runner(o.root);
     printf("%10s %10s %10s  %s\n", "median_us", "min_us", "length", "request");
     std::string text;
     int status = 0;
@@ -164,7 +166,7 @@ int RequestFile(const Options& o)
         if (!text.empty() && text.back() == '\r') text.pop_back();
         if (text.empty()) continue;
         std::vector<double> times;
-        unsigned long length = 0;
+        int length = 0;
         std::string error;
         bool ok = true;
         for (unsigned i = 0; i < o.runs && ok; ++i) {
@@ -177,20 +179,12 @@ int RequestFile(const Options& o)
             status = 1;
             continue;
         }
-        printf("%10.0f %10.0f %10lu  %s\n", Median(times), Minimum(times), length, text.c_str());
+        printf("%10.0f %10.0f %10d  %s\n", Median(times), Minimum(times), length, text.c_str());
     }
-    g_runner = nullptr;
     return status;
 }
 
 }  // namespace
-
-// The collection table the wrapper reads, as the program would hand it over.
-extern "C" __declspec(dllexport) int TessarinCollectionTable(const collrec** entries)
-{
-    *entries = g_runner && !g_runner->Table().empty() ? g_runner->Table().data() : nullptr;
-    return g_runner ? int(g_runner->Table().size()) : 0;
-}
 
 int main(int argc, char** argv)
 {
