@@ -1,0 +1,181 @@
+// The viewer program as a local automation server, driven from this process the way the main
+// program drives it, with files handed to it on command lines.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <ole2.h>
+#include <functional>
+
+#include "dispatchcall.h"
+#include "pdffixture.h"
+#include "viewerauto.h"
+
+using namespace testdisp;
+using namespace viewer;
+
+namespace {
+
+std::string Program() { return testpdf::BinFolder() + "\\Viewer\\Acrobat.exe"; }
+
+// Starts the viewer on a file; the process handle is kept.
+struct ViewerProcess {
+    PROCESS_INFORMATION pi = {};
+    bool Start(const std::string& args) {
+        std::string program = Program();
+        std::string cmd = "\"" + program + "\" " + args;
+        STARTUPINFOA si = {sizeof(si)};
+        return CreateProcessA(program.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &si, &pi) != 0;
+    }
+    // True when the process ended within ms.
+    bool WaitEnd(DWORD ms) { return pi.hProcess && WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0; }
+    ~ViewerProcess() {
+        if (pi.hThread) CloseHandle(pi.hThread);
+        if (pi.hProcess) CloseHandle(pi.hProcess);
+    }
+};
+
+// Pumps messages (this is a single-threaded apartment) until cond holds or ms pass.
+bool WaitFor(const std::function<bool()>& cond, DWORD ms) {
+    DWORD start = GetTickCount();
+    while (!cond()) {
+        if (GetTickCount() - start > ms) return false;
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        Sleep(50);
+    }
+    return true;
+}
+
+// The document window object whose title is title; null when none is open.
+IDispatch* FindDoc(IDispatch* app, const std::string& title) {
+    LONG n = CallLong(app, kAppGetNumAVDocs);
+    for (LONG i = 0; i < n; ++i) {
+        IDispatch* doc = CallObject(app, kAppGetAVDoc, {Long(i)});
+        if (!doc) continue;
+        if (lstrcmpiA(CallText(doc, kAVDocGetTitle).c_str(), title.c_str()) == 0) return doc;
+        doc->Release();
+    }
+    return nullptr;
+}
+
+// The automation server's registration (ProgID and class) in the classes root. The values are
+// the same whoever writes them (this program, another test or the viewer's /register), so they
+// are written when missing and left in place: removing them could pull the server from under a
+// test that runs at the same time.
+bool EnsureServerRegistration() {
+    auto set = [](const std::string& path, const std::string& value) {
+        HKEY key;
+        if (RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr))
+            return false;
+        bool ok = RegSetValueExA(key, nullptr, 0, REG_SZ, (const BYTE*)value.c_str(), (DWORD)value.size() + 1) == 0;
+        RegCloseKey(key);
+        return ok;
+    };
+    std::string clsid = std::string("CLSID\\") + kViewerAppClsidText;
+    return set("AcroExch.App\\CLSID", kViewerAppClsidText) && set(clsid + "\\ProgID", kAppProgId) &&
+           set(clsid + "\\LocalServer32", "\"" + Program() + "\" /Automation");
+}
+
+void CloseWindowTitled(const std::string& title) {
+    HWND w = FindWindowA(kDocumentWindowClass, title.c_str());
+    if (w) PostMessageA(w, WM_CLOSE, 0, 0);
+}
+
+} // namespace
+
+class AutomationServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+        SetEnvironmentVariableA("TESSARIN_MESSAGES_TO_STDERR", "1");
+        dir = testpdf::MakeTempFolder("tess-viewer-server");
+        std::string tag = std::to_string(GetCurrentProcessId());
+        nameA = "Alpha-" + tag + ".pdf";
+        nameB = "Beta-" + tag + ".pdf";
+        ASSERT_TRUE(testpdf::WriteFileBytes(dir + "\\" + nameA, testpdf::MakePdf(3)));
+        ASSERT_TRUE(testpdf::WriteFileBytes(dir + "\\" + nameB, testpdf::MakePdf(7)));
+        ASSERT_TRUE(EnsureServerRegistration());
+    }
+    // Whatever happened, the windows this test opened are closed and the viewer it started ends.
+    void TearDown() override {
+        CloseWindowTitled(nameA);
+        CloseWindowTitled(nameB);
+        if (first.pi.hProcess && !first.WaitEnd(15000)) TerminateProcess(first.pi.hProcess, 1);
+        WaitFor([&] {
+            return !FindWindowA(kDocumentWindowClass, nameA.c_str()) &&
+                   !FindWindowA(kDocumentWindowClass, nameB.c_str());
+        }, 5000);
+        testpdf::RemoveFolder(dir);
+        OleUninitialize();
+    }
+    std::string dir, nameA, nameB;
+    ViewerProcess first;
+};
+
+TEST_F(AutomationServer, SharesCommandLineDocumentsWithAutomation) {
+    // The first start opens its file (or hands it to a viewer that runs already).
+    ASSERT_TRUE(first.Start("\"" + dir + "\\" + nameA + "\""));
+    ASSERT_TRUE(WaitFor([&] { return FindWindowA(kDocumentWindowClass, nameA.c_str()) != nullptr; }, 15000));
+
+    CLSID clsid;
+    ASSERT_EQ(S_OK, CLSIDFromProgID(L"AcroExch.App", &clsid));
+    EXPECT_TRUE(IsEqualCLSID(clsid, kViewerAppClsid));
+    IDispatch* app = nullptr;
+    ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, (void**)&app));
+
+    IDispatch* docA = FindDoc(app, nameA);
+    ASSERT_TRUE(docA) << "the command-line document is one of the automation documents";
+    LONG before = CallLong(app, kAppGetNumAVDocs);
+
+    // A second start hands its file to the running viewer and ends.
+    ViewerProcess second;
+    ASSERT_TRUE(second.Start("\"" + dir + "\\" + nameB + "\""));
+    EXPECT_TRUE(second.WaitEnd(15000));
+    IDispatch* docB = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (docB = FindDoc(app, nameB)) != nullptr; }, 15000));
+    EXPECT_EQ(before + 1, CallLong(app, kAppGetNumAVDocs));
+
+    IDispatch* pdA = CallObject(docA, kAVDocGetPDDoc);
+    IDispatch* pdB = CallObject(docB, kAVDocGetPDDoc);
+    ASSERT_TRUE(pdA && pdB);
+    EXPECT_EQ(3, CallLong(pdA, kPDDocGetNumPages));
+    EXPECT_EQ(7, CallLong(pdB, kPDDocGetNumPages));
+
+    IDispatch* view = CallObject(docB, kAVDocGetAVPageView);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(CallBool(view, kPageViewGoTo, {Long(6)}));
+    EXPECT_EQ(6, CallLong(view, kPageViewGetPageNum));
+    EXPECT_FALSE(CallBool(view, kPageViewGoTo, {Long(7)}));
+
+    IDispatch* active = CallObject(app, kAppGetActiveDoc);
+    EXPECT_TRUE(active != nullptr);
+    if (active) active->Release();
+
+    EXPECT_TRUE(CallBool(app, kAppMenuItemRemove, {Text(L"SaveAs")}));
+    EXPECT_TRUE(CallBool(app, kAppToolButtonRemove, {Text(L"UseThumbs")}));
+    EXPECT_NE(std::string::npos, CallText(app, kAppGetRemovedMenuItems).find("SaveAs\n"));
+    EXPECT_NE(std::string::npos, CallText(app, kAppGetRemovedToolButtons).find("UseThumbs\n"));
+
+    view->Release();
+    pdA->Release();
+    pdB->Release();
+    docA->Release();
+    docB->Release();
+    app->Release();
+
+    // Closing the windows ends the viewer this test started (unless another one ran before).
+    CloseWindowTitled(nameA);
+    CloseWindowTitled(nameB);
+    EXPECT_TRUE(first.WaitEnd(15000));
+}
+
+TEST_F(AutomationServer, StartsForAutomationAlone) {
+    IDispatch* app = nullptr;
+    CLSID clsid;
+    ASSERT_EQ(S_OK, CLSIDFromProgID(L"AcroExch.App", &clsid));
+    ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, (void**)&app));
+    EXPECT_GE(CallLong(app, kAppGetNumAVDocs), 0);
+    EXPECT_EQ(nullptr, CallObject(app, kAppGetAVDoc, {Long(100000)}));
+    app->Release();
+}

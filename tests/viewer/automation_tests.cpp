@@ -1,0 +1,180 @@
+// The automation objects and the document windows in one process.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <ole2.h>
+
+#include "acroapp.h"
+#include "dispatchcall.h"
+#include "documentwindow.h"
+#include "fwmodule.h"
+#include "pdffixture.h"
+#include "viewerapp.h"
+#include "viewerauto.h"
+
+using namespace testdisp;
+using namespace viewer;
+
+namespace {
+
+class Automation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+        ASSERT_TRUE(DocumentWindow::RegisterWindowClass(GetModuleHandleA(nullptr)));
+        dir_ = testpdf::MakeTempFolder("tess-automation");
+    }
+    void TearDown() override {
+        testpdf::RemoveFolder(dir_);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}  // a quit the last release posted
+        OleUninitialize();
+    }
+    std::string Fixture(const char* name, int pages) {
+        std::string path = dir_ + "\\" + name;
+        testpdf::WriteFileBytes(path, testpdf::MakePdf(pages));
+        return path;
+    }
+    std::string dir_;
+};
+
+} // namespace
+
+TEST_F(Automation, AnswersEveryOperationByDispatchId) {
+    int lastReleases = 0;
+    ViewerSession session([&] { ++lastReleases; });
+    HWND first = DocumentWindow::Open(session, std::make_shared<ViewerDocument>("C:\\docs\\Guide.pdf", 3), SW_HIDE);
+    HWND second = DocumentWindow::Open(session, std::make_shared<ViewerDocument>("C:\\docs\\Notes.pdf", 12), SW_HIDE);
+    ASSERT_TRUE(first && second);
+    char title[64];
+    GetWindowTextA(first, title, sizeof(title));
+    EXPECT_STREQ("Guide.pdf", title);
+
+    IDispatch* app = new AcroApp(session);
+    EXPECT_EQ(2, CallLong(app, kAppGetNumAVDocs));
+
+    IDispatch* doc0 = CallObject(app, kAppGetAVDoc, {Long(0)});
+    IDispatch* doc1 = CallObject(app, kAppGetAVDoc, {Long(1)});
+    ASSERT_TRUE(doc0 && doc1);
+    EXPECT_EQ("Guide.pdf", CallText(doc0, kAVDocGetTitle));
+    EXPECT_EQ("Notes.pdf", CallText(doc1, kAVDocGetTitle));
+    EXPECT_EQ(nullptr, CallObject(app, kAppGetAVDoc, {Long(2)}));
+    EXPECT_EQ(nullptr, CallObject(app, kAppGetAVDoc, {Long(-1)}));
+
+    IDispatch* active = CallObject(app, kAppGetActiveDoc);
+    ASSERT_TRUE(active);
+    EXPECT_EQ("Notes.pdf", CallText(active, kAVDocGetTitle));  // opened last
+    active->Release();
+
+    IDispatch* pd = CallObject(doc1, kAVDocGetPDDoc);
+    ASSERT_TRUE(pd);
+    EXPECT_EQ(12, CallLong(pd, kPDDocGetNumPages));
+    pd->Release();
+
+    IDispatch* view = CallObject(doc1, kAVDocGetAVPageView);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(CallBool(view, kPageViewGoTo, {Long(11)}));
+    EXPECT_EQ(11, CallLong(view, kPageViewGetPageNum));
+    EXPECT_FALSE(CallBool(view, kPageViewGoTo, {Long(12)}));
+    EXPECT_FALSE(CallBool(view, kPageViewGoTo, {Long(-1)}));
+    EXPECT_EQ(11, CallLong(view, kPageViewGetPageNum));
+
+    // Removals are recorded in call order.
+    EXPECT_TRUE(CallBool(app, kAppMenuItemRemove, {Text(L"SaveAs")}));
+    EXPECT_TRUE(CallBool(app, kAppMenuItemRemove, {Text(L"TouchUp:TextTool")}));
+    EXPECT_TRUE(CallBool(app, kAppToolButtonRemove, {Text(L"UseThumbs")}));
+    EXPECT_EQ("SaveAs\nTouchUp:TextTool\n", CallText(app, kAppGetRemovedMenuItems));
+    EXPECT_EQ("UseThumbs\n", CallText(app, kAppGetRemovedToolButtons));
+
+    // A closed window: gone from the list, its objects answer without a document.
+    DestroyWindow(second);
+    EXPECT_EQ(1, CallLong(app, kAppGetNumAVDocs));
+    EXPECT_EQ(nullptr, CallObject(doc1, kAVDocGetPDDoc));
+    EXPECT_EQ(nullptr, CallObject(doc1, kAVDocGetAVPageView));
+    EXPECT_FALSE(CallBool(view, kPageViewGoTo, {Long(0)}));
+    active = CallObject(app, kAppGetActiveDoc);
+    ASSERT_TRUE(active);
+    EXPECT_EQ("Guide.pdf", CallText(active, kAVDocGetTitle));
+    active->Release();
+
+    view->Release();
+    doc0->Release();
+    doc1->Release();
+    app->Release();
+    EXPECT_EQ(0, lastReleases);  // the first window still holds the viewer
+    DestroyWindow(first);
+    EXPECT_EQ(1, lastReleases);
+    EXPECT_EQ(0, session.lifetime.count());
+    EXPECT_EQ(0u, session.documents.Count());
+    EXPECT_EQ(nullptr, session.documents.Active());
+}
+
+TEST_F(Automation, RefusesWrongCalls) {
+    ViewerSession session;
+    IDispatch* app = new AcroApp(session);
+    Var r;
+    UINT argErr = 99;
+    EXPECT_EQ(DISP_E_BADPARAMCOUNT, Call(app, kAppGetAVDoc, {}, &r.v));
+    EXPECT_EQ(DISP_E_BADPARAMCOUNT, Call(app, kAppMenuItemRemove, {}, &r.v));
+    VARIANT unknown;
+    VariantInit(&unknown);
+    V_VT(&unknown) = VT_UNKNOWN;
+    V_UNKNOWN(&unknown) = nullptr;
+    EXPECT_EQ(DISP_E_TYPEMISMATCH, Call(app, kAppGetAVDoc, {unknown}, &r.v, &argErr));
+    EXPECT_EQ(0u, argErr);
+    EXPECT_EQ(DISP_E_MEMBERNOTFOUND, Call(app, 12345, {}, &r.v));
+    EXPECT_EQ(DISP_E_MEMBERNOTFOUND, Call(app, kPageViewGoTo, {Long(0)}, &r.v));
+
+    // A string index is converted, as a dispatch driver may pass one.
+    std::vector<VARIANT> textIndex{Text(L"0")};
+    Var none;
+    EXPECT_EQ(S_OK, Call(app, kAppGetAVDoc, textIndex, &none.v));
+    EXPECT_EQ(VT_DISPATCH, V_VT(&none.v));
+    FreeArgs(textIndex);
+
+    // Names resolve to the fixed ids.
+    const wchar_t* names[] = {L"GetNumAVDocs", L"getavdoc", L"MenuItemRemove", L"ToolButtonRemove",
+                              L"GetActiveDoc", L"NoSuchThing"};
+    const DISPID expected[] = {13, 14, 10, 8, 15, DISPID_UNKNOWN};
+    for (int i = 0; i < 6; ++i) {
+        DISPID id = 0;
+        LPOLESTR name = const_cast<LPOLESTR>(names[i]);
+        app->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id);
+        EXPECT_EQ(expected[i], id) << i;
+    }
+    app->Release();
+}
+
+TEST_F(Automation, OpensFilesOneWindowEach) {
+    std::vector<fw::MessageBoxCall> boxes;
+    fw::SetMessageBoxHook([&](const fw::MessageBoxCall& c) { boxes.push_back(c); return IDOK; });
+    ViewerApp app(GetModuleHandleA(nullptr));
+    std::string three = Fixture("Three.pdf", 3);
+    std::string five = Fixture("five.pdf", 5);
+    std::string html = dir_ + "\\page.pdf";
+    testpdf::WriteFileBytes(html, "<html>not found</html>");
+
+    app.OpenDocument(three);
+    app.OpenDocument(five);
+    app.OpenDocument(dir_ + "\\THREE.PDF");  // already open: no second window
+    EXPECT_TRUE(boxes.empty());
+    DocumentList& docs = app.session().documents;
+    ASSERT_EQ(2u, docs.Count());
+    EXPECT_EQ(3, docs.At(0)->pageCount());
+    EXPECT_EQ(5, docs.At(1)->pageCount());
+    EXPECT_EQ("Three.pdf", docs.Active()->title());  // brought to the front
+    HWND w = FindWindowA(kDocumentWindowClass, "five.pdf");
+    EXPECT_EQ(docs.At(1)->window(), w);
+
+    app.OpenDocument(html);
+    app.OpenDocument(dir_ + "\\missing.pdf");
+    EXPECT_EQ(2u, docs.Count());
+    ASSERT_EQ(2u, boxes.size());
+    EXPECT_GE(boxes[0].text.Find("not a PDF"), 0);
+    EXPECT_GE(boxes[1].text.Find("missing.pdf"), 0);
+    fw::SetMessageBoxHook(nullptr);
+
+    DestroyWindow(docs.At(1)->window());
+    DestroyWindow(docs.At(0)->window());
+    EXPECT_EQ(0u, docs.Count());
+}
