@@ -58,15 +58,8 @@ bool QueryEvaluator::Evaluate(const QueryNode& query, std::vector<DocMatch>* fou
 {
     Result r;
     if (!Eval(query, &r, nullptr)) return false;
-    found->clear();
-    found->reserve(r.docs.size());
-    for (Match& m : r.docs) {
-        DocMatch d;
-        d.doc = m.doc;
-        d.score = m.score;
-        d.hits = std::move(m.hits);
-        found->push_back(std::move(d));
-    }
+    *found = std::move(r.docs);
+    for (DocMatch& m : *found) std::vector<Span>().swap(m.spans);
     return true;
 }
 
@@ -321,7 +314,7 @@ bool QueryEvaluator::EvalMatches(const QueryNode& n, Result* r, const DocList* o
     });
 }
 
-std::vector<QueryEvaluator::Span> QueryEvaluator::SpansOf(const Match& m)
+std::vector<Span> QueryEvaluator::SpansOf(const Match& m)
 {
     if (!m.spans.empty()) return m.spans;
     std::vector<Span> s;

@@ -15,10 +15,15 @@ struct Hit {
     uint32_t variant;   // its spelling (0: the folded word)
 };
 
+struct Span {
+    uint32_t start, end;  // first and last word offset
+};
+
 struct DocMatch {
     uint32_t doc = 0;
     double score = 0;
-    std::vector<Hit> hits;
+    std::vector<Hit> hits;    // ascending, one per position
+    std::vector<Span> spans;  // while evaluating: ascending starts; empty: every hit is a span
 };
 
 class QueryEvaluator {
@@ -29,13 +34,7 @@ public:
     bool Evaluate(const QueryNode& query, std::vector<DocMatch>* found);
 
 private:
-    struct Span { uint32_t start, end; };
-    struct Match {
-        uint32_t doc;
-        double score;
-        std::vector<Hit> hits;    // ascending, one per position
-        std::vector<Span> spans;  // ascending starts; empty: every hit is a span of its own
-    };
+    using Match = DocMatch;
     struct Result {
         bool positional = false;  // the matches carry word positions
         std::vector<Match> docs;  // ascending document numbers

@@ -9,6 +9,9 @@
  * VdkErrBadRecord. Every operation returns a 16-bit status, VdkSuccess (0) or a negative error.
  *
  * The operations are exported by ordinal only (see the .def file of the kit).
+ * A session and everything made in it serve one thread at a time; separate sessions may work on
+ * separate threads at once. Results a session hands out (information, batches, document reads,
+ * hit lists) stay valid until their own free operation, even after the collection is closed.
  *
  * Query language (texts given to kitNewSearch)
  * --------------------------------------------
@@ -25,7 +28,8 @@
  *   Field <MATCHES> value
  *                 the whole field value equals the value, letter case ignored, * and ? allowed
  *                 (VdkVgwKey <MATCHES> guide/docs/intro.pdf).
- *   <FILTER>(x)   x restricts the documents found without changing their scores.
+ *   <FILTER>(x)   x restricts the documents found without changing their scores; a filter and
+ *                 a field condition give no hits and score 1.
  *   (x)           grouping.
  *   a AND b, a <AND> b                   both
  *   a <NEAR/n> b                         both, at most n words apart

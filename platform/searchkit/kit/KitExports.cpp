@@ -311,17 +311,18 @@ VdkError kitDocOccurrences(VdkSession session, VdkDocOccArg* arg, VdkDocOccResul
         StampHeader<VdkDocOccResult>(b.get());
         b->docId = _VdkSession::MakeDocId(e.slot, e.doc);
         b->resultIndex = arg->resultIndex;
-        b->numHits = int32_t(e.hits.size());
-        if (arg->occFlags != 0 && !e.hits.empty()) {
-            b->nodes.resize(e.hits.size());
-            b->words.resize(e.hits.size());
-            for (size_t i = 0; i < e.hits.size(); ++i) {
-                VdkError err = search->HitWord(e, e.hits[i], &b->words[i]);
+        const std::vector<Hit>& hits = *e.hits;
+        b->numHits = int32_t(hits.size());
+        if (arg->occFlags != 0 && !hits.empty()) {
+            b->nodes.resize(hits.size());
+            b->words.resize(hits.size());
+            for (size_t i = 0; i < hits.size(); ++i) {
+                VdkError err = search->HitWord(e, hits[i], &b->words[i]);
                 if (err != VdkSuccess) return err;
                 VdkHit& n = b->nodes[i];
                 memset(&n, 0, sizeof n);
-                n.next = i + 1 < e.hits.size() ? &b->nodes[i + 1] : nullptr;
-                n.offset = e.hits[i].position;
+                n.next = i + 1 < hits.size() ? &b->nodes[i + 1] : nullptr;
+                n.offset = hits[i].position;
                 n.word = b->words[i].c_str();
                 n.length = uint16_t(b->words[i].size());
             }

@@ -31,19 +31,22 @@ VdkError _VdkSearch::Run(const char* query, const char* sortSpec, int32_t maxDoc
     if (!tree) return VdkErrBadQuery;
 
     indexes.assign(session->slots.size(), nullptr);
+    found.resize(session->slots.size());
     for (VdkCollection c : session->slots) {
         if (!c) continue;
         indexes[c->slot] = c->index;
         docsSearched += int32_t(c->index->DocCount());
         QueryEvaluator evaluator(*c->index);
-        std::vector<DocMatch> found;
-        if (!evaluator.Evaluate(*tree, &found)) return VdkErrDamaged;
-        results.reserve(results.size() + found.size());
-        for (DocMatch& m : found) {
-            double score = std::floor(std::min(1.0, std::max(0.0, m.score)) * 10000 + 0.5) / 10000;
-            results.push_back(Entry{c->slot, m.doc, score, std::move(m.hits)});
-        }
+        if (!evaluator.Evaluate(*tree, &found[c->slot])) return VdkErrDamaged;
     }
+    size_t total = 0;
+    for (const auto& f : found) total += f.size();
+    results.reserve(total);
+    for (uint32_t slot = 0; slot < found.size(); ++slot)
+        for (const DocMatch& m : found[slot]) {
+            double score = std::floor(std::min(1.0, std::max(0.0, m.score)) * 10000 + 0.5) / 10000;
+            results.push_back(Entry{slot, m.doc, score, &m.hits});
+        }
     VdkError e = Sort(sortSpec);
     if (e != VdkSuccess) return e;
     if (maxDocs > 0 && results.size() > size_t(maxDocs)) results.resize(size_t(maxDocs));
@@ -103,7 +106,7 @@ VdkError _VdkSearch::Sort(const char* sortSpec)
     });
     std::vector<Entry> sorted;
     sorted.reserve(results.size());
-    for (const auto& k : keys) sorted.push_back(std::move(results[k.second]));
+    for (const auto& k : keys) sorted.push_back(results[k.second]);
     results = std::move(sorted);
     return VdkSuccess;
 }

@@ -10,13 +10,14 @@ struct _VdkSearch {
         uint32_t slot;
         uint32_t doc;
         double score;  // rounded to the four decimals it is shown with
-        std::vector<searchkit::Hit> hits;
+        const std::vector<searchkit::Hit>* hits;
     };
 
     uint32_t tag = kTagSearch;
     VdkSession session = nullptr;
     std::vector<std::shared_ptr<searchkit::IndexReader>> indexes;  // by slot, as searched
-    std::vector<Entry> results;
+    std::vector<std::vector<searchkit::DocMatch>> found;  // by slot
+    std::vector<Entry> results;                          // in result order
     VdkSearchInfo info{};
     int32_t docsSearched = 0;
 
