@@ -60,6 +60,7 @@ public:
 
 private:
     DWORD m_nOwnerThread = 0;   // the thread whose notification window knows this socket
+    UINT m_nNotifyMsg = 0;      // its notification message there
     void registerWithThread();
     void unregisterFromThread();
 };

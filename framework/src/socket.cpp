@@ -1,25 +1,34 @@
 #include "fwsocket.h"
+#include "fwmodule.h"
 #include <map>
 
 IMPLEMENT_DYNAMIC(CAsyncSocket, CObject)
 
 namespace {
 
-const UINT WM_SOCKET_NOTIFY = WM_USER + 0x3F0;
+// Each socket of a thread is notified with a message number of its own, so a notification
+// still queued for a closed socket never reaches a later socket that got the same handle.
+const UINT kFirstNotifyMsg = WM_USER + 0x100;
+const UINT kLastNotifyMsg = 0x7FFF;
 const char kWindowClass[] = "FwSocketNotifyWindow";
 
-// The hidden notification window of one thread and the sockets it serves. The window exists
-// while the thread has at least one socket.
+// The hidden notification window of one thread and the sockets it serves. The window lives as
+// long as the thread.
 struct ThreadSockets {
     HWND hWnd = nullptr;
-    std::map<SOCKET, CAsyncSocket*> sockets;
+    UINT nextMsg = kFirstNotifyMsg;
+    std::map<UINT, CAsyncSocket*> sockets;   // by notification message
+    ~ThreadSockets() {
+        if (hWnd) DestroyWindow(hWnd);
+    }
 };
 thread_local ThreadSockets t_sockets;
 
 LRESULT CALLBACK notifyWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg != WM_SOCKET_NOTIFY) return DefWindowProcA(hWnd, msg, wParam, lParam);
-    auto it = t_sockets.sockets.find(static_cast<SOCKET>(wParam));
-    if (it == t_sockets.sockets.end()) return 0;   // closed since the notification was posted
+    if (msg < kFirstNotifyMsg || msg > kLastNotifyMsg) return DefWindowProcA(hWnd, msg, wParam, lParam);
+    auto it = t_sockets.sockets.find(msg);
+    if (it == t_sockets.sockets.end() || it->second->m_hSocket != static_cast<SOCKET>(wParam))
+        return 0;   // closed since the notification was posted
     CAsyncSocket* s = it->second;
     int err = WSAGETSELECTERROR(lParam);
     switch (WSAGETSELECTEVENT(lParam)) {
@@ -35,7 +44,7 @@ LRESULT CALLBACK notifyWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lPa
 
 HWND threadWindow() {
     if (t_sockets.hWnd) return t_sockets.hWnd;
-    HINSTANCE hInst = GetModuleHandleA(nullptr);
+    HINSTANCE hInst = AfxGetThisModule();   // a class of this module: each module keeps its own sockets
     WNDCLASSA wc{};
     if (!GetClassInfoA(hInst, kWindowClass, &wc)) {
         wc.lpfnWndProc = notifyWindowProc;
@@ -45,6 +54,15 @@ HWND threadWindow() {
     }
     t_sockets.hWnd = CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, hInst, nullptr);
     return t_sockets.hWnd;
+}
+
+// A notification message that no socket of this thread uses.
+UINT takeNotifyMsg() {
+    for (;;) {
+        UINT msg = t_sockets.nextMsg;
+        t_sockets.nextMsg = msg == kLastNotifyMsg ? kFirstNotifyMsg : msg + 1;
+        if (!t_sockets.sockets.count(msg)) return msg;
+    }
 }
 
 bool resolve(const char* host, UINT port, sockaddr_in& sa) {
@@ -75,19 +93,15 @@ CAsyncSocket::~CAsyncSocket() {
 
 void CAsyncSocket::registerWithThread() {
     m_nOwnerThread = GetCurrentThreadId();
-    t_sockets.sockets[m_hSocket] = this;
+    m_nNotifyMsg = takeNotifyMsg();
+    t_sockets.sockets[m_nNotifyMsg] = this;
 }
 
 void CAsyncSocket::unregisterFromThread() {
     // Notifications live on the creating thread; a socket closed elsewhere is only forgotten there.
-    if (m_nOwnerThread == GetCurrentThreadId()) {
-        t_sockets.sockets.erase(m_hSocket);
-        if (t_sockets.sockets.empty() && t_sockets.hWnd) {
-            DestroyWindow(t_sockets.hWnd);
-            t_sockets.hWnd = nullptr;
-        }
-    }
+    if (m_nOwnerThread == GetCurrentThreadId()) t_sockets.sockets.erase(m_nNotifyMsg);
     m_nOwnerThread = 0;
+    m_nNotifyMsg = 0;
 }
 
 BOOL CAsyncSocket::Create(UINT nSocketPort, int nSocketType, long lEvent, const char* lpszSocketAddress) {
@@ -184,7 +198,7 @@ BOOL CAsyncSocket::AsyncSelect(long lEvent) {
         WSASetLastError(WSAENOBUFS);
         return FALSE;
     }
-    return WSAAsyncSelect(m_hSocket, hWnd, lEvent ? WM_SOCKET_NOTIFY : 0, lEvent) != SOCKET_ERROR;
+    return WSAAsyncSelect(m_hSocket, hWnd, lEvent ? m_nNotifyMsg : 0, lEvent) != SOCKET_ERROR;
 }
 
 BOOL CAsyncSocket::IOCtl(long lCommand, DWORD* lpArgument) {

@@ -72,6 +72,10 @@ BOOL CAsyncServerSocket::Connect() {
     }
     DWORD nonBlocking = 1;
     IOCtl(FIONBIO, &nonBlocking);
+    // Header and text go out as two sends: without this the text waits for the header's
+    // acknowledgement, which the server may delay.
+    BOOL noDelay = TRUE;
+    SetSockOpt(TCP_NODELAY, &noDelay, sizeof noDelay, IPPROTO_TCP);
     return TRUE;
 }
 
@@ -277,6 +281,7 @@ void CAsyncServerSocket::readAvailable() {
     }
     StartTimer();
 }
+
 
 void CAsyncServerSocket::OnReceive(int nErrorCode) {
     StopTimer();
