@@ -195,7 +195,8 @@ bool QueryEvaluator::EvalWords(const QueryNode& n, Result* r, const DocList* onl
     } else {
         // Words in a row: the first word at p, the second at p + 1, and so on.
         const size_t k = parts.size();
-        std::vector<size_t> at(k, 0);
+        std::vector<size_t> at(k, 0), ptr(k, 0);
+        r->docs.reserve(parts[0].docs.size());
         for (Match& first : parts[0].docs) {
             bool inAll = true;
             for (size_t w = 1; w < k && inAll; ++w) {
@@ -205,7 +206,7 @@ bool QueryEvaluator::EvalWords(const QueryNode& n, Result* r, const DocList* onl
             }
             if (!inAll) continue;
             Match m{first.doc, 0, {}, {}};
-            std::vector<size_t> ptr(k, 0);
+            std::fill(ptr.begin(), ptr.end(), 0);
             for (const Hit& h : first.hits) {
                 bool row = true;
                 for (size_t w = 1; w < k && row; ++w) {
