@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstddef>
 #include <cstring>
+#include <thread>
 #include "KitFixture.h"
 #include "KitLibrary.h"
 
@@ -421,6 +422,43 @@ TEST_F(KitTest, SessionSearchesEveryOpenCollection)
     EXPECT_EQ(info->docCount, 1);
     EXPECT_STREQ(info->title, "Title of more");
     EXPECT_EQ(s_lib->FreeCollectionInfo(info), VdkSuccess);
+}
+
+TEST_F(KitTest, SessionsOnTwoThreadsSearchAtOnce)
+{
+    // Each thread opens its own session on the same collection and searches it repeatedly.
+    auto worker = [](const std::string& path, const char* query, int* found, bool* ok) {
+        *ok = true;
+        for (int round = 0; round < 40 && *ok; ++round) {
+            VdkSessionNewArg sa = KitRecord<VdkSessionNewArg>();
+            VdkSession s = nullptr;
+            VdkCollectionOpenArg ca = KitRecord<VdkCollectionOpenArg>();
+            ca.path = path.c_str();
+            VdkCollection c = nullptr;
+            VdkSearchNewArg na = KitRecord<VdkSearchNewArg>();
+            na.query = query;
+            VdkSearch search = nullptr;
+            VdkSearchGetInfoArg ia = KitRecord<VdkSearchGetInfoArg>();
+            VdkSearchInfo* info = nullptr;
+            *ok = s_lib->OpenSession(&s, &sa) == VdkSuccess && s_lib->OpenCollection(s, &c, &ca) == VdkSuccess &&
+                  s_lib->NewSearch(s, &search, &na) == VdkSuccess &&
+                  s_lib->SearchInfo(search, &ia, &info) == VdkSuccess;
+            if (*ok) *found = info->docsFound;
+            if (search) s_lib->FreeSearch(search);
+            if (c) s_lib->CloseCollection(c);
+            if (s) s_lib->CloseSession(s);
+        }
+    };
+    const std::string path = CollectionPath("kit");
+    int foundA = -1, foundB = -1;
+    bool okA = false, okB = false;
+    std::thread a(worker, path, "(<MANY>engine<NEAR/3> <MANY>oil)", &foundA, &okA);
+    std::thread b(worker, path, "*ator* OR <FILTER>(ProductName <CONTAINS> \"Pump Alpha\")", &foundB, &okB);
+    a.join();
+    b.join();
+    EXPECT_TRUE(okA && okB);
+    EXPECT_EQ(foundA, 2);
+    EXPECT_EQ(foundB, 4);
 }
 
 TEST_F(KitTest, WrongRecordsAndHandlesAreRefused)
