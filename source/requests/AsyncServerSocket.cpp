@@ -125,9 +125,10 @@ void CAsyncServerSocket::DrainInput() {
     }
 }
 
-void CAsyncServerSocket::StartTimer() {
+BOOL CAsyncServerSocket::StartTimer() {
     StopTimer();
     m_nTimer = SetTimer(nullptr, 0, static_cast<UINT>(m_nTimeout > 0 ? m_nTimeout : USER_TIMER_MINIMUM), nullptr);
+    return m_nTimer != 0;
 }
 
 void CAsyncServerSocket::StopTimer() {
@@ -151,7 +152,8 @@ int CAsyncServerSocket::WaitForReply() {
     pdfsrv.LoadString(IDS_SERVICE_PDFSRV);
     // Document bytes are fetched while a document is shown: no wait cursor for them.
     bool waitCursor = pdfsrv.IsEmpty() || pdfsrv != m_pHeader->service;
-    StartTimer();
+    // Without a timer nothing would end a wait for a reply that never comes.
+    if (!StartTimer()) finish(REQ_NO_REPLY);
     for (;;) {
         if (waitCursor) SetCursor(LoadCursor(nullptr, IDC_WAIT));
         if (m_bComplete) {
@@ -193,8 +195,7 @@ int CAsyncServerSocket::WaitForReply() {
                 giveUp();
                 return 0;
             }
-            StartTimer();
-            if (!AsyncSelect(FD_READ | FD_CLOSE)) {
+            if (!StartTimer() || !AsyncSelect(FD_READ | FD_CLOSE)) {
                 StopTimer();
                 ReportSocketError();
                 return 0;

@@ -39,7 +39,7 @@ protected:
 private:
     enum { kChunk = 65536, kDrainBuffer = 61520 };
     void CreateHeader();
-    void StartTimer();
+    BOOL StartTimer();
     void StopTimer();
     BOOL sendAll(const char* p, int n);
     void readAvailable();
