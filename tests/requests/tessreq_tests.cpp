@@ -38,9 +38,12 @@ HANDLE createOutputFile(const std::string& path) {
 // Runs the driver with its standard output and error in files of the test's own.
 ProcessRun runDriver(const std::string& args) {
     ProcessRun run;
-    TempFolder folder("tess-driver-out");
+    static int runs = 0;
+    TempFolder folder("tess-driver-out-" + std::to_string(++runs));
     std::string outPath = folder.path() + "\\out", errPath = folder.path() + "\\err";
     HANDLE out = createOutputFile(outPath), err = createOutputFile(errPath);
+    EXPECT_NE(out, INVALID_HANDLE_VALUE) << outPath;
+    EXPECT_NE(err, INVALID_HANDLE_VALUE) << errPath;
     STARTUPINFOA si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -52,6 +55,7 @@ ProcessRun runDriver(const std::string& args) {
     BOOL started = CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
     CloseHandle(out);
     CloseHandle(err);
+    EXPECT_TRUE(started) << GetLastError();
     if (started) {
         if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 0xDEAD);
         GetExitCodeProcess(pi.hProcess, &run.exitCode);
