@@ -33,3 +33,96 @@
 #define IDS_ERR_NO_REPLY            5135  // Retry/Cancel: no reply within the time-out
 // Windows Sockets errors are shown through the entry whose number is the error code (10000 up).
 #define IDS_WSAECONNRESET           10054
+
+// ---------------------------------------------------------------- application shell
+// Resources shared by the program and its language libraries.
+#define IDD_ABOUTBOX                100
+#define IDM_ALWAYS_ON_TOP           110   // system-menu item of the floating tool bar
+#define IDR_MAINFRAME               128   // main frame: menu, tool bar, accelerators, icon, program name
+#define IDR_TESSARTYPE              132   // PDF document template
+#define IDD_COLLECTIONS             151
+#define IDD_WORD_LIST               152
+#define IDD_OCCURRENCES             153
+#define IDD_BROWSER_FORM            155
+#define IDR_BROWSERTYPE             158   // browser document template
+#define IDD_LOGIN                   164
+#define IDB_RESULT_ROW              178
+#define IDB_SPLASH                  186
+#define IDR_TOOLBAR_LARGE           195   // the tool bar while it floats
+
+// Commands.
+#define ID_SERVER_MESSAGE           32779
+#define ID_CATEGORIES               32780
+#define ID_WORD_LIST                32781
+#define ID_OCCURRENCES              32782
+#define ID_PREFERENCES              32783
+#define ID_OPEN_COLLECTIONS         32784
+#define ID_PRINT_RESULTS            32786
+#define ID_HELP_CONTENTS            32788
+#define ID_DOCUMENT_INFO            32794
+#define ID_NEXT_DOCUMENT            32802
+#define ID_PREVIOUS_DOCUMENT        32803
+#define ID_MAIL_DOCUMENT            32845
+#define ID_TOGGLE_MINIMIZE          32846
+#define ID_QUERY_LINE_MODE          32849
+
+// Controls.
+#define IDC_LOGIN_USER              1022
+#define IDC_LOGIN_PASSWORD          1023
+#define IDC_PREFERENCES_BUTTON      3
+#define IDC_COLLECTION_LIST         1021
+#define IDC_SERVER_MESSAGE          1022
+#define IDC_TERM1                   1022
+#define IDC_TERM2                   1023
+#define IDC_TERM3                   1024
+#define IDC_TERM4                   1025
+#define IDC_OCCURRENCES             1034
+#define IDC_OPEN                    1035
+#define IDC_STATUS                  1040
+#define IDC_LOWER_TEXT              1042
+#define IDC_CONNECTOR1              1043
+#define IDC_CONNECTOR2              1044
+#define IDC_FIELD1                  1045
+#define IDC_CONNECTOR3              1046
+#define IDC_FIELD2                  1047
+#define IDC_FIELD3                  1048
+#define IDC_FIELD4                  1049
+#define IDC_CLEAR                   1050
+#define IDC_CATEGORIES_BUTTON       1051
+#define IDC_SEARCH                  1052
+#define IDC_RESULTS                 1055
+#define IDC_SERVER_VERSION          1094
+#define IDC_SERVER_LABEL            1113
+#define IDC_BUILD_INFO              1121
+#define IDC_LOWER_FRAME             1123
+
+// Strings of the program's own table (shown before a language library is loaded).
+#define IDS_RESLIB_VERSION_ENGLISH  6000  // %s build, %s required, %s found
+#define IDS_RESLIB_VERSION_FRENCH   6001
+#define IDS_NO_MEMORY_SHORT         6002
+#define IDS_RESLIB_PRODUCT          6003  // "Tessarin Documentation Tool"
+#define IDS_RESLIB_DESCRIPTION      6004  // "Tessarin Resources"
+#define IDS_RESLIB_COMPANY          6005  // "Kelvaro Works"
+#define IDS_CHANGE_DRIVE            6006  // %s drive
+#define IDS_CHANGE_FOLDER           6007  // %s%s drive and folder
+#define IDS_NO_MODULE_PATH          6008
+#define IDS_RESLIB_NOT_VERIFIED     6009  // %s language
+#define IDS_RESLIB_NOT_LOADED       6010  // %s language
+
+// Strings of the language library.
+#define IDS_ALWAYS_ON_TOP           5000
+#define IDS_NO_MEMORY_AT            5040  // %s exception text, %s source file, %d line
+#define IDS_PLUGIN_DRIVE            5044  // %s drive
+#define IDS_PLUGIN_FOLDER           5045  // %s%s drive and folder
+#define IDS_PREFERENCES_CAPTION     5057
+#define IDS_LOGIN_REFUSED           5058
+#define IDS_NO_SERVER_VERSION       5065
+#define IDS_UNEXPECTED_EXCEPTION    5068
+#define IDS_NO_VERSION_MEMORY       5077
+#define IDS_CANNOT_QUIT_SEARCHING   5121  // "Cannot quit Tessarin... Search is in progress."
+#define IDS_NO_VIEWER_FOR_DOCUMENT  5134
+#define IDS_RESTART_FAILED          5150
+#define IDS_NO_SOCKETS              5153
+#define IDS_NO_OLE                  5164
+#define IDS_NO_VIEWER               5203  // no viewer registered or found
+#define IDS_NO_HILITE               579

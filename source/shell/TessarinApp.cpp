@@ -1,13 +1,631 @@
 #include "TessarinApp.h"
+#include "AboutDlg.h"
+#include "AcroApp.h"
+#include "ChildFrm.h"
+#include "FormViewChildFrame.h"
+#include "LoginDlg.h"
+#include "Mailer.h"
+#include "MainFrm.h"
+#include "ModuleList.h"
+#include "PluginModule.h"
+#include "PreferencesDlg.h"
+#include "ResourceLibraryList.h"
+#include "SplashWindow.h"
+#include "TessBrowserDoc.h"
+#include "TessBrowserView.h"
+#include "TessarinDoc.h"
+#include "TessarinView.h"
+#include "VersionBlock.h"
+#include "resource.h"
+#include "ServerRequest.h"
+#include <exception>
+#include <memory>
 
-CTessarinApp::CTessarinApp() : CWinApp(nullptr), CProfile("Tessarin") {}
+namespace {
 
-CTessarinApp::CTessarinApp(NoStartMutex) : CWinApp(nullptr), CProfile("Tessarin") {}
+// The broker's highlight object and its interface.
+const CLSID kClsidTessarinHiLite = {0x6D5A4658, 0x57A2, 0x11D1, {0x95, 0xCA, 0x00, 0xC0, 0x4F, 0xB9, 0x68, 0x0C}};
+const IID kIidTessarinHiLite = {0x6D5A4657, 0x57A2, 0x11D1, {0x95, 0xCA, 0x00, 0xC0, 0x4F, 0xB9, 0x68, 0x0C}};
 
-CTessarinApp::~CTessarinApp() { FreeCollectionTable(m_pCollectionTable, m_nCollections); }
+// Menu items and tool buttons of the viewer that the program removes.
+const char* const kRemovedMenuItems[] = {
+    "Import", "Export", "SaveAs", "endImportExportGroup", "Optimizer:SaveAsOpt", "TouchUp:TextAttributes...",
+    "TouchUp:FitTextToSelection", "TouchUp:ShowLineMarkers", "TouchUp:ShowCaptureSuspects", "TouchUp:FindSuspect",
+    "AcroForm:Fields", "AcroForm:Separator", "endEditGroup", "Properties", "AcroForm:Actions", "CropPages",
+    "endPageOpGroup", "InsertPages", "ExtractPages", "ReplacePages", "DeletePages", "endDocumentOpGroup",
+    "CreateAllThumbs", "DeleteAllThumbs", "SetBookmarkDest", "endBookmarkOpGroup", "ArticleThreads",
+    "endArticlesGroup", "Thread", "AcroForm:Tool", "Acro_Movie:MoviePlayer", "TouchUp:TextTool"};
+const char* const kRemovedToolButtons[] = {"UseThumbs", "Acro_Movie:ToolButton", "TouchUp:TextTool", "AcroForm:WidgetTool"};
 
-int CTessarinApp::ShowPreferences() { return IDCANCEL; }
+const char* const kPluginFiles[] = {"\\TAEvents32.api", "\\Tessnotes32.api", "\\Tessmarks32.api", "\\Tesszone32.api"};
 
-BOOL CTessarinApp::InitInstance() { return FALSE; }
+bool fileExists(const char* path) {
+    DWORD a = ::GetFileAttributesA(path);
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
 
-int CTessarinApp::ExitInstance() { return 0; }
+class CRegKey {
+public:
+    CRegKey() = default;
+    ~CRegKey() { if (m_h) ::RegCloseKey(m_h); }
+    CRegKey(const CRegKey&) = delete;
+    CRegKey& operator=(const CRegKey&) = delete;
+    bool Open(HKEY root, const char* path, REGSAM access) { return ::RegOpenKeyExA(root, path, 0, access, &m_h) == ERROR_SUCCESS; }
+    operator HKEY() const { return m_h; }
+private:
+    HKEY m_h = nullptr;
+};
+
+// The viewer program named by the viewer's file-type registration, or empty.
+CString viewerFromRegistration() {
+    CRegKey key;
+    if (!key.Open(HKEY_CLASSES_ROOT, "AcroExch.Document\\shell\\open\\command", KEY_READ)) return CString();
+    char buf[256];
+    LONG size = sizeof buf;
+    if (::RegQueryValueA(key, nullptr, buf, &size) != ERROR_SUCCESS) return CString();
+    buf[sizeof buf - 1] = '\0';
+    return ViewerProgramFromCommand(buf);
+}
+
+CString fullPath(const char* path) {
+    char buf[MAX_PATH];
+    DWORD n = ::GetFullPathNameA(path, MAX_PATH, buf, nullptr);
+    if (n == 0 || n >= MAX_PATH) return CString(path);
+    char longBuf[MAX_PATH];
+    n = ::GetLongPathNameA(buf, longBuf, MAX_PATH);
+    return (n > 0 && n < MAX_PATH) ? CString(longBuf) : CString(buf);
+}
+
+} // namespace
+
+UINT TessarinKillMessage() {
+    static const UINT message = ::RegisterWindowMessageA("Tessarin Please Kill Me");
+    return message;
+}
+
+bool IsSafeRequestField(const char* lpszField) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(lpszField ? lpszField : ""); *p; ++p)
+        if (*p == ';' || *p < 0x20 || *p == 0x7F) return false;
+    return true;
+}
+
+BEGIN_MESSAGE_MAP(CTessarinApp, CWinApp)
+    ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+    ON_COMMAND(ID_PREFERENCES, OnPreferences)
+    ON_COMMAND(ID_SERVER_MESSAGE, OnServerMessage)
+    ON_COMMAND(ID_APP_EXIT, OnAppExit)
+    ON_COMMAND(ID_FILE_NEW, OnFileNew)
+    ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
+    ON_THREAD_MESSAGE(WM_USER + 1, OnCloseDocumentMessage)
+END_MESSAGE_MAP()
+
+CTessarinApp::CTessarinApp() : CWinApp(nullptr), CProfile("Tessarin") {
+    // One Tessarin at a time: a second start waits here until the first has shut down. A
+    // mutex left behind by an instance that ended without releasing it counts as owned.
+    m_hStartMutex = ::CreateMutexA(nullptr, TRUE, "TessarinMutex");
+    if (m_hStartMutex && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+        DWORD rc = ::WaitForSingleObject(m_hStartMutex, INFINITE);
+        (void)rc;   // WAIT_OBJECT_0 or WAIT_ABANDONED: owned either way
+    }
+}
+
+CTessarinApp::CTessarinApp(NoStartMutex) : CWinApp(nullptr), CProfile("Tessarin") { m_bMutexReleased = true; }
+
+CTessarinApp::~CTessarinApp() {
+    FreeCollectionTable(m_pCollectionTable, m_nCollections);
+    if (m_hStartMutex) {
+        if (!m_bMutexReleased) ::ReleaseMutex(m_hStartMutex);
+        ::CloseHandle(m_hStartMutex);
+    }
+    while (!m_viewerProcesses.IsEmpty()) ::CloseHandle((HANDLE)m_viewerProcesses.RemoveHead());
+}
+
+void CTessarinApp::terminateHandler() {
+    // The process is ending abnormally: close the main window as far as it goes, restore the
+    // viewer's limit and let a later start in.
+    if (CTessarinApp* pApp = GetTessarinApp()) {
+        if (pApp->m_pMainWnd && pApp->m_pMainWnd->m_hWnd) {
+            DWORD_PTR result;
+            ::SendMessageTimeoutA(pApp->m_pMainWnd->m_hWnd, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 2000, &result);
+        }
+        pApp->RestoreAcrobatDocuments();
+        if (pApp->m_hStartMutex && !pApp->m_bMutexReleased) {
+            ::ReleaseMutex(pApp->m_hStartMutex);
+            pApp->m_bMutexReleased = true;
+        }
+    }
+    abort();
+}
+
+BOOL CTessarinApp::InitInstance() {
+    LimitAcrobatDocuments();
+    SetRegistryKey("Kelvaro Works");
+    m_prefs.Load();
+    ReadVersionInfo();
+    if (!LoadResourceLibrary()) return FALSE;
+    RegisterHelpFile();
+    if (m_prefs.m_nAutoAcroLookup && !m_prefs.FindAcrobat()) {
+        AfxMessageBox(IDS_NO_VIEWER, MB_ICONSTOP);
+        return FALSE;
+    }
+    InstallAcrobatPlugins();
+    PurgeCache();
+    if (!AfxSocketInit()) {
+        AfxMessageBox(IDS_NO_SOCKETS);
+        return FALSE;
+    }
+    if (!AfxOleInit()) AfxMessageBox(IDS_NO_OLE);
+    Enable3dControls();
+    LoadStdProfileSettings(0);
+
+    // No request object can be made until the settings are loaded again.
+    m_prefs.m_nDataSrc = -1;
+    {
+        CPreferencesDlg sheet(IDS_PREFERENCES_CAPTION, nullptr);
+        sheet.LoadPreferences();
+    }
+
+    m_pViewerTemplate = new CMultiDocTemplate(IDR_TESSARTYPE, RUNTIME_CLASS(CTessarinDoc), RUNTIME_CLASS(CChildFrame),
+                                              RUNTIME_CLASS(CTessarinView));
+    AddDocTemplate(m_pViewerTemplate);
+    m_pBrowserTemplate = new CMultiDocTemplate(IDR_BROWSERTYPE, RUNTIME_CLASS(CTessBrowserDoc),
+                                               RUNTIME_CLASS(CFormViewChildFrame), RUNTIME_CLASS(CTessBrowserView));
+    AddDocTemplate(m_pBrowserTemplate);
+
+    CSplashWindow::EnableSplash(TRUE);
+    CMainFrame* pMainFrame = new CMainFrame;
+    if (!pMainFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) return FALSE;
+    m_pMainWnd = pMainFrame;
+
+    try {
+        m_pModuleList = new CModuleList;
+    } catch (CMemoryException* e) {
+        e->ReportError();
+        e->Delete();
+        return FALSE;
+    } catch (std::bad_alloc&) {
+        CMemoryException e;
+        e.ReportError();
+        return FALSE;
+    }
+
+    CCommandLineInfo cmdInfo;
+    cmdInfo.m_nShellCommand = CCommandLineInfo::FileNothing;
+    ParseCommandLine(cmdInfo);
+    if (!ProcessShellCommand(cmdInfo)) return FALSE;
+
+    RestoreWindowPlacement();
+    std::set_terminate(terminateHandler);
+
+    if (!m_pBrowserTemplate->OpenDocumentFile("Browser", TRUE)) return FALSE;
+
+    pMainFrame->EnableWindow(FALSE);
+    CSplashWindow::WaitForSplash();
+    pMainFrame->EnableWindow(TRUE);
+
+    short nDataSrc = m_prefs.m_nDataSrc;
+    if (nDataSrc == 0) {
+        CLoginDlg dlg(nullptr);
+        INT_PTR result = dlg.DoModal();
+        if (result != IDOK && m_prefs.m_nDataSrc == 0) return FALSE;
+        m_strUserName = dlg.m_strUserName;
+        m_strPassword = dlg.m_strPassword;
+    }
+    if (nDataSrc == 0 && m_prefs.m_nDataSrc == 1) return TRUE;
+    if (CTessBrowserView* pView = DYNAMIC_DOWNCAST(CTessBrowserView, GetBrowserView())) pView->OnOpenCollections();
+    return TRUE;
+}
+
+int CTessarinApp::ExitInstance() {
+    if (m_bKillViewers) {
+        while (!m_viewerProcesses.IsEmpty()) {
+            HANDLE hProcess = (HANDLE)m_viewerProcesses.RemoveHead();
+            if (::WaitForSingleObject(hProcess, 0) == WAIT_TIMEOUT) {
+                ::TerminateProcess(hProcess, 0xFAFBFCFD);
+                ::WaitForSingleObject(hProcess, INFINITE);
+            }
+            ::CloseHandle(hProcess);
+        }
+        m_viewerProcessIds.RemoveAll();
+    }
+    RestoreAcrobatDocuments();
+    if (m_pMailer) {
+        m_pMailer->Logoff();
+        delete m_pMailer;
+        m_pMailer = nullptr;
+    }
+    delete m_pModuleList;
+    m_pModuleList = nullptr;
+    FreeCollectionTable(m_pCollectionTable, m_nCollections);
+    delete m_pPluginModule;
+    m_pPluginModule = nullptr;
+    StopAcrobatAutomation();
+    DeleteTempFiles();
+    if (m_hResourceLib) {
+        AfxSetResourceHandle(m_hInstance);
+        ::FreeLibrary(m_hResourceLib);
+        m_hResourceLib = nullptr;
+    }
+    if (m_hStartMutex && !m_bMutexReleased) {
+        ::ReleaseMutex(m_hStartMutex);
+        m_bMutexReleased = true;
+    }
+    return CWinApp::ExitInstance();
+}
+
+void CTessarinApp::LimitAcrobatDocuments() {
+    CRegKey key;
+    if (!key.Open(HKEY_CURRENT_USER, kAcrobatViewerKey, 0x2001F)) {
+        m_nSavedMaxOpenDocuments = 20;
+        return;
+    }
+    DWORD type = 0, value = 0, size = sizeof value;
+    LONG rc = ::RegQueryValueExA(key, "MaxOpenDocuments", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    if (rc == ERROR_FILE_NOT_FOUND) {
+        // Only a value that does not exist counts as missing.
+        m_nSavedMaxOpenDocuments = 20;
+        type = REG_DWORD;
+        size = sizeof value;
+    } else if (rc == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value) {
+        m_nSavedMaxOpenDocuments = (int)value;
+    } else {
+        // Another type or size: left alone, nothing to restore.
+        m_nSavedMaxOpenDocuments = -1;
+        return;
+    }
+    DWORD limit = 10;
+    ::RegSetValueExA(key, "MaxOpenDocuments", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&limit), sizeof limit);
+}
+
+void CTessarinApp::RestoreAcrobatDocuments() {
+    if (m_nSavedMaxOpenDocuments == -1) return;
+    DWORD value = (DWORD)m_nSavedMaxOpenDocuments;
+    m_nSavedMaxOpenDocuments = -1;
+    CRegKey key;
+    if (!key.Open(HKEY_CURRENT_USER, kAcrobatViewerKey, 0x2001F)) return;
+    ::RegSetValueExA(key, "MaxOpenDocuments", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+void CTessarinApp::InstallAcrobatPlugins() {
+    CString viewer = viewerFromRegistration();
+    if (viewer.IsEmpty() || !fileExists(viewer)) return;
+    CString target = viewer.Left(viewer.ReverseFind('\\')) + "\\plug_ins";
+    CRegKey key;
+    if (!key.Open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kelvaro Works\\Tessarin\\Tessarin", KEY_READ)) return;
+    char home[MAX_PATH];
+    DWORD size = sizeof home, type = 0;
+    if (::RegQueryValueExA(key, "HomePath", nullptr, &type, reinterpret_cast<BYTE*>(home), &size) != ERROR_SUCCESS) return;
+    home[sizeof home - 1] = '\0';
+    if (size < sizeof home) home[size] = '\0';
+    CString source = CString(home) + "\\Plug_ins";
+    for (const char* name : kPluginFiles) {
+        CString from = source + name, to = target + name;
+        if (fileExists(from) && !fileExists(to)) ::CopyFileA(from, to, TRUE);
+    }
+}
+
+void CTessarinApp::PurgeCache() {
+    SetKey(HKEY_LOCAL_MACHINE);
+    CString cache = GetProfileStringA("Tessarin", "Cache");
+    if (cache.IsEmpty()) return;
+    if (cache[cache.GetLength() - 1] != '\\') cache += '\\';
+    WIN32_FIND_DATAA fd;
+    HANDLE hFind = ::FindFirstFileA(cache + "*", &fd);
+    if (hFind == INVALID_HANDLE_VALUE) return;
+    do {
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        if (fd.cFileName[0] == '.') continue;
+        ::DeleteFileA(cache + fd.cFileName);
+    } while (::FindNextFileA(hFind, &fd));
+    ::FindClose(hFind);
+}
+
+void CTessarinApp::RegisterHelpFile() {
+    SetKey(HKEY_CURRENT_USER);
+    CString language = GetProfileStringA("Preferences", "Language", "English");
+    SetKey(HKEY_LOCAL_MACHINE);
+    CString home = GetProfileStringA("Tessarin", "HOMEPATH", "");
+    CString folder = home + "\\Help\\" + language;
+    {
+        CRegKey key;
+        if (!key.Open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\Help", KEY_WRITE)) return;
+        if (::RegSetValueExA(key, "Tessarin.hlp", 0, REG_SZ, reinterpret_cast<const BYTE*>((const char*)folder),
+                             folder.GetLength() + 1) != ERROR_SUCCESS)
+            return;
+    }
+    m_strHelpFilePath = folder + "\\Tessarin.hlp";
+    m_pszHelpFilePath = m_strHelpFilePath;
+    if (HMODULE hCsh = ::LoadLibraryA("CSH.dll")) {
+        typedef int(__cdecl * SetHelpFileFn)(const char*, int);
+        if (auto pfn = reinterpret_cast<SetHelpFileFn>(::GetProcAddress(hCsh, MAKEINTRESOURCEA(2)))) pfn(m_strHelpFilePath, 1);
+    }
+}
+
+void CTessarinApp::ReadVersionInfo() {
+    char path[MAX_PATH];
+    if (!::GetModuleFileNameA(m_hInstance, path, MAX_PATH)) return;
+    CVersionBlock block(path);
+    CString value;
+    if (!block.GetString("ResDllVersion", value)) return;
+    m_strResDllVersion = value;
+    if (!block.GetString("Build Number", value)) return;
+    m_strBuildInfo = value;
+    if (!block.GetString("Build Date", value)) return;
+    m_strBuildInfo += ", ";
+    m_strBuildInfo += value;
+}
+
+void CTessarinApp::RestoreWindowPlacement() {
+    CWnd* pMain = m_pMainWnd;
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    pMain->GetWindowPlacement(&wp);
+    SetKey(HKEY_CURRENT_USER);
+    int showCmd = (int)GetProfileIntA("WindowState", "WPshowCmd", 0);
+    int top = (int)GetProfileIntA("WindowState", "WPrcNormalPositiontop", 0);
+    int bottom = (int)GetProfileIntA("WindowState", "WPrcNormalPositionbottom", 0);
+    int left = (int)GetProfileIntA("WindowState", "WPrcNormalPositionleft", 0);
+    int right = (int)GetProfileIntA("WindowState", "WPrcNormalPositionright", 0);
+    if (top || bottom || left || right) {
+        wp.showCmd = (UINT)showCmd;
+        wp.rcNormalPosition = RECT{left, top, right, bottom};
+        pMain->SetWindowPlacement(&wp);
+        pMain->ShowWindow(showCmd);
+    } else {
+        pMain->ShowWindow(m_nCmdShow);
+    }
+    pMain->UpdateWindow();
+}
+
+BOOL CTessarinApp::LoadResourceLibrary() {
+    SetKey(HKEY_CURRENT_USER);
+    CString language = GetProfileStringA("Preferences", "Language", "English");
+    language.MakeLower();
+    if (!language.IsEmpty()) language.SetAt(0, (char)toupper((unsigned char)language[0]));
+    CResourceLibraryList catalogue;
+    CString file;
+    if (!catalogue.Lookup(language, file)) {
+        CString format, text;
+        format.LoadString(IDS_RESLIB_NOT_VERIFIED);
+        text.Format(format, (const char*)language);
+        AfxShowMessageBox(nullptr, text, nullptr, MB_ICONSTOP, IDS_RESLIB_NOT_VERIFIED);
+        return FALSE;
+    }
+    if (!CResourceLibraryList::CheckVersion(m_strBuildInfo, m_strResDllVersion, file)) return FALSE;
+    m_prefs.m_strLanguage = language;
+    m_strResourceLibFile = file;
+    HMODULE hLib = ::LoadLibraryA(file);
+    if (!hLib) {
+        CString format, text;
+        format.LoadString(IDS_RESLIB_NOT_LOADED);
+        text.Format(format, (const char*)language);
+        AfxShowMessageBox(nullptr, text, nullptr, MB_ICONSTOP, IDS_RESLIB_NOT_LOADED);
+        return FALSE;
+    }
+    m_hResourceLib = hLib;
+    AfxSetResourceHandle(hLib);
+    return TRUE;
+}
+
+int CTessarinApp::ShowPreferences() {
+    int result = 0;
+    try {
+        std::unique_ptr<CPreferencesDlg> sheet(new CPreferencesDlg(IDS_PREFERENCES_CAPTION, nullptr));
+        result = sheet->DoModal();
+        if (m_pModuleList) m_pModuleList->Scan(nullptr);
+    } catch (std::bad_alloc&) {
+        CMemoryException e;
+        e.ReportError();
+        return 0;
+    }
+    if (result == 111) {
+        char path[MAX_PATH];
+        DWORD n = ::GetModuleFileNameA(nullptr, path, 259);
+        if (n == 0 || n >= 259) {
+            ::MessageBeep(MB_OK);
+            AfxMessageBox(IDS_NO_MODULE_PATH, MB_ICONSTOP);
+            return result;
+        }
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        ::GetStartupInfoA(&si);
+        PROCESS_INFORMATION pi{};
+        char commandLine[1] = {'\0'};
+        if (!::CreateProcessA(path, commandLine, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr, &si, &pi)) {
+            ::MessageBeep(MB_OK);
+            AfxMessageBox(IDS_RESTART_FAILED, MB_ICONSTOP);
+            return result;
+        }
+        ::CloseHandle(pi.hThread);
+        ::CloseHandle(pi.hProcess);
+        if (m_pMainWnd) m_pMainWnd->PostMessage(WM_CLOSE);
+    }
+    return result;
+}
+
+void CTessarinApp::AddTempFile(const char* lpszFileName) { m_tempFiles.AddTail(lpszFileName); }
+
+void CTessarinApp::DeleteTempFiles() {
+    POSITION pos = m_tempFiles.GetHeadPosition();
+    while (pos) {
+        const CString& name = m_tempFiles.GetNext(pos);
+        if (fileExists(name)) ::DeleteFileA(name);
+    }
+    m_tempFiles.RemoveAll();
+}
+
+// ------------------------------------------------------------------ services
+int CTessarinApp::CheckLogin(CString strUserName, CString strPassword) {
+    // The name and password travel as fields of the request: a separator or a control
+    // character in either would change the request, so such a pair is refused unsent.
+    if (!IsSafeRequestField(strUserName) || !IsSafeRequestField(strPassword)) return 0;
+    CWaitCursor wait;
+    CString format, text;
+    format.LoadString(IDS_REQ_LOGIN);
+    text.Format(format, (const char*)strUserName, (const char*)strPassword);
+    std::unique_ptr<CServerRequest> request(CreateServerRequest(text));
+    if (!request) return 0;
+    if (request->Execute() != 1) return 0;
+    char* reply = nullptr;
+    if (request->GetResult(&reply) < 1 || !reply) return 0;
+    return strcmp(reply, "YES") == 0 ? 1 : 0;
+}
+
+CString CTessarinApp::GetServerVersion() {
+    CString version;
+    CWaitCursor wait;
+    CString text;
+    text.LoadString(IDS_REQ_SERVER_VERSION);
+    std::unique_ptr<CServerRequest> request(CreateServerRequest(text));
+    char* reply = nullptr;
+    if (request && request->Execute() == 1 && request->GetResult(&reply) >= 1 && reply) version = reply;
+    return version;
+}
+
+void CTessarinApp::OnServerMessage() {
+    CWaitCursor wait;
+    CString text;
+    text.LoadString(IDS_REQ_SERVER_MESSAGE);
+    std::unique_ptr<CServerRequest> request(CreateServerRequest(text));
+    char* reply = nullptr;
+    if (request && request->Execute() == 1 && request->GetResult(&reply) >= 1 && reply) AfxMessageBox(reply);
+}
+
+CMailer* CTessarinApp::GetMailer() {
+    if (m_pMailer) return m_pMailer;
+    CMailer* pMailer = CreateMailer();
+    if (!pMailer) return nullptr;
+    if (!pMailer->Logon()) {
+        delete pMailer;
+        return nullptr;
+    }
+    m_pMailer = pMailer;
+    return m_pMailer;
+}
+
+CPluginModule* CTessarinApp::GetPluginModule(const char* lpszPluginPath) {
+    if (m_pPluginModule) return m_pPluginModule;
+    try {
+        m_pPluginModule = new CPluginModule(lpszPluginPath);
+    } catch (CException* e) {
+        CMemoryException().ReportError();
+        e->Delete();
+        return nullptr;
+    } catch (...) {
+        CMemoryException().ReportError();
+        return nullptr;
+    }
+    return m_pPluginModule;
+}
+
+CView* CTessarinApp::GetBrowserView() const {
+    if (!m_pBrowserTemplate) return nullptr;
+    POSITION pos = m_pBrowserTemplate->GetFirstDocPosition();
+    if (!pos) return nullptr;
+    CDocument* pDoc = m_pBrowserTemplate->GetNextDoc(pos);
+    POSITION vpos = pDoc->GetFirstViewPosition();
+    return vpos ? pDoc->GetNextView(vpos) : nullptr;
+}
+
+CString CTessarinApp::GetLastQuery() {
+    CTessBrowserView* pView = DYNAMIC_DOWNCAST(CTessBrowserView, GetBrowserView());
+    return pView ? pView->m_strLastQuery : CString();
+}
+
+CString CTessarinApp::GetViewerFileName() const {
+    const CString& helper = m_prefs.m_strHelperName;
+    int slash = helper.ReverseFind('\\');
+    return slash >= 0 ? helper.Mid(slash + 1) : helper;
+}
+
+void CTessarinApp::StartAcrobatAutomation() {
+    if (m_prefs.m_nViewingMethod == 1) return;
+    if (GetViewerFileName().Left(7).CompareNoCase("acrobat") != 0) return;
+    if (!m_pAcroApp) {
+        CAcroApp* pApp = new CAcroApp;
+        if (!pApp->CreateDispatch("AcroExch.App")) {
+            delete pApp;
+            return;
+        }
+        pApp->m_bAutoRelease = FALSE;
+        m_pAcroApp = pApp;
+        for (const char* name : kRemovedMenuItems) {
+            try {
+                m_pAcroApp->MenuItemRemove(name);
+            } catch (CException* e) {
+                e->Delete();
+            }
+        }
+        for (const char* name : kRemovedToolButtons) {
+            try {
+                m_pAcroApp->ToolButtonRemove(name);
+            } catch (CException* e) {
+                e->Delete();
+            }
+        }
+    }
+    if (!m_pHiLite) {
+        if (FAILED(::CoCreateInstance(kClsidTessarinHiLite, nullptr, CLSCTX_INPROC_SERVER, kIidTessarinHiLite,
+                                      reinterpret_cast<void**>(&m_pHiLite)))) {
+            m_pHiLite = nullptr;
+            ::MessageBeep(MB_OK);
+            AfxMessageBox(IDS_NO_HILITE, MB_ICONSTOP);
+        }
+    }
+}
+
+void CTessarinApp::StopAcrobatAutomation() {
+    if (m_pAcroApp) {
+        // Kept without automatic release: this reference is the program's own.
+        if (m_pAcroApp->m_lpDispatch) m_pAcroApp->m_lpDispatch->Release();
+        m_pAcroApp->m_lpDispatch = nullptr;
+        delete m_pAcroApp;
+        m_pAcroApp = nullptr;
+    }
+    if (m_pHiLite) {
+        m_pHiLite->Release();
+        m_pHiLite = nullptr;
+    }
+}
+
+BOOL CTessarinApp::AddViewerProcess(DWORD dwProcessId) {
+    for (INT_PTR i = 0; i < m_viewerProcessIds.GetSize(); ++i)
+        if (m_viewerProcessIds[i] == dwProcessId) return FALSE;
+    if (m_prefs.m_strHelperName.IsEmpty()) return FALSE;
+    // Only a process of the configured viewer program is taken.
+    HANDLE hQuery = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, dwProcessId);
+    if (!hQuery) return FALSE;
+    char image[MAX_PATH];
+    DWORD size = MAX_PATH;
+    BOOL named = ::QueryFullProcessImageNameA(hQuery, 0, image, &size);
+    ::CloseHandle(hQuery);
+    if (!named || fullPath(image).CompareNoCase(fullPath(m_prefs.m_strHelperName)) != 0) return FALSE;
+    HANDLE hProcess = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, dwProcessId);
+    if (!hProcess) return FALSE;
+    m_viewerProcesses.AddTail(hProcess);
+    m_viewerProcessIds.Add(dwProcessId);
+    return TRUE;
+}
+
+void CTessarinApp::OnAppAbout() {
+    CAboutDlg dlg;
+    dlg.DoModal();
+}
+
+void CTessarinApp::OnPreferences() { ShowPreferences(); }
+
+void CTessarinApp::OnCloseDocumentMessage(WPARAM wParam, LPARAM) {
+    // The pointer comes from another thread: close it only while it is still an open document.
+    CDocument* pTarget = reinterpret_cast<CDocument*>(wParam);
+    POSITION tpos = GetFirstDocTemplatePosition();
+    while (tpos) {
+        CDocTemplate* pTemplate = GetNextDocTemplate(tpos);
+        POSITION dpos = pTemplate->GetFirstDocPosition();
+        while (dpos) {
+            if (pTemplate->GetNextDoc(dpos) == pTarget) {
+                pTarget->OnCloseDocument();
+                return;
+            }
+        }
+    }
+}

@@ -6,39 +6,103 @@
 #include "Preferences.h"
 #include "CollectionTable.h"
 
+class CModuleList;
+class CPluginModule;
+class CMailer;
+class CAcroApp;
+
 class CTessarinApp : public CWinApp, public CProfile {
 public:
     CTessarinApp();
     ~CTessarinApp() override;
     BOOL InitInstance() override;
     int ExitInstance() override;
-    // Runs the preferences sheet; its result (IDOK when the user accepted it).
+
+    // Start-up steps.
+    void LimitAcrobatDocuments();
+    void InstallAcrobatPlugins();
+    void PurgeCache();
+    void RegisterHelpFile();
+    void ReadVersionInfo();
+    void RestoreWindowPlacement();
+    BOOL LoadResourceLibrary();
+    // Writes the viewer's open-document limit back once, when one was saved.
+    void RestoreAcrobatDocuments();
+
+    // Runs the preferences sheet and restarts the program when it asks for that; its result.
     virtual int ShowPreferences();
+    void AddTempFile(const char* lpszFileName);
+    void DeleteTempFiles();
+
+    // Services.
+    int CheckLogin(CString strUserName, CString strPassword);
+    CString GetServerVersion();
+    CString GetUserName() const { return m_strUserName; }
+    CString GetPassword() const { return m_strPassword; }
+    CMailer* GetMailer();
+    CPluginModule* GetPluginModule(const char* lpszPluginPath);
+    CString GetLastQuery();
+    void StartAcrobatAutomation();
+    void StopAcrobatAutomation();
+    CString GetViewerFileName() const;
+    // Keeps the process announced by the viewer's events plug-in, when it runs the configured
+    // viewer program and is not kept already; 1 when it is kept now.
+    BOOL AddViewerProcess(DWORD dwProcessId);
+    // The document template's first document's first view: the browser view, or null.
+    CView* GetBrowserView() const;
+
+    void OnAppAbout();
+    void OnPreferences();
+    void OnServerMessage();
+    void OnCloseDocumentMessage(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
 
     HANDLE m_hStartMutex = nullptr;
     CString m_strUserName;
     CString m_strPassword;
+    CModuleList* m_pModuleList = nullptr;
+    CPluginModule* m_pPluginModule = nullptr;
+    CStringList m_tempFiles{10};
+    CMailer* m_pMailer = nullptr;
     HMODULE m_hResourceLib = nullptr;
     CString m_strResourceLibFile;
+    CAcroApp* m_pAcroApp = nullptr;
+    IUnknown* m_pHiLite = nullptr;
     CString m_strResDllVersion;
     CString m_strBuildInfo;
     int m_bPrefsFromLogin = 0;
     int m_bPrefsFromRequest = 0;
     CPreferences m_prefs;
-    BYTE m_bKillViewers = 1;
-    int m_nSavedMaxOpenDocuments = -1;
-
     // The local collection table (at most kMaxCollections records): filled by the local
     // collection list, read by the search-engine wrapper, freed at exit.
     collrec* m_pCollectionTable = nullptr;
     int m_nCollections = 0;
+    CMultiDocTemplate* m_pViewerTemplate = nullptr;
+    CMultiDocTemplate* m_pBrowserTemplate = nullptr;
+    BYTE m_bKillViewers = 1;
+    CPtrList m_viewerProcesses{10};
+    CDWordArray m_viewerProcessIds;   // the ids of m_viewerProcesses, in the same order
+    int m_nSavedMaxOpenDocuments = -1;
 
 protected:
     // For console drivers and tests that run requests beside a running Tessarin: an application
     // object that takes no start-up mutex.
     struct NoStartMutex {};
     explicit CTessarinApp(NoStartMutex);
+
+private:
+    CString m_strHelpFilePath;
+    bool m_bMutexReleased = false;
+    static void terminateHandler();
 };
 
 // The running application object of this module, or null when there is none.
 inline CTessarinApp* GetTessarinApp() { return static_cast<CTessarinApp*>(AfxGetApp()); }
+
+// The key of the viewer's settings, below HKEY_CURRENT_USER.
+constexpr const char* kAcrobatViewerKey = "Software\\Adobe\\Adobe Acrobat\\4.0\\AdobeViewer";
+// The registered message by which the viewer's events plug-in hands over the viewer's process.
+UINT TessarinKillMessage();
+// True when a request field text is safe to send: no ";" (the field separator) and no
+// control character.
+bool IsSafeRequestField(const char* lpszField);

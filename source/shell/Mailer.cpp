@@ -1,0 +1,3 @@
+#include "Mailer.h"
+
+CMailer* CreateMailer() { return nullptr; }

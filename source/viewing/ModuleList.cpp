@@ -1,0 +1,99 @@
+#include "ModuleList.h"
+#include "TessarinApp.h"
+#include "VersionBlock.h"
+#include "resource.h"
+#include <direct.h>
+#include <new>
+
+CModuleList::CModuleList() { Scan(nullptr); }
+
+CModuleList::~CModuleList() { clear(); }
+
+void CModuleList::clear() {
+    if (m_modules.GetCount() > 0) {
+        m_modules.MoveFirst();
+        do {
+            delete m_modules.GetCurrent();
+        } while (m_modules.MoveNext());
+    }
+    m_modules.RemoveAll();
+}
+
+int CModuleList::Scan(const char* lpszFolder) {
+    clear();
+    CString folder = lpszFolder ? CString(lpszFolder) : GetTessarinApp()->m_prefs.m_strPluginLoc;
+    folder = folder.Left(259);
+    if (folder.IsEmpty()) return 0;
+    if (folder[folder.GetLength() - 1] != '\\') folder += '\\';
+    if (folder.GetLength() >= 2 && folder[1] == ':') {
+        char drive[3] = {folder[0], ':', '\0'};
+        if (_chdrive(toupper((unsigned char)folder[0]) - 'A' + 1) != 0) {
+            CString format, text;
+            format.LoadString(IDS_PLUGIN_DRIVE);
+            text.Format(format, drive);
+            AfxShowMessageBox(nullptr, text, nullptr, MB_OK, IDS_PLUGIN_DRIVE);
+            return 0;
+        }
+    }
+    if (!::SetCurrentDirectoryA(folder)) {
+        CString format, text;
+        format.LoadString(IDS_PLUGIN_FOLDER);
+        text.Format(format, (const char*)folder.Left(2), (const char*)folder.Mid(2));
+        AfxShowMessageBox(nullptr, text, nullptr, MB_OK, IDS_PLUGIN_FOLDER);
+        return 0;
+    }
+    int count = 0;
+    WIN32_FIND_DATAA fd;
+    HANDLE hFind = ::FindFirstFileA("*.dll", &fd);
+    if (hFind == INVALID_HANDLE_VALUE) return 0;
+    do {
+        ++count;
+        CString path = folder + fd.cFileName;
+        CVersionBlock block(path);
+        CString extents, mime, description;
+        if (!block.GetString("FileExtents", extents) || !block.GetString("MIMEType", mime) ||
+            !block.GetString("FileDescription", description))
+            continue;
+        ModuleInfo* info = new (std::nothrow) ModuleInfo{};
+        if (!info) break;
+        lstrcpynA(info->path, path, sizeof info->path);
+        lstrcpynA(info->FileExtents, extents, sizeof info->FileExtents);
+        lstrcpynA(info->MIMEType, mime, sizeof info->MIMEType);
+        lstrcpynA(info->FileDescription, description, sizeof info->FileDescription);
+        try {
+            m_modules.AddTail(info);
+        } catch (ContainerEx* e) {
+            delete e;
+            delete info;
+            break;
+        }
+    } while (::FindNextFileA(hFind, &fd));
+    ::FindClose(hFind);
+    return count;
+}
+
+int CModuleList::FindByExtension(const char* lpszExtension, CString& rPath, CString& rMimeType) {
+    if (!lpszExtension || !*lpszExtension || m_modules.GetCount() == 0) return 0;
+    m_modules.MoveFirst();
+    do {
+        ModuleInfo* info = m_modules.GetCurrent();
+        if (MatchExtension(lpszExtension + 1, info->FileExtents)) {
+            rPath = info->path;
+            rMimeType = info->MIMEType;
+            return 1;
+        }
+    } while (m_modules.MoveNext());
+    return 0;
+}
+
+int CModuleList::MatchExtension(const char* lpszExtension, const char* lpszList) {
+    CString list(lpszList);
+    int start = 0;
+    while (start < list.GetLength()) {
+        int end = start;
+        while (end < list.GetLength() && !strchr(",;| ", list[end])) ++end;
+        if (end > start && list.Mid(start, end - start).CompareNoCase(lpszExtension) == 0) return 1;
+        start = end + 1;
+    }
+    return 0;
+}

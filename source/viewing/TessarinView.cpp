@@ -1,0 +1,3 @@
+#include "TessarinView.h"
+
+IMPLEMENT_DYNCREATE(CTessarinView, CView)
