@@ -135,6 +135,5 @@ private:
 // ExitInstance also when InitInstance fails. Returns the exit code.
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);
 void AfxPostQuitMessage(int nExitCode);
-// Windows Sockets and OLE for the process.
-BOOL AfxSocketInit();
+// OLE for the process.
 BOOL AfxOleInit();

@@ -345,11 +345,6 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo) {
     }
 }
 
-BOOL AfxSocketInit() {
-    WSADATA data;
-    return ::WSAStartup(MAKEWORD(1, 1), &data) == 0;
-}
-
 BOOL AfxOleInit() { return SUCCEEDED(::OleInitialize(nullptr)); }
 
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow) {

@@ -14,8 +14,11 @@ const CWnd CWnd::wndTopMost(HWND_TOPMOST);
 const CWnd CWnd::wndNoTopMost(HWND_NOTOPMOST);
 
 fw::ThreadState& fw::ThreadState::get() {
-    static thread_local ThreadState state;
-    return state;
+    // A plain pointer per thread: nothing runs at thread or module exit, so a library that
+    // links the framework can be unloaded at any time.
+    static thread_local ThreadState* state = nullptr;
+    if (!state) state = new ThreadState;
+    return *state;
 }
 
 // ------------------------------------------------------------------ command targets
@@ -203,7 +206,7 @@ HWND CWnd::UnsubclassWindow() {
 }
 
 CWnd::~CWnd() {
-    if (m_hWnd && FromHandlePermanent(m_hWnd) == this) {
+    if (m_hWnd && ::IsWindow(m_hWnd) && FromHandlePermanent(m_hWnd) == this) {
         HWND h = m_hWnd;
         if (::IsWindow(h) && ::GetWindowThreadProcessId(h, nullptr) == ::GetCurrentThreadId()) ::DestroyWindow(h);
         if (m_hWnd) Detach();

@@ -18,6 +18,7 @@
 #include "VersionBlock.h"
 #include "resource.h"
 #include "ServerRequest.h"
+#include "fwsocket.h"
 #include <exception>
 #include <memory>
 
