@@ -13,21 +13,23 @@ const UINT kLastNotifyMsg = 0x7FFF;
 const char kWindowClass[] = "FwSocketNotifyWindow";
 
 // The hidden notification window of one thread and the sockets it serves. The window lives as
-// long as the thread.
+// long as the thread (the system destroys it with the thread); nothing runs at thread or module
+// exit, so a library that links the framework can be unloaded at any time.
 struct ThreadSockets {
     HWND hWnd = nullptr;
     UINT nextMsg = kFirstNotifyMsg;
     std::map<UINT, CAsyncSocket*> sockets;   // by notification message
-    ~ThreadSockets() {
-        if (hWnd) DestroyWindow(hWnd);
-    }
 };
-thread_local ThreadSockets t_sockets;
+ThreadSockets& threadSockets() {
+    static thread_local ThreadSockets* state = nullptr;
+    if (!state) state = new ThreadSockets;
+    return *state;
+}
 
 LRESULT CALLBACK notifyWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg < kFirstNotifyMsg || msg > kLastNotifyMsg) return DefWindowProcA(hWnd, msg, wParam, lParam);
-    auto it = t_sockets.sockets.find(msg);
-    if (it == t_sockets.sockets.end() || it->second->m_hSocket != static_cast<SOCKET>(wParam))
+    auto it = threadSockets().sockets.find(msg);
+    if (it == threadSockets().sockets.end() || it->second->m_hSocket != static_cast<SOCKET>(wParam))
         return 0;   // closed since the notification was posted
     CAsyncSocket* s = it->second;
     int err = WSAGETSELECTERROR(lParam);
@@ -43,7 +45,7 @@ LRESULT CALLBACK notifyWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lPa
 }
 
 HWND threadWindow() {
-    if (t_sockets.hWnd) return t_sockets.hWnd;
+    if (threadSockets().hWnd) return threadSockets().hWnd;
     HINSTANCE hInst = AfxGetThisModule();   // a class of this module: each module keeps its own sockets
     WNDCLASSA wc{};
     if (!GetClassInfoA(hInst, kWindowClass, &wc)) {
@@ -52,16 +54,16 @@ HWND threadWindow() {
         wc.lpszClassName = kWindowClass;
         RegisterClassA(&wc);   // a second thread registering at the same time just fails here
     }
-    t_sockets.hWnd = CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, hInst, nullptr);
-    return t_sockets.hWnd;
+    threadSockets().hWnd = CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, hInst, nullptr);
+    return threadSockets().hWnd;
 }
 
 // A notification message that no socket of this thread uses.
 UINT takeNotifyMsg() {
     for (;;) {
-        UINT msg = t_sockets.nextMsg;
-        t_sockets.nextMsg = msg == kLastNotifyMsg ? kFirstNotifyMsg : msg + 1;
-        if (!t_sockets.sockets.count(msg)) return msg;
+        UINT msg = threadSockets().nextMsg;
+        threadSockets().nextMsg = msg == kLastNotifyMsg ? kFirstNotifyMsg : msg + 1;
+        if (!threadSockets().sockets.count(msg)) return msg;
     }
 }
 
@@ -94,12 +96,12 @@ CAsyncSocket::~CAsyncSocket() {
 void CAsyncSocket::registerWithThread() {
     m_nOwnerThread = GetCurrentThreadId();
     m_nNotifyMsg = takeNotifyMsg();
-    t_sockets.sockets[m_nNotifyMsg] = this;
+    threadSockets().sockets[m_nNotifyMsg] = this;
 }
 
 void CAsyncSocket::unregisterFromThread() {
     // Notifications live on the creating thread; a socket closed elsewhere is only forgotten there.
-    if (m_nOwnerThread == GetCurrentThreadId()) t_sockets.sockets.erase(m_nNotifyMsg);
+    if (m_nOwnerThread == GetCurrentThreadId()) threadSockets().sockets.erase(m_nNotifyMsg);
     m_nOwnerThread = 0;
     m_nNotifyMsg = 0;
 }
@@ -136,7 +138,7 @@ BOOL CAsyncSocket::Attach(SOCKET hSocket, long lEvent) {
 SOCKET CAsyncSocket::Detach() {
     SOCKET s = m_hSocket;
     if (s != INVALID_SOCKET) {
-        WSAAsyncSelect(s, t_sockets.hWnd, 0, 0);
+        WSAAsyncSelect(s, threadSockets().hWnd, 0, 0);
         unregisterFromThread();
     }
     m_hSocket = INVALID_SOCKET;

@@ -152,10 +152,16 @@ int CAsyncServerSocket::WaitForReply() {
     pdfsrv.LoadString(IDS_SERVICE_PDFSRV);
     // Document bytes are fetched while a document is shown: no wait cursor for them.
     bool waitCursor = pdfsrv.IsEmpty() || pdfsrv != m_pHeader->service;
+    CWinThread* pThread = AfxGetThread();
+    CWinApp* pApp = AfxGetApp();
     // Without a timer nothing would end a wait for a reply that never comes.
     if (!StartTimer()) finish(REQ_NO_REPLY);
     for (;;) {
-        if (waitCursor) SetCursor(LoadCursor(nullptr, IDC_WAIT));
+        if (waitCursor && pApp) {
+            // Message handling must not leave an arrow cursor behind.
+            pApp->BeginWaitCursor();
+            pApp->EndWaitCursor();
+        }
         if (m_bComplete) {
             StopTimer();
             if (m_nFailure) {
@@ -202,6 +208,9 @@ int CAsyncServerSocket::WaitForReply() {
             }
             continue;
         }
+        // The thread's own handlers and the windows' pre-translation come first, as in every
+        // message loop of the program.
+        if (pThread && pThread->PreTranslateMessage(&msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
