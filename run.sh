@@ -1,0 +1,66 @@
+#!/bin/bash
+# Installs what is missing, builds, prepares the Wine prefix and what an installation would
+# write, and starts Tessarin under Wine: on $DISPLAY, or on Xvfb when there is none, where it
+# saves a screenshot after start-up (build/tessarin-screenshot.png unless TESS_SCREENSHOT names
+# another file) and then closes the program.
+set -u
+cd "$(dirname "$(readlink -f "$0")")"
+ROOT=$PWD
+BUILD=$ROOT/build
+
+tools/install-deps.sh || exit 1
+cmake --preset default >/dev/null || exit 1
+cmake --build --preset default -- -j"$(nproc)" || exit 1
+
+. tools/wine-env.sh "$BUILD"
+trap 'tess_xvfb_stop; tess_wine_stop' EXIT
+# The display comes first: Wine's desktop opens on the display of its first program.
+HEADLESS=
+if [ -z "${DISPLAY:-}" ]; then
+  HEADLESS=1
+  tess_xvfb_start
+fi
+tess_wine_start
+
+winpath() { printf 'Z:%s' "$1" | sed 's|/|\\|g'; }
+reg() { wine reg add "$@" /f </dev/null >/dev/null 2>&1; }
+
+# What the installation writes: the machine-wide values, the cache folder and the plug-in folders.
+mkdir -p "$BUILD/cache" "$BUILD/bin/Plug_ins" "$BUILD/bin/Help/English" "$BUILD/bin/Viewer/plug_ins"
+MACHINE='HKLM\Software\Kelvaro Works\Tessarin\Tessarin'
+reg "$MACHINE" /v HOMEPATH /d "$(winpath "$BUILD/bin")"
+reg "$MACHINE" /v Cache /d "$(winpath "$BUILD/cache")"
+reg "$MACHINE" /v MaxServerCollections /t REG_DWORD /d 15
+
+# The viewer stand-in registers itself as the PDF handler and automation server.
+wine "$BUILD/bin/Viewer/Acrobat.exe" /register </dev/null >/dev/null 2>&1
+
+# Local mode over the sample library (an empty library when it has not been built).
+LIBRARY=$BUILD/library
+if [ ! -f "$LIBRARY/collect/mount.dat" ]; then
+  mkdir -p "$LIBRARY/collect"
+  : > "$LIBRARY/collect/mount.dat"
+fi
+USER_PREFS='HKCU\Software\Kelvaro Works\Tessarin\Preferences'
+reg "$USER_PREFS" /v DataSrc /t REG_DWORD /d 1
+reg "$USER_PREFS" /v RootPath /d "$(winpath "$LIBRARY")"
+reg "$USER_PREFS" /v AutoAcroLookup /t REG_DWORD /d 1
+
+if [ -z "$HEADLESS" ]; then
+  wine "$BUILD/bin/Tessarin.exe"
+  exit $?
+fi
+
+# On Xvfb, without a window manager, Wine draws the window frames itself.
+SHOT=${TESS_SCREENSHOT:-$BUILD/tessarin-screenshot.png}
+X11='HKCU\Software\Wine\X11 Driver'
+reg "$X11" /v Managed /d N
+wine "$BUILD/bin/Tessarin.exe" </dev/null >/dev/null 2>&1 &
+TESS_PID=$!
+sleep "${TESS_SHOT_DELAY:-8}"
+import -window root "$SHOT" && echo "screenshot: $SHOT"
+wine "$BUILD/tools/closewindows.exe" Tessarin </dev/null >/dev/null 2>&1
+for _ in $(seq 1 50); do kill -0 "$TESS_PID" 2>/dev/null || break; sleep 0.2; done
+wine reg delete "$X11" /v Managed /f </dev/null >/dev/null 2>&1
+wait "$TESS_PID" 2>/dev/null
+exit 0
