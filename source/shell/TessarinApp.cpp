@@ -202,7 +202,9 @@ BOOL CTessarinApp::InitInstance() {
 
     pMainFrame->EnableWindow(FALSE);
     CSplashWindow::WaitForSplash();
-    pMainFrame->EnableWindow(TRUE);
+    // The main window may have been closed meanwhile (it is then gone with its object).
+    if (!m_pMainWnd) return FALSE;
+    m_pMainWnd->EnableWindow(TRUE);
 
     short nDataSrc = m_prefs.m_nDataSrc;
     if (nDataSrc == 0) {
@@ -213,6 +215,7 @@ BOOL CTessarinApp::InitInstance() {
         m_strPassword = dlg.m_strPassword;
     }
     if (nDataSrc == 0 && m_prefs.m_nDataSrc == 1) return TRUE;
+    if (!m_pMainWnd) return FALSE;
     if (CTessBrowserView* pView = DYNAMIC_DOWNCAST(CTessBrowserView, GetBrowserView())) pView->OnOpenCollections();
     return TRUE;
 }

@@ -1,0 +1,249 @@
+// Whole-program runs of Tessarin.exe: single instance, start-up and shut-down order as seen from
+// outside (the viewer's limit, the splash, the announced viewer process, the saved placement).
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kPrefs[] = "Software\\Kelvaro Works\\Tessarin\\Preferences";
+const char kWindowState[] = "Software\\Kelvaro Works\\Tessarin\\WindowState";
+const char kViewerKey[] = "Software\\Adobe\\Adobe Acrobat\\4.0\\AdobeViewer";
+
+std::string buildFolder() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p(path);
+    p = p.substr(0, p.rfind('\\'));
+    return p.substr(0, p.rfind('\\')) + "\\";
+}
+
+// Keeps the values a test changes below one key and puts them back afterwards.
+class SavedValues {
+public:
+    SavedValues(const char* key, std::vector<std::string> names) : m_key(key), m_names(std::move(names)) {
+        for (const std::string& n : m_names) {
+            BYTE buf[1024];
+            DWORD type = 0, size = sizeof buf;
+            bool present = RegGetValueA(HKEY_CURRENT_USER, key, n.c_str(), RRF_RT_ANY, &type, buf, &size) == 0;
+            m_saved.push_back({present, type, std::vector<BYTE>(buf, buf + (present ? size : 0))});
+        }
+    }
+    ~SavedValues() {
+        HKEY h;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, m_key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr)) return;
+        for (size_t i = 0; i < m_names.size(); ++i) {
+            if (m_saved[i].present)
+                RegSetValueExA(h, m_names[i].c_str(), 0, m_saved[i].type, m_saved[i].data.data(), (DWORD)m_saved[i].data.size());
+            else
+                RegDeleteValueA(h, m_names[i].c_str());
+        }
+        RegCloseKey(h);
+    }
+
+private:
+    struct Value {
+        bool present;
+        DWORD type;
+        std::vector<BYTE> data;
+    };
+    std::string m_key;
+    std::vector<std::string> m_names;
+    std::vector<Value> m_saved;
+};
+
+void setString(const char* key, const char* name, const std::string& value) {
+    RegSetKeyValueA(HKEY_CURRENT_USER, key, name, REG_SZ, value.c_str(), (DWORD)value.size() + 1);
+}
+void setDword(const char* key, const char* name, DWORD value) {
+    RegSetKeyValueA(HKEY_CURRENT_USER, key, name, REG_DWORD, &value, sizeof value);
+}
+bool readDword(const char* key, const char* name, DWORD& value) {
+    DWORD size = sizeof value;
+    return RegGetValueA(HKEY_CURRENT_USER, key, name, RRF_RT_REG_DWORD, nullptr, &value, &size) == 0;
+}
+
+struct Process {
+    PROCESS_INFORMATION pi{};
+    std::string errFile;
+    Process(const std::string& exe, const std::string& errPath = std::string()) : errFile(errPath) {
+        STARTUPINFOA si{sizeof si};
+        SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+        HANDLE hErr = nullptr;
+        if (!errFile.empty()) {
+            hErr = CreateFileA(errFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+            si.dwFlags = STARTF_USESTDHANDLES;
+            si.hStdError = hErr;
+            si.hStdOutput = hErr;
+            si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        }
+        std::string cmd = "\"" + exe + "\"";
+        CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+        if (hErr) CloseHandle(hErr);
+    }
+    ~Process() {
+        if (!pi.hProcess) return;
+        if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 1);
+        WaitForSingleObject(pi.hProcess, 5000);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+    bool waitExit(DWORD ms) const { return WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0; }
+    DWORD exitCode() const {
+        DWORD code = 0;
+        GetExitCodeProcess(pi.hProcess, &code);
+        return code;
+    }
+    std::string errors() const {
+        std::string text;
+        HANDLE h = CreateFileA(errFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return text;
+        char buf[4096];
+        DWORD n;
+        while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n) text.append(buf, n);
+        CloseHandle(h);
+        return text;
+    }
+};
+
+struct Find {
+    DWORD pid;
+    bool dialog;
+    HWND found;
+};
+BOOL CALLBACK findWindow(HWND h, LPARAM l) {
+    Find* f = reinterpret_cast<Find*>(l);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    if (pid != f->pid || !IsWindowVisible(h)) return TRUE;
+    char cls[64], title[128];
+    GetClassNameA(h, cls, sizeof cls);
+    GetWindowTextA(h, title, sizeof title);
+    bool isDialog = strcmp(cls, "#32770") == 0;
+    if (f->dialog ? isDialog : (!isDialog && strncmp(title, "Tessarin", 8) == 0)) {
+        f->found = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+HWND windowOf(const Process& p, bool dialog) {
+    Find f{p.pi.dwProcessId, dialog, nullptr};
+    EnumWindows(findWindow, reinterpret_cast<LPARAM>(&f));
+    return f.found;
+}
+HWND waitWindow(const Process& p, bool dialog, DWORD ms) {
+    for (DWORD waited = 0; waited < ms; waited += 50) {
+        if (HWND h = windowOf(p, dialog)) return h;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    ProgramTest()
+        : m_prefs(kPrefs, {"DataSrc", "RootPath", "AutoAcroLookup", "HelperName", "Language"}),
+          m_state(kWindowState, {"WPshowCmd", "WPrcNormalPositiontop", "WPrcNormalPositionbottom",
+                                 "WPrcNormalPositionleft", "WPrcNormalPositionright"}) {}
+    void SetUp() override {
+        SetEnvironmentVariableA("TESSARIN_MESSAGES_TO_STDERR", "1");
+        char tmp[MAX_PATH];
+        GetTempPathA(MAX_PATH, tmp);
+        m_library = std::string(tmp) + "tess program tests";
+        CreateDirectoryA(m_library.c_str(), nullptr);
+        CreateDirectoryA((m_library + "\\collect").c_str(), nullptr);
+        CloseHandle(CreateFileA((m_library + "\\collect\\mount.dat").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        m_errors = m_library + "\\stderr";
+        setDword(kPrefs, "DataSrc", 1);
+        setString(kPrefs, "RootPath", m_library);
+        setDword(kPrefs, "AutoAcroLookup", 0);
+        setString(kPrefs, "HelperName", keeper());
+        setString(kPrefs, "Language", "English");
+        RegDeleteTreeA(HKEY_CURRENT_USER, kViewerKey);
+        HKEY h;
+        RegCreateKeyExA(HKEY_CURRENT_USER, kViewerKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
+        RegCloseKey(h);
+    }
+    void TearDown() override {
+        RegDeleteTreeA(HKEY_CURRENT_USER, kViewerKey);
+        DeleteFileA((m_library + "\\collect\\mount.dat").c_str());
+        RemoveDirectoryA((m_library + "\\collect").c_str());
+        DeleteFileA(m_errors.c_str());
+        RemoveDirectoryA(m_library.c_str());
+    }
+    static std::string tessarin() { return buildFolder() + "bin\\Tessarin.exe"; }
+    static std::string keeper() { return buildFolder() + "tools\\desktopkeeper.exe"; }
+    // Cancels the start-up's collection dialog, then closes the main window.
+    static void closeProgram(const Process& p) {
+        if (HWND dlg = waitWindow(p, true, 10000)) PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+        Sleep(300);
+        if (HWND main = windowOf(p, false)) PostMessageA(main, WM_CLOSE, 0, 0);
+    }
+
+    SavedValues m_prefs;
+    SavedValues m_state;
+    std::string m_library;
+    std::string m_errors;
+};
+
+TEST_F(ProgramTest, StartsBehindTheSplashAndShutsDownInOrder) {
+    Process viewer(keeper());
+    ASSERT_TRUE(viewer.pi.hProcess);
+    Process app(tessarin(), m_errors);
+    HWND main = waitWindow(app, false, 15000);
+    ASSERT_TRUE(main) << app.errors();
+    DWORD shown = GetTickCount();
+    // While the splash is up the main window is disabled and the viewer's limit is 10.
+    bool disabled = false;
+    for (int i = 0; i < 60 && !disabled; ++i, Sleep(50)) disabled = !IsWindowEnabled(main);
+    EXPECT_TRUE(disabled);
+    DWORD limit = 0;
+    EXPECT_TRUE(readDword(kViewerKey, "MaxOpenDocuments", limit));
+    EXPECT_EQ(10u, limit);
+    PostMessageA(main, RegisterWindowMessageA("Tessarin Please Kill Me"), viewer.pi.dwProcessId, 0);
+
+    // The collection dialog follows the splash, five seconds after the main window appeared.
+    HWND dlg = waitWindow(app, true, 15000);
+    ASSERT_TRUE(dlg) << app.errors();
+    EXPECT_GE(GetTickCount() - shown, 4000u);
+    EXPECT_TRUE(windowOf(app, false));
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+    EXPECT_TRUE(viewer.waitExit(1000));
+    EXPECT_EQ(0xFAFBFCFDu, viewer.exitCode());
+    EXPECT_TRUE(readDword(kViewerKey, "MaxOpenDocuments", limit));
+    EXPECT_EQ(20u, limit);
+    DWORD top = 0;
+    EXPECT_TRUE(readDword(kWindowState, "WPrcNormalPositiontop", top));
+    EXPECT_EQ(std::string(), app.errors());
+}
+
+TEST_F(ProgramTest, SecondStartWaitsUntilTheFirstHasShutDown) {
+    Process first(tessarin(), m_errors);
+    ASSERT_TRUE(waitWindow(first, false, 15000));
+    Process second(tessarin());
+    Sleep(2000);
+    EXPECT_FALSE(second.waitExit(0));
+    EXPECT_EQ(nullptr, windowOf(second, false));
+    closeProgram(first);
+    ASSERT_TRUE(first.waitExit(15000));
+    ASSERT_TRUE(waitWindow(second, false, 15000));
+    closeProgram(second);
+    EXPECT_TRUE(second.waitExit(15000));
+}
+
+TEST_F(ProgramTest, ALanguageWithoutLibraryEndsTheStartWithItsMessage) {
+    setString(kPrefs, "Language", "german");
+    Process app(tessarin(), m_errors);
+    ASSERT_TRUE(app.waitExit(15000));
+    EXPECT_EQ(nullptr, windowOf(app, false));
+    EXPECT_NE(std::string::npos, app.errors().find("message 6009: Cannot verify the German resource library."))
+        << app.errors();
+    DWORD limit = 0;
+    EXPECT_TRUE(readDword(kViewerKey, "MaxOpenDocuments", limit));
+    EXPECT_EQ(20u, limit);
+}
+
+} // namespace
