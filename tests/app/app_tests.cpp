@@ -2,6 +2,10 @@
 #include "ResourceLibraryList.h"
 #include "TessarinApp.h"
 #include "TessBrowserDoc.h"
+#include "AcroApp.h"
+#include "../../platform/viewer/include/viewerauto.h"
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -183,6 +187,196 @@ TEST(ResourceLibraries, VersionMismatchNamesBothVersionsInEnglishAndShowsAnEmpty
     EXPECT_EQ(CString("Tessarin version Build 9 requires resource DLL version 5.0 (not version 4.4.1)."), shown[0].text);
     EXPECT_EQ(CString(""), shown[1].text);
     EXPECT_TRUE(shown[1].flags & MB_ICONSTOP);
+}
+
+std::string tempFolder(const char* name) {
+    char tmp[MAX_PATH];
+    GetTempPathA(MAX_PATH, tmp);
+    std::string dir = std::string(tmp) + name;
+    CreateDirectoryA(dir.c_str(), nullptr);
+    return dir;
+}
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+void removeTree(const std::string& dir) {
+    std::string from = dir + '\0';
+    SHFILEOPSTRUCTA op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NO_UI;
+    SHFileOperationA(&op);
+}
+
+// Points this process's HKEY_CLASSES_ROOT and HKEY_LOCAL_MACHINE at keys of the test's own.
+class OwnRoots {
+public:
+    OwnRoots() {
+        RegCreateKeyExA(HKEY_CURRENT_USER, "software\\Tessarin App Tests Classes", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_classes, nullptr);
+        RegCreateKeyExA(HKEY_CURRENT_USER, "software\\Tessarin App Tests Machine", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_machine, nullptr);
+        RegOverridePredefKey(HKEY_CLASSES_ROOT, m_classes);
+        RegOverridePredefKey(HKEY_LOCAL_MACHINE, m_machine);
+    }
+    ~OwnRoots() {
+        RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+        RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+        RegCloseKey(m_classes);
+        RegCloseKey(m_machine);
+        RegDeleteTreeA(HKEY_CURRENT_USER, "software\\Tessarin App Tests Classes");
+        RegDeleteTreeA(HKEY_CURRENT_USER, "software\\Tessarin App Tests Machine");
+    }
+    void set(HKEY root, const char* key, const char* name, const std::string& value) {
+        RegSetKeyValueA(root == HKEY_CLASSES_ROOT ? m_classes : m_machine, key, name, REG_SZ, value.c_str(), (DWORD)value.size() + 1);
+    }
+    void create(const char* key) {
+        HKEY h;
+        RegCreateKeyExA(m_machine, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
+        RegCloseKey(h);
+    }
+    std::string get(const char* key, const char* name) {
+        char buf[512];
+        DWORD size = sizeof buf;
+        if (RegGetValueA(m_machine, key, name, RRF_RT_REG_SZ, nullptr, buf, &size)) return std::string();
+        return buf;
+    }
+
+private:
+    HKEY m_classes = nullptr;
+    HKEY m_machine = nullptr;
+};
+
+TEST(AppStartup, CachePurgeKeepsSubfoldersAndNamesBeginningWithADot) {
+    OwnRoots roots;
+    std::string cache = tempFolder("tess app tests cache");
+    CreateDirectoryA((cache + "\\sub").c_str(), nullptr);
+    for (const char* f : {"\\a.pdf", "\\b.tmp", "\\.keep", "\\sub\\c.pdf"}) writeFile(cache + f, "x");
+    roots.set(HKEY_LOCAL_MACHINE, "software\\Tessarin App Tests\\Tessarin\\Tessarin", "Cache", cache);
+    TestApp app;
+    app.SetRegistryKey("Tessarin App Tests");
+    app.PurgeCache();
+    EXPECT_FALSE(exists(cache + "\\a.pdf"));
+    EXPECT_FALSE(exists(cache + "\\b.tmp"));
+    EXPECT_TRUE(exists(cache + "\\.keep"));
+    EXPECT_TRUE(exists(cache + "\\sub\\c.pdf"));
+    removeTree(cache);
+}
+
+TEST(AppStartup, PluginsAreCopiedIntoTheViewerFolderOnlyWhereMissing) {
+    OwnRoots roots;
+    std::string root = tempFolder("tess app tests plugins");
+    std::string viewer = root + "\\Viewer", home = root + "\\Home";
+    CreateDirectoryA(viewer.c_str(), nullptr);
+    CreateDirectoryA((viewer + "\\plug_ins").c_str(), nullptr);
+    CreateDirectoryA(home.c_str(), nullptr);
+    CreateDirectoryA((home + "\\Plug_ins").c_str(), nullptr);
+    writeFile(viewer + "\\Acrobat.exe", "exe");
+    for (const char* f : {"\\TAEvents32.api", "\\Tessnotes32.api", "\\Tessmarks32.api"}) writeFile(home + "\\Plug_ins" + f, "new");
+    writeFile(viewer + "\\plug_ins\\TAEvents32.api", "old");
+    roots.set(HKEY_CLASSES_ROOT, "AcroExch.Document\\shell\\open\\command", nullptr, "\"" + viewer + "\\Acrobat.exe\" \"%1\"");
+    roots.set(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kelvaro Works\\Tessarin\\Tessarin", "HomePath", home);
+    TestApp app;
+    app.InstallAcrobatPlugins();
+    EXPECT_EQ("old", readFile(viewer + "\\plug_ins\\TAEvents32.api"));
+    EXPECT_EQ("new", readFile(viewer + "\\plug_ins\\Tessnotes32.api"));
+    EXPECT_EQ("new", readFile(viewer + "\\plug_ins\\Tessmarks32.api"));
+    EXPECT_FALSE(exists(viewer + "\\plug_ins\\Tesszone32.api"));
+    removeTree(root);
+}
+
+TEST(AppStartup, HelpFileIsRegisteredForTheLanguageAndHandedToTheContextHelpLibrary) {
+    OwnRoots roots;
+    std::string log = tempFolder("tess app tests help") + "\\csh.log";
+    DeleteFileA(log.c_str());
+    SetEnvironmentVariableA("TESS_CSH_LOG", log.c_str());
+    SetDllDirectoryA(binFolder().c_str());
+    roots.set(HKEY_LOCAL_MACHINE, "software\\Tessarin App Tests\\Tessarin\\Tessarin", "HOMEPATH", "C:\\Tess");
+    {
+        // Without the system's help key nothing is registered and the help path stays.
+        TestApp app;
+        app.SetRegistryKey("Tessarin App Tests");
+        app.RegisterHelpFile();
+        EXPECT_EQ(nullptr, app.m_pszHelpFilePath);
+    }
+    roots.create("SOFTWARE\\Microsoft\\Windows\\Help");
+    TestApp app;
+    app.SetRegistryKey("Tessarin App Tests");
+    app.RegisterHelpFile();
+    EXPECT_EQ("C:\\Tess\\Help\\English", roots.get("SOFTWARE\\Microsoft\\Windows\\Help", "Tessarin.hlp"));
+    ASSERT_TRUE(app.m_pszHelpFilePath);
+    EXPECT_STREQ("C:\\Tess\\Help\\English\\Tessarin.hlp", app.m_pszHelpFilePath);
+    EXPECT_EQ("1 C:\\Tess\\Help\\English\\Tessarin.hlp\r\n", readFile(log));  // one call
+    SetEnvironmentVariableA("TESS_CSH_LOG", nullptr);
+    SetDllDirectoryA(nullptr);
+    removeTree(tempFolder("tess app tests help"));
+}
+
+// The viewer stand-in's automation server, registered the way its /register writes it.
+bool ensureViewerServer() {
+    auto set = [](const std::string& path, const std::string& value) {
+        return RegSetKeyValueA(HKEY_CLASSES_ROOT, path.c_str(), nullptr, REG_SZ, value.c_str(), (DWORD)value.size() + 1) == 0;
+    };
+    std::string clsid = std::string("CLSID\\") + viewer::kViewerAppClsidText;
+    return set("AcroExch.App\\CLSID", viewer::kViewerAppClsidText) && set(clsid + "\\ProgID", viewer::kAppProgId) &&
+           set(clsid + "\\LocalServer32", "\"" + binFolder() + "Viewer\\Acrobat.exe\" /Automation");
+}
+
+std::vector<std::string> lines(const CString& text) {
+    std::vector<std::string> out;
+    std::stringstream ss(text.str());
+    std::string line;
+    while (std::getline(ss, line)) out.push_back(line);
+    return out;
+}
+
+TEST(ViewerAutomation, StartsOnlyForAcrobatOnceAndRemovesTheMenuItemsAndToolButtons) {
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    ASSERT_TRUE(ensureViewerServer());
+    std::vector<fw::MessageBoxCall> shown;
+    fw::SetMessageBoxHook([&](const fw::MessageBoxCall& c) { shown.push_back(c); return IDOK; });
+    {
+        TestApp app;
+        app.m_prefs.m_nViewingMethod = 0;
+        app.m_prefs.m_strHelperName = "C:\\Viewer\\AcroRd32.exe";
+        app.StartAcrobatAutomation();
+        EXPECT_EQ(nullptr, app.m_pAcroApp);
+        app.m_prefs.m_strHelperName = (binFolder() + "Viewer\\Acrobat.exe").c_str();
+        app.m_prefs.m_nViewingMethod = 1;
+        app.StartAcrobatAutomation();
+        EXPECT_EQ(nullptr, app.m_pAcroApp);
+        app.m_prefs.m_nViewingMethod = 0;
+        app.StartAcrobatAutomation();
+        ASSERT_TRUE(app.m_pAcroApp);
+        LPDISPATCH first = app.m_pAcroApp->m_lpDispatch;
+        app.StartAcrobatAutomation();
+        EXPECT_EQ(first, app.m_pAcroApp->m_lpDispatch);
+
+        CString menus, buttons;
+        app.m_pAcroApp->InvokeHelper(viewer::kAppGetRemovedMenuItems, DISPATCH_METHOD, VT_BSTR, &menus, nullptr);
+        app.m_pAcroApp->InvokeHelper(viewer::kAppGetRemovedToolButtons, DISPATCH_METHOD, VT_BSTR, &buttons, nullptr);
+        auto m = lines(menus), b = lines(buttons);
+        ASSERT_GE(m.size(), 32u);
+        ASSERT_GE(b.size(), 4u);
+        std::vector<std::string> lastMenus(m.end() - 32, m.end()), lastButtons(b.end() - 4, b.end());
+        EXPECT_EQ("Import", lastMenus.front());
+        EXPECT_EQ("endImportExportGroup", lastMenus[3]);
+        EXPECT_EQ("TouchUp:TextTool", lastMenus.back());
+        EXPECT_EQ((std::vector<std::string>{"UseThumbs", "Acro_Movie:ToolButton", "TouchUp:TextTool", "AcroForm:WidgetTool"}), lastButtons);
+        EXPECT_EQ(0, app.m_pAcroApp->GetNumAVDocs());
+        EXPECT_EQ(nullptr, app.m_pAcroApp->GetActiveDoc());
+        // Without the broker's highlight object the only message is 579.
+        for (const auto& c : shown) EXPECT_EQ(579u, c.id);
+        app.StopAcrobatAutomation();
+        EXPECT_EQ(nullptr, app.m_pAcroApp);
+        EXPECT_EQ(nullptr, app.m_pHiLite);
+    }
+    fw::SetMessageBoxHook(nullptr);
+    OleUninitialize();
 }
 
 } // namespace
