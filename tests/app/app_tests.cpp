@@ -3,6 +3,10 @@
 #include "TessarinApp.h"
 #include "TessBrowserDoc.h"
 #include "AcroApp.h"
+#include "MainFrm.h"
+#include "FormViewChildFrame.h"
+#include "TessBrowserView.h"
+#include "resource.h"
 #include "../../platform/viewer/include/viewerauto.h"
 #include <fstream>
 #include <sstream>
@@ -377,6 +381,51 @@ TEST(ViewerAutomation, StartsOnlyForAcrobatOnceAndRemovesTheMenuItemsAndToolButt
     }
     fw::SetMessageBoxHook(nullptr);
     OleUninitialize();
+}
+
+TEST(MainFrame, ClosingIsRefusedWhileTheBrowserIsBusy) {
+    HMODULE hLib = LoadLibraryA((binFolder() + "TessEnu.dll").c_str());
+    ASSERT_TRUE(hLib);
+    HINSTANCE hOld = AfxGetResourceHandle();
+    AfxSetResourceHandle(hLib);
+    std::vector<fw::MessageBoxCall> shown;
+    fw::SetMessageBoxHook([&](const fw::MessageBoxCall& c) { shown.push_back(c); return IDOK; });
+    {
+        TestApp app;
+        app.SetRegistryKey("Tessarin App Tests");
+        app.m_pBrowserTemplate = new CMultiDocTemplate(IDR_BROWSERTYPE, RUNTIME_CLASS(CTessBrowserDoc),
+                                                       RUNTIME_CLASS(CFormViewChildFrame), RUNTIME_CLASS(CTessBrowserView));
+        app.AddDocTemplate(app.m_pBrowserTemplate);
+        CMainFrame* pFrame = new CMainFrame;
+        ASSERT_TRUE(pFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+        app.m_pMainWnd = pFrame;
+        HWND hMain = pFrame->m_hWnd;
+        ASSERT_TRUE(app.m_pBrowserTemplate->OpenDocumentFile("Browser", TRUE));
+        auto* pView = DYNAMIC_DOWNCAST(CTessBrowserView, app.GetBrowserView());
+        ASSERT_TRUE(pView);
+
+        pView->m_bBusy = 1;
+        SendMessageA(hMain, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(IsWindow(hMain));
+        ASSERT_EQ(1u, shown.size());
+        EXPECT_EQ(CString("Cannot quit Tessarin... Search is in progress."), shown[0].text);
+        EXPECT_TRUE(shown[0].flags & MB_ICONINFORMATION);
+
+        pView->m_bBusy = 0;
+        SendMessageA(hMain, WM_CLOSE, 0, 0);
+        EXPECT_FALSE(IsWindow(hMain));
+        EXPECT_EQ(nullptr, app.m_pMainWnd);
+        EXPECT_EQ(nullptr, app.m_pBrowserTemplate->GetFirstDocPosition());
+        DWORD top = 0, size = sizeof top;
+        EXPECT_EQ(0, RegGetValueA(HKEY_CURRENT_USER, "software\\Tessarin App Tests\\Tessarin\\WindowState",
+                                  "WPrcNormalPositiontop", RRF_RT_REG_DWORD, nullptr, &top, &size));
+        MSG msg;
+        PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);   // the main window's end
+    }
+    fw::SetMessageBoxHook(nullptr);
+    AfxSetResourceHandle(hOld);
+    FreeLibrary(hLib);
+    RegDeleteTreeA(HKEY_CURRENT_USER, "software\\Tessarin App Tests");
 }
 
 } // namespace

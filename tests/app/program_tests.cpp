@@ -2,6 +2,7 @@
 // outside (the viewer's limit, the splash, the announced viewer process, the saved placement).
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 #include <string>
 #include <vector>
 
@@ -121,7 +122,8 @@ BOOL CALLBACK findWindow(HWND h, LPARAM l) {
     GetClassNameA(h, cls, sizeof cls);
     GetWindowTextA(h, title, sizeof title);
     bool isDialog = strcmp(cls, "#32770") == 0;
-    if (f->dialog ? isDialog : (!isDialog && strncmp(title, "Tessarin", 8) == 0)) {
+    bool isTool = (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
+    if (f->dialog ? isDialog : (!isDialog && !isTool && strncmp(title, "Tessarin", 8) == 0)) {
         f->found = h;
         return FALSE;
     }
@@ -209,8 +211,13 @@ TEST_F(ProgramTest, StartsBehindTheSplashAndShutsDownInOrder) {
     EXPECT_GE(GetTickCount() - shown, 4000u);
     EXPECT_TRUE(windowOf(app, false));
 
+    // Quitting while minimised stores the restore command.
+    ShowWindow(main, SW_MINIMIZE);
     closeProgram(app);
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+    DWORD showCmd = 0;
+    EXPECT_TRUE(readDword(kWindowState, "WPshowCmd", showCmd));
+    EXPECT_EQ((DWORD)SW_RESTORE, showCmd);
     EXPECT_TRUE(viewer.waitExit(1000));
     EXPECT_EQ(0xFAFBFCFDu, viewer.exitCode());
     EXPECT_TRUE(readDword(kViewerKey, "MaxOpenDocuments", limit));
@@ -218,6 +225,64 @@ TEST_F(ProgramTest, StartsBehindTheSplashAndShutsDownInOrder) {
     DWORD top = 0;
     EXPECT_TRUE(readDword(kWindowState, "WPrcNormalPositiontop", top));
     EXPECT_EQ(std::string(), app.errors());
+}
+
+// The floating tool bar's frame: a top-level tool window of the process.
+BOOL CALLBACK findToolWindow(HWND h, LPARAM l) {
+    Find* f = reinterpret_cast<Find*>(l);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    if (pid == f->pid && IsWindowVisible(h) && (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOOLWINDOW)) {
+        f->found = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+HWND floatingFrameOf(const Process& p) {
+    Find f{p.pi.dwProcessId, false, nullptr};
+    EnumWindows(findToolWindow, reinterpret_cast<LPARAM>(&f));
+    return f.found;
+}
+
+TEST_F(ProgramTest, PlacementIsRestoredAndTheToolBarFloatsAndDocksAgain) {
+    setDword(kWindowState, "WPshowCmd", SW_SHOWNORMAL);
+    setDword(kWindowState, "WPrcNormalPositionleft", 40);
+    setDword(kWindowState, "WPrcNormalPositiontop", 30);
+    setDword(kWindowState, "WPrcNormalPositionright", 840);
+    setDword(kWindowState, "WPrcNormalPositionbottom", 630);
+    Process app(tessarin(), m_errors);
+    HWND main = waitWindow(app, false, 15000);
+    ASSERT_TRUE(main) << app.errors();
+    WINDOWPLACEMENT wp{sizeof wp};
+    GetWindowPlacement(main, &wp);
+    EXPECT_EQ(40, wp.rcNormalPosition.left);
+    EXPECT_EQ(30, wp.rcNormalPosition.top);
+    EXPECT_EQ(840, wp.rcNormalPosition.right);
+    EXPECT_EQ(630, wp.rcNormalPosition.bottom);
+    EXPECT_FALSE(IsIconic(main));
+    ASSERT_TRUE(waitWindow(app, true, 15000));   // start-up done
+
+    HWND bar = FindWindowExA(main, nullptr, "ToolbarWindow32", nullptr);
+    ASSERT_TRUE(bar);
+    RECT r;
+    GetClientRect(bar, &r);
+    LPARAM empty = MAKELPARAM(r.right - 4, r.bottom / 2), below = MAKELPARAM(r.right - 4, r.bottom + 200);
+    // Dragged by its background below the frame's top band, the bar floats in a frame of its own
+    // with the large buttons; a double click on that frame's caption docks it again.
+    SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, empty);
+    SendMessageA(bar, WM_LBUTTONUP, 0, below);
+    HWND floating = floatingFrameOf(app);
+    ASSERT_TRUE(floating);
+    EXPECT_EQ(floating, GetAncestor(bar, GA_ROOT));
+    EXPECT_EQ(MAKELONG(31, 29), (DWORD)SendMessageA(bar, TB_GETBUTTONSIZE, 0, 0));
+    EXPECT_TRUE(GetWindowLongA(floating, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    SendMessageA(floating, WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
+    EXPECT_EQ(nullptr, floatingFrameOf(app));
+    EXPECT_EQ(main, GetParent(bar));
+    EXPECT_EQ(MAKELONG(23, 22), (DWORD)SendMessageA(bar, TB_GETBUTTONSIZE, 0, 0));
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
 }
 
 TEST_F(ProgramTest, SecondStartWaitsUntilTheFirstHasShutDown) {
