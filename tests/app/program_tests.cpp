@@ -33,7 +33,11 @@ public:
     }
     ~SavedValues() {
         HKEY h;
-        if (RegCreateKeyExA(HKEY_CURRENT_USER, m_key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr)) return;
+        bool any = false;
+        for (const Value& v : m_saved) any = any || v.present;
+        LONG rc = any ? RegCreateKeyExA(HKEY_CURRENT_USER, m_key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr)
+                      : RegOpenKeyExA(HKEY_CURRENT_USER, m_key.c_str(), 0, KEY_ALL_ACCESS, &h);
+        if (rc) return;
         for (size_t i = 0; i < m_names.size(); ++i) {
             if (m_saved[i].present)
                 RegSetValueExA(h, m_names[i].c_str(), 0, m_saved[i].type, m_saved[i].data.data(), (DWORD)m_saved[i].data.size());
@@ -146,6 +150,7 @@ class ProgramTest : public ::testing::Test {
 protected:
     ProgramTest()
         : m_prefs(kPrefs, {"DataSrc", "RootPath", "AutoAcroLookup", "HelperName", "Language"}),
+          m_viewerLimit(kViewerKey, {"MaxOpenDocuments"}),
           m_state(kWindowState, {"WPshowCmd", "WPrcNormalPositiontop", "WPrcNormalPositionbottom",
                                  "WPrcNormalPositionleft", "WPrcNormalPositionright"}) {}
     void SetUp() override {
@@ -162,13 +167,15 @@ protected:
         setDword(kPrefs, "AutoAcroLookup", 0);
         setString(kPrefs, "HelperName", keeper());
         setString(kPrefs, "Language", "English");
-        RegDeleteTreeA(HKEY_CURRENT_USER, kViewerKey);
         HKEY h;
+        m_viewerKeyExisted = RegOpenKeyExA(HKEY_CURRENT_USER, kViewerKey, 0, KEY_READ, &h) == 0;
+        if (m_viewerKeyExisted) RegCloseKey(h);
         RegCreateKeyExA(HKEY_CURRENT_USER, kViewerKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
+        RegDeleteValueA(h, "MaxOpenDocuments");
         RegCloseKey(h);
     }
     void TearDown() override {
-        RegDeleteTreeA(HKEY_CURRENT_USER, kViewerKey);
+        if (!m_viewerKeyExisted) RegDeleteTreeA(HKEY_CURRENT_USER, kViewerKey);
         DeleteFileA((m_library + "\\collect\\mount.dat").c_str());
         RemoveDirectoryA((m_library + "\\collect").c_str());
         DeleteFileA(m_errors.c_str());
@@ -184,7 +191,9 @@ protected:
     }
 
     SavedValues m_prefs;
+    SavedValues m_viewerLimit;
     SavedValues m_state;
+    bool m_viewerKeyExisted = false;
     std::string m_library;
     std::string m_errors;
 };
@@ -297,6 +306,28 @@ TEST_F(ProgramTest, SecondStartWaitsUntilTheFirstHasShutDown) {
     ASSERT_TRUE(waitWindow(second, false, 15000));
     closeProgram(second);
     EXPECT_TRUE(second.waitExit(15000));
+}
+
+TEST_F(ProgramTest, AStartLeftBehindByAnEndedInstanceProceedsAndCancelledLogInEndsIt) {
+    {
+        // An instance that ends without shutting down leaves its start-up mutex abandoned.
+        Process first(tessarin());
+        ASSERT_TRUE(waitWindow(first, false, 15000));
+        TerminateProcess(first.pi.hProcess, 1);
+        ASSERT_TRUE(first.waitExit(5000));
+    }
+    setDword(kPrefs, "DataSrc", 0);
+    Process second(tessarin(), m_errors);
+    ASSERT_TRUE(waitWindow(second, false, 15000));
+    // In server mode the log-in dialog follows the splash; Cancel ends the program.
+    HWND login = waitWindow(second, true, 15000);
+    ASSERT_TRUE(login);
+    char title[64];
+    GetWindowTextA(login, title, sizeof title);
+    EXPECT_EQ(std::string("Log In to the Document Server"), title);
+    PostMessageA(login, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(second.waitExit(15000)) << second.errors();
+    EXPECT_EQ(nullptr, windowOf(second, false));
 }
 
 TEST_F(ProgramTest, ALanguageWithoutLibraryEndsTheStartWithItsMessage) {
