@@ -4,11 +4,16 @@
 #include "TessBrowserDoc.h"
 #include "AcroApp.h"
 #include "MainFrm.h"
+#include "ChildFrm.h"
+#include "SplashWindow.h"
+#include "TessarinDoc.h"
+#include "TessarinView.h"
 #include "FormViewChildFrame.h"
 #include "TessBrowserView.h"
 #include "resource.h"
 #include "../../platform/viewer/include/viewerauto.h"
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -426,6 +431,87 @@ TEST(MainFrame, ClosingIsRefusedWhileTheBrowserIsBusy) {
     AfxSetResourceHandle(hOld);
     FreeLibrary(hLib);
     RegDeleteTreeA(HKEY_CURRENT_USER, "software\\Tessarin App Tests");
+}
+
+// The program's windows over the English library, in this process.
+class WindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_hLib = LoadLibraryA((binFolder() + "TessEnu.dll").c_str());
+        ASSERT_TRUE(m_hLib);
+        m_hOld = AfxGetResourceHandle();
+        AfxSetResourceHandle(m_hLib);
+        app.reset(new TestApp);
+        app->SetRegistryKey("Tessarin App Tests");
+        app->m_pViewerTemplate = new CMultiDocTemplate(IDR_TESSARTYPE, RUNTIME_CLASS(CTessarinDoc), RUNTIME_CLASS(CChildFrame),
+                                                       RUNTIME_CLASS(CTessarinView));
+        app->AddDocTemplate(app->m_pViewerTemplate);
+        m_pFrame = new CMainFrame;
+        ASSERT_TRUE(m_pFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+        app->m_pMainWnd = m_pFrame;
+        m_pFrame->ShowWindow(SW_SHOWNORMAL);
+    }
+    void TearDown() override {
+        if (app->m_pMainWnd) app->m_pMainWnd->SendMessage(WM_CLOSE);
+        MSG msg;
+        PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        app.reset();
+        AfxSetResourceHandle(m_hOld);
+        FreeLibrary(m_hLib);
+        RegDeleteTreeA(HKEY_CURRENT_USER, "software\\Tessarin App Tests");
+    }
+    std::unique_ptr<TestApp> app;
+    CMainFrame* m_pFrame = nullptr;
+    HMODULE m_hLib = nullptr;
+    HINSTANCE m_hOld = nullptr;
+};
+
+TEST_F(WindowsTest, DocumentWindowsTakeTheConfiguredSizeOrOpenMaximised) {
+    app->m_prefs.m_nWindowSize = 2;
+    app->m_prefs.m_nWidth = 600;
+    app->m_prefs.m_nHeight = 400;
+    CDocument* pDoc = app->m_pViewerTemplate->OpenDocumentFile(nullptr);
+    ASSERT_TRUE(pDoc);
+    POSITION pos = pDoc->GetFirstViewPosition();
+    CFrameWnd* pChild = pDoc->GetNextView(pos)->GetParentFrame();
+    RECT r;
+    pChild->GetWindowRect(&r);
+    EXPECT_EQ(600, r.right - r.left);
+    EXPECT_EQ(400, r.bottom - r.top);
+    EXPECT_FALSE(pChild->IsZoomed());
+
+    app->m_prefs.m_nWindowSize = 1;
+    CDocument* pDoc2 = app->m_pViewerTemplate->OpenDocumentFile(nullptr);
+    ASSERT_TRUE(pDoc2);
+    pos = pDoc2->GetFirstViewPosition();
+    EXPECT_TRUE(pDoc2->GetNextView(pos)->GetParentFrame()->IsZoomed());
+}
+
+TEST_F(WindowsTest, SplashShowsOnlyWhenEnabledAndOnce) {
+    CSplashWindow::EnableSplash(FALSE);
+    CSplashWindow::ShowSplashScreen(m_pFrame);
+    EXPECT_EQ(nullptr, CSplashWindow::GetSplash());
+    DWORD start = GetTickCount();
+    CSplashWindow::WaitForSplash();
+    EXPECT_LT(GetTickCount() - start, 1000u);
+
+    CSplashWindow::EnableSplash(TRUE);
+    CSplashWindow::ShowSplashScreen(m_pFrame);
+    CSplashWindow* pSplash = CSplashWindow::GetSplash();
+    ASSERT_TRUE(pSplash);
+    EXPECT_TRUE(CSplashWindow::IsShowing());
+    RECT r;
+    pSplash->GetWindowRect(&r);
+    EXPECT_EQ(480, r.right - r.left);
+    EXPECT_EQ(300, r.bottom - r.top);
+    CSplashWindow::ShowSplashScreen(m_pFrame);
+    EXPECT_EQ(pSplash, CSplashWindow::GetSplash());
+    // Its timer ends it: fire the timer at once instead of waiting five seconds.
+    pSplash->SendMessage(WM_TIMER, 1);
+    CSplashWindow::WaitForSplash();
+    EXPECT_FALSE(CSplashWindow::IsShowing());
+    EXPECT_EQ(nullptr, CSplashWindow::GetSplash());
+    CSplashWindow::EnableSplash(FALSE);
 }
 
 } // namespace
