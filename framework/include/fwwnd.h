@@ -357,5 +357,9 @@ const char* AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr, HBR
 // The module (resource library first, then the program) that holds a resource.
 HINSTANCE AfxFindResourceHandle(const char* lpszName, const char* lpszType);
 CWnd* AfxGetMainWnd();
+// The handler of an exception that is not the framework's and escapes a message handler (a
+// framework exception is reported by its own ReportError); without one the process terminates.
+typedef void (*AFX_UNEXPECTED_HANDLER)();
+AFX_UNEXPECTED_HANDLER AfxSetUnexpectedHandler(AFX_UNEXPECTED_HANDLER pfnHandler);
 // The message being handled on this thread (its window procedure's arguments).
 const MSG* AfxGetCurrentMessage();

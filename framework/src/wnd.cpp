@@ -3,6 +3,7 @@
 #include "fwdlg.h"
 #include "fwframe.h"
 #include "threadstate.h"
+#include <exception>
 #include <map>
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
@@ -246,6 +247,14 @@ BOOL AfxUnhookWindowCreate() {
     return TRUE;
 }
 
+static AFX_UNEXPECTED_HANDLER g_pfnUnexpected = nullptr;
+
+AFX_UNEXPECTED_HANDLER AfxSetUnexpectedHandler(AFX_UNEXPECTED_HANDLER pfnHandler) {
+    AFX_UNEXPECTED_HANDLER old = g_pfnUnexpected;
+    g_pfnUnexpected = pfnHandler;
+    return old;
+}
+
 const MSG* AfxGetCurrentMessage() { return &fw::ThreadState::get().m_lastSentMsg; }
 
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
@@ -277,6 +286,12 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) 
     } catch (CException* e) {
         e->ReportError();
         e->Delete();
+        result = nMsg == WM_CREATE ? -1 : 0;
+    } catch (...) {
+        // Nothing may unwind through the system's window procedures.
+        AFX_UNEXPECTED_HANDLER pfn = g_pfnUnexpected;
+        if (!pfn) std::terminate();
+        pfn();
         result = nMsg == WM_CREATE ? -1 : 0;
     }
     st.m_lastSentMsg = old;

@@ -138,6 +138,12 @@ void CTessarinApp::terminateHandler() {
     abort();
 }
 
+void CTessarinApp::unexpectedHandler() {
+    // An exception of no known kind reached a message handler: report it the framework's way.
+    CException e(FALSE);
+    e.ReportError(MB_OK | MB_ICONSTOP, IDS_UNEXPECTED_EXCEPTION);
+}
+
 BOOL CTessarinApp::InitInstance() {
     LimitAcrobatDocuments();
     SetRegistryKey("Kelvaro Works");
@@ -197,6 +203,7 @@ BOOL CTessarinApp::InitInstance() {
 
     RestoreWindowPlacement();
     std::set_terminate(terminateHandler);
+    AfxSetUnexpectedHandler(unexpectedHandler);
 
     if (!m_pBrowserTemplate->OpenDocumentFile("Browser", TRUE)) return FALSE;
 

@@ -94,6 +94,7 @@ private:
     CString m_strHelpFilePath;
     bool m_bMutexReleased = false;
     static void terminateHandler();
+    static void unexpectedHandler();
 };
 
 // The running application object of this module, or null when there is none.
