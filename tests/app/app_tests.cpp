@@ -3,6 +3,7 @@
 #include "TessarinApp.h"
 #include "TessBrowserDoc.h"
 #include "AcroApp.h"
+#include "fwsocket.h"
 #include "MainFrm.h"
 #include "ChildFrm.h"
 #include "SplashWindow.h"
@@ -169,6 +170,41 @@ TEST(AppServices, LoginFieldsWithTheSeparatorOrControlCharactersAreRefusedUnsent
     app.m_prefs.m_nDataSrc = -1;   // no transport at all: a refusal must come before any request
     EXPECT_EQ(0, app.CheckLogin("alice;5204", "pw"));
     EXPECT_EQ(0, app.CheckLogin("alice", "pw\r\n"));
+}
+
+TEST(AppServices, ARefusedLogInFieldReachesNoServerWhileAPlainOneDoes) {
+    ASSERT_TRUE(AfxSocketInit());
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, bind(listener, (sockaddr*)&addr, sizeof addr));
+    ASSERT_EQ(0, listen(listener, 4));
+    int len = sizeof addr;
+    getsockname(listener, (sockaddr*)&addr, &len);
+    auto pending = [&] {
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(listener, &set);
+        timeval tv{0, 200000};
+        return select(0, &set, nullptr, nullptr, &tv) == 1;
+    };
+    std::vector<fw::MessageBoxCall> shown;
+    fw::SetMessageBoxHook([&](const fw::MessageBoxCall& c) { shown.push_back(c); return fw::DefaultUnattendedAnswer(c.flags); });
+    {
+        TestApp app;
+        app.m_prefs.m_nDataSrc = 0;
+        app.m_prefs.m_strServerIP = "127.0.0.1";
+        app.m_prefs.m_strServerPort.Format("%u", ntohs(addr.sin_port));
+        app.m_prefs.m_nTimeout = 300;
+        EXPECT_EQ(0, app.CheckLogin("alice;5204", "pw"));
+        EXPECT_EQ(0, app.CheckLogin("alice", "p\tw"));
+        EXPECT_FALSE(pending());
+        EXPECT_EQ(0, app.CheckLogin("alice", "pw"));   // sent, but nobody answers
+        EXPECT_TRUE(pending());
+    }
+    fw::SetMessageBoxHook(nullptr);
+    closesocket(listener);
 }
 
 TEST(ResourceLibraries, VersionsFitAsDecimalNumbersAndOnlyOurLibrariesCount) {
