@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,38 @@ TEST_F(ProgramTest, ALanguageWithoutLibraryEndsTheStartWithItsMessage) {
     DWORD limit = 0;
     EXPECT_TRUE(readDword(kViewerKey, "MaxOpenDocuments", limit));
     EXPECT_EQ(20u, limit);
+}
+
+TEST_F(ProgramTest, ALibraryThatCannotBeLoadedEndsTheStartWithItsMessage) {
+    // A copy of the English library that serves "Testlan" and is built for another machine: its
+    // version block reads, but it does not load.
+    std::string bin = buildFolder() + "bin\\";
+    HANDLE h = CreateFileA((bin + "TessEnu.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    std::vector<char> bytes(GetFileSize(h, nullptr));
+    DWORD n = 0;
+    ReadFile(h, bytes.data(), (DWORD)bytes.size(), &n, nullptr);
+    CloseHandle(h);
+    const char english[] = "E\0n\0g\0l\0i\0s\0h\0\0";
+    const char testlan[] = "T\0e\0s\0t\0l\0a\0n\0\0";
+    auto it = std::search(bytes.begin(), bytes.end(), english, english + sizeof english - 1);
+    ASSERT_NE(bytes.end(), it);
+    std::copy(testlan, testlan + sizeof testlan - 1, it);
+    DWORD peOffset = *reinterpret_cast<DWORD*>(&bytes[0x3C]);
+    *reinterpret_cast<WORD*>(&bytes[peOffset + 4]) = IMAGE_FILE_MACHINE_I386;
+    std::string bad = bin + "TessTestlan.dll";
+    h = CreateFileA(bad.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    WriteFile(h, bytes.data(), (DWORD)bytes.size(), &n, nullptr);
+    CloseHandle(h);
+
+    setString(kPrefs, "Language", "TESTLAN");
+    {
+        Process app(tessarin(), m_errors);
+        ASSERT_TRUE(app.waitExit(15000));
+        EXPECT_NE(std::string::npos, app.errors().find("message 6010: Cannot load the resource library \"Testlan\"."))
+            << app.errors();
+    }
+    DeleteFileA(bad.c_str());
 }
 
 } // namespace
