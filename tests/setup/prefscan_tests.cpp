@@ -2,7 +2,6 @@
 // archive by a settings class of the test's own (same class name and schema) are read back
 // attribute by attribute.
 #include <gtest/gtest.h>
-#include <windows.h>
 #include <array>
 #include <functional>
 #include <memory>
