@@ -24,10 +24,6 @@
 
 namespace {
 
-// The broker's highlight object and its interface.
-const CLSID kClsidTessarinHiLite = {0x6D5A4658, 0x57A2, 0x11D1, {0x95, 0xCA, 0x00, 0xC0, 0x4F, 0xB9, 0x68, 0x0C}};
-const IID kIidTessarinHiLite = {0x6D5A4657, 0x57A2, 0x11D1, {0x95, 0xCA, 0x00, 0xC0, 0x4F, 0xB9, 0x68, 0x0C}};
-
 // Menu items and tool buttons of the viewer that the program removes.
 const char* const kRemovedMenuItems[] = {
     "Import", "Export", "SaveAs", "endImportExportGroup", "Optimizer:SaveAsOpt", "TouchUp:TextAttributes...",
@@ -576,7 +572,7 @@ void CTessarinApp::StartAcrobatAutomation() {
         }
     }
     if (!m_pHiLite) {
-        if (FAILED(::CoCreateInstance(kClsidTessarinHiLite, nullptr, CLSCTX_INPROC_SERVER, kIidTessarinHiLite,
+        if (FAILED(::CoCreateInstance(CLSID_TessarinHiLite, nullptr, CLSCTX_INPROC_SERVER, IID_ITessarinHiLite,
                                       reinterpret_cast<void**>(&m_pHiLite)))) {
             m_pHiLite = nullptr;
             ::MessageBeep(MB_OK);

@@ -5,6 +5,7 @@
 #include "Profile.h"
 #include "Preferences.h"
 #include "CollectionTable.h"
+#include "TAESvr.h"
 
 class CModuleList;
 class CPluginModule;
@@ -67,7 +68,7 @@ public:
     HMODULE m_hResourceLib = nullptr;
     CString m_strResourceLibFile;
     CAcroApp* m_pAcroApp = nullptr;
-    IUnknown* m_pHiLite = nullptr;
+    ITessarinHiLite* m_pHiLite = nullptr;
     CString m_strResDllVersion;
     CString m_strBuildInfo;
     int m_bPrefsFromLogin = 0;
