@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "EventSink.h"
+#include "MessagePump.h"
 #include "TAESvr.h"
 #include "fwcom.h"
 
@@ -40,20 +41,6 @@ void printEvent(const std::string& line) {
     fflush(stdout);
 }
 
-// Dispatches the apartment's messages (incoming calls among them) until the time is up.
-void pumpFor(DWORD ms) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= ms) return;
-        MsgWaitForMultipleObjectsEx(0, nullptr, ms - elapsed, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    }
-}
 
 int listen(const Coclass& cc, const char* seconds) {
     char* end = nullptr;
@@ -82,7 +69,7 @@ int listen(const Coclass& cc, const char* seconds) {
         return 1;
     }
     printEvent("ready");
-    pumpFor(static_cast<DWORD>(secs) * 1000);
+    PumpFor(static_cast<DWORD>(secs) * 1000);
     hr = AtlUnadvise(broker, *cc.events, cookie);
     if (FAILED(hr)) fprintf(stderr, "taeprobe: unadvise failed: 0x%08lx\n", static_cast<unsigned long>(hr));
     return 0;

@@ -1,12 +1,11 @@
 // A child program started by a test, its standard output read line by line. Every wait pumps
 // the calling thread's messages, so that calls into this apartment get through meanwhile.
 #pragma once
+#include "MessagePump.h"
 #include <windows.h>
 #include <string>
 #include <vector>
 
-// Dispatches this thread's messages for about ms milliseconds.
-void PumpFor(DWORD ms);
 // The folder of the build's programs, with a trailing backslash.
 std::string BinFolder();
 
