@@ -5,9 +5,7 @@ cd "$(dirname "$(readlink -f "$0")")"
 ROOT=$PWD
 BUILD=$ROOT/build
 
-tools/install-deps.sh || exit 1
-cmake --preset default >/dev/null || exit 1
-cmake --build --preset default -- -j"$(nproc)" || exit 1
+tools/build.sh || exit 1
 
 . tools/wine-env.sh "$BUILD"
 trap 'tess_xvfb_stop; tess_wine_stop' EXIT

@@ -196,24 +196,23 @@ STDMETHODIMP ConnectionPointContainer::FindConnectionPoint(REFIID riid, IConnect
 } // namespace fw
 
 // ---------------------------------------------------------------------------------------------
-HRESULT AtlAdvise(IUnknown* pUnkCP, IUnknown* pUnk, const IID& iid, LPDWORD pdw) {
+// The connection point of an object for one event interface.
+static HRESULT findConnectionPoint(IUnknown* pUnkCP, const IID& iid, fw::ComPtr<IConnectionPoint>& cp) {
     if (!pUnkCP) return E_INVALIDARG;
     fw::ComPtr<IConnectionPointContainer> cpc;
     HRESULT hr = cpc.QueryFrom(pUnkCP, IID_IConnectionPointContainer);
     if (FAILED(hr)) return hr;
+    return cpc->FindConnectionPoint(iid, &cp);
+}
+
+HRESULT AtlAdvise(IUnknown* pUnkCP, IUnknown* pUnk, const IID& iid, LPDWORD pdw) {
     fw::ComPtr<IConnectionPoint> cp;
-    hr = cpc->FindConnectionPoint(iid, &cp);
-    if (FAILED(hr)) return hr;
-    return cp->Advise(pUnk, pdw);
+    HRESULT hr = findConnectionPoint(pUnkCP, iid, cp);
+    return FAILED(hr) ? hr : cp->Advise(pUnk, pdw);
 }
 
 HRESULT AtlUnadvise(IUnknown* pUnkCP, const IID& iid, DWORD dw) {
-    if (!pUnkCP) return E_INVALIDARG;
-    fw::ComPtr<IConnectionPointContainer> cpc;
-    HRESULT hr = cpc.QueryFrom(pUnkCP, IID_IConnectionPointContainer);
-    if (FAILED(hr)) return hr;
     fw::ComPtr<IConnectionPoint> cp;
-    hr = cpc->FindConnectionPoint(iid, &cp);
-    if (FAILED(hr)) return hr;
-    return cp->Unadvise(dw);
+    HRESULT hr = findConnectionPoint(pUnkCP, iid, cp);
+    return FAILED(hr) ? hr : cp->Unadvise(dw);
 }
