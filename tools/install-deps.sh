@@ -1,10 +1,46 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages the build and the tests need. What decides "installed" is the
+# command (or file) each package gives, so a machine that has some of the packages ends up with
+# all of them: `wine64` alone, for one, puts no `wine` on PATH.
 set -e
-PKGS="g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 libwine-dev xvfb xauth ninja-build cmake googletest x11-apps imagemagick"
+
+# command-or-path  package
+NEEDS="
+x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+x86_64-w64-mingw32-windres   binutils-mingw-w64-x86-64
+x86_64-w64-mingw32-dlltool   binutils-mingw-w64-x86-64
+gendef                       mingw-w64-tools
+wine                         wine
+wineserver                   wine
+wineboot                     wine
+regsvr32                     wine
+/usr/lib/wine/wine64         wine64
+widl                         wine64-tools
+/usr/include/wine/wine/windows/unknwn.idl libwine-dev
+Xvfb                         xvfb
+xauth                        xauth
+ninja                        ninja-build
+cmake                        cmake
+ctest                        cmake
+/usr/src/googletest/CMakeLists.txt googletest
+xwd                          x11-apps
+import                       imagemagick
+"
+
+have() {
+  case "$1" in
+    /*) [ -e "$1" ] ;;
+    *) command -v "$1" >/dev/null 2>&1 ;;
+  esac
+}
+
 missing=
-for p in $PKGS; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+set -- $NEEDS
+while [ $# -ge 2 ]; do
+  if ! have "$1"; then
+    case " $missing " in *" $2 "*) ;; *) missing="$missing $2" ;; esac
+  fi
+  shift 2
 done
 [ -z "$missing" ] && exit 0
 echo "installing:$missing"
