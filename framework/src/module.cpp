@@ -33,7 +33,13 @@ void AfxSetResourceHandle(HINSTANCE h) { AfxGetModuleState()->m_hCurrentResource
 
 int AfxLoadString(UINT nID, char* lpszBuf, UINT nMaxBuf) {
     if (!lpszBuf || nMaxBuf == 0) return 0;
-    int n = LoadStringA(AfxGetResourceHandle(), nID, lpszBuf, static_cast<int>(nMaxBuf));
+    // A language library holds the texts the user reads; the texts the module itself needs (its
+    // request formats, registry places) stay in the module's own table, so a string the library
+    // lacks is looked up there, as the other resources are.
+    HINSTANCE hRes = AfxGetResourceHandle();
+    int n = LoadStringA(hRes, nID, lpszBuf, static_cast<int>(nMaxBuf));
+    HINSTANCE hInst = AfxGetInstanceHandle();
+    if (n <= 0 && hInst && hInst != hRes) n = LoadStringA(hInst, nID, lpszBuf, static_cast<int>(nMaxBuf));
     if (n <= 0) { lpszBuf[0] = '\0'; return 0; }
     return n;
 }

@@ -1,6 +1,7 @@
 // Whole-program runs of Tessarin.exe: single instance, start-up and shut-down order as seen from
 // outside (the viewer's limit, the splash, the announced viewer process, the saved placement).
 #include <gtest/gtest.h>
+#include "FakeDocServer.h"
 #include <windows.h>
 #include <commctrl.h>
 #include <algorithm>
@@ -150,7 +151,7 @@ HWND waitWindow(const Process& p, bool dialog, DWORD ms) {
 class ProgramTest : public ::testing::Test {
 protected:
     ProgramTest()
-        : m_prefs(kPrefs, {"DataSrc", "RootPath", "AutoAcroLookup", "HelperName", "Language"}),
+        : m_prefs(kPrefs, {"DataSrc", "RootPath", "AutoAcroLookup", "HelperName", "Language", "ServerIP", "ServerPort"}),
           m_viewerLimit(kViewerKey, {"MaxOpenDocuments"}),
           m_state(kWindowState, {"WPshowCmd", "WPrcNormalPositiontop", "WPrcNormalPositionbottom",
                                  "WPrcNormalPositionleft", "WPrcNormalPositionright"}) {}
@@ -329,6 +330,45 @@ TEST_F(ProgramTest, AStartLeftBehindByAnEndedInstanceProceedsAndCancelledLogInEn
     PostMessageA(login, WM_COMMAND, IDCANCEL, 0);
     ASSERT_TRUE(second.waitExit(15000)) << second.errors();
     EXPECT_EQ(nullptr, windowOf(second, false));
+}
+
+// Finds a visible dialog of the process by its title.
+HWND waitDialogTitled(const Process& p, const char* title, DWORD ms) {
+    for (DWORD waited = 0; waited < ms; waited += 50) {
+        HWND h = windowOf(p, true);
+        char text[128] = "";
+        if (h) GetWindowTextA(h, text, sizeof text);
+        if (h && strcmp(text, title) == 0) return h;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+TEST_F(ProgramTest, LogInInServerModeSendsTheUsersPairAndGoesOnToTheCollections) {
+    // The request texts are the program's own strings, not the language library's: the log-in
+    // must reach the server with exactly the pair the user typed.
+    FakeDocServer server;
+    server.SetHandler([](const RecordedRequest& r) {
+        return ScriptedReply::Whole(r.text.compare(0, 5, "5223;") == 0 ? "YES" : "");
+    });
+    setDword(kPrefs, "DataSrc", 0);
+    setString(kPrefs, "ServerIP", "127.0.0.1");
+    setString(kPrefs, "ServerPort", server.PortText());
+    Process app(tessarin(), m_errors);
+    HWND login = waitDialogTitled(app, "Log In to the Document Server", 20000);
+    ASSERT_TRUE(login) << app.errors();
+    SetDlgItemTextA(login, 1022, "USER");
+    SetDlgItemTextA(login, 1023, "PASSWORD");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(login, IDOK)));
+    PostMessageA(login, WM_COMMAND, IDOK, 0);
+
+    EXPECT_TRUE(waitDialogTitled(app, "Open Collections", 15000)) << app.errors();
+    std::vector<RecordedRequest> requests = server.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ("5223;USER;PASSWORD;", requests.front().text);
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+    EXPECT_EQ(std::string::npos, app.errors().find("not accepted")) << app.errors();
 }
 
 TEST_F(ProgramTest, ALanguageWithoutLibraryEndsTheStartWithItsMessage) {
