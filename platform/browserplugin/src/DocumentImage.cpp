@@ -1,0 +1,147 @@
+#include "DocumentImage.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace browserplugin {
+
+bool DocumentImage::Reset(uint32_t length) {
+    m_have.clear();
+    m_bytes.clear();
+    if (length > kMaxLength) return false;
+    m_bytes.assign(length, '\0');
+    return true;
+}
+
+uint32_t DocumentImage::Put(int64_t offset, const char* data, uint32_t count) {
+    if (offset < 0 || uint64_t(offset) >= m_bytes.size() || count == 0) return 0;
+    uint32_t begin = uint32_t(offset);
+    uint32_t n = uint32_t(std::min<uint64_t>(count, m_bytes.size() - begin));
+    memcpy(&m_bytes[begin], data, n);
+    uint32_t end = begin + n;
+    // Merge [begin, end) into the sorted list of received intervals.
+    std::vector<std::pair<uint32_t, uint32_t>> merged;
+    bool placed = false;
+    for (const auto& r : m_have) {
+        if (r.second < begin) {
+            merged.push_back(r);
+        } else if (r.first > end) {
+            if (!placed) merged.emplace_back(begin, end), placed = true;
+            merged.push_back(r);
+        } else {
+            begin = std::min(begin, r.first);
+            end = std::max(end, r.second);
+        }
+    }
+    if (!placed) merged.emplace_back(begin, end);
+    m_have.swap(merged);
+    return n;
+}
+
+bool DocumentImage::Has(uint32_t offset, uint32_t count) const {
+    uint64_t end = uint64_t(offset) + count;
+    for (const auto& r : m_have)
+        if (r.first <= offset && end <= r.second) return true;
+    return false;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> DocumentImage::Missing(uint32_t maxChunk, size_t maxRanges) const {
+    std::vector<std::pair<uint32_t, uint32_t>> gaps;
+    uint32_t at = 0;
+    auto addGap = [&](uint32_t from, uint32_t to) {
+        while (from < to && gaps.size() < maxRanges) {
+            uint32_t n = std::min(maxChunk, to - from);
+            gaps.emplace_back(from, n);
+            from += n;
+        }
+    };
+    for (const auto& r : m_have) {
+        addGap(at, r.first);
+        at = r.second;
+    }
+    addGap(at, Length());
+    return gaps;
+}
+
+std::string DocumentImage::Fingerprint() const {
+    uint64_t h = 1469598103934665603ull;
+    for (char c : m_bytes) h = (h ^ (unsigned char)c) * 1099511628211ull;
+    char hex[17];
+    snprintf(hex, sizeof hex, "%016llx", (unsigned long long)h);
+    return hex;
+}
+
+namespace {
+
+// Finds `what` in [from, size); npos when absent.
+size_t find(const char* data, size_t size, size_t from, const char* what) {
+    size_t n = strlen(what);
+    if (from >= size || n > size - from) return std::string::npos;
+    const char* end = data + size;
+    const char* p = std::search(data + from, end, what, what + n);
+    return p == end ? std::string::npos : size_t(p - data);
+}
+
+long readNumber(const char* data, size_t size, size_t& at) {
+    while (at < size && (data[at] == ' ' || data[at] == '\r' || data[at] == '\n')) ++at;
+    long n = -1;
+    while (at < size && data[at] >= '0' && data[at] <= '9' && n < 100000000) n = (n < 0 ? 0 : n * 10) + (data[at++] - '0');
+    return n;
+}
+
+// The text strings "(...)" followed by a text operator in a content stream.
+std::vector<std::string> textLines(const char* p, size_t n) {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] != '(') continue;
+        std::string s;
+        int depth = 1;
+        size_t j = i + 1;
+        for (; j < n && depth > 0; ++j) {
+            char c = p[j];
+            if (c == '\\' && j + 1 < n) {
+                c = p[++j];
+                if (c == 'n') c = '\n';
+                else if (c == 'r') c = '\r';
+                else if (c == 't') c = '\t';
+            } else if (c == '(') {
+                ++depth;
+            } else if (c == ')' && --depth == 0) {
+                break;
+            }
+            s.push_back(c);
+        }
+        lines.push_back(s);
+        i = j;
+    }
+    return lines;
+}
+
+} // namespace
+
+std::vector<std::vector<std::string>> PageTexts(const char* data, size_t size) {
+    std::vector<std::vector<std::string>> pages;
+    size_t at = 0;
+    while ((at = find(data, size, at, "/Type /Page")) != std::string::npos) {
+        at += 11;
+        if (at < size && data[at] == 's') continue;   // the page tree, not a page
+        std::vector<std::string> lines;
+        size_t dictEnd = find(data, size, at, ">>\n");
+        size_t contents = find(data, size, at, "/Contents ");
+        if (contents != std::string::npos && (dictEnd == std::string::npos || contents < dictEnd)) {
+            size_t numAt = contents + 10;
+            long obj = readNumber(data, size, numAt);
+            if (obj > 0) {
+                std::string head = "\n" + std::to_string(obj) + " 0 obj";
+                size_t o = find(data, size, 0, head.c_str());
+                size_t s = o == std::string::npos ? o : find(data, size, o, "stream\n");
+                size_t e = s == std::string::npos ? s : find(data, size, s, "endstream");
+                if (e != std::string::npos) lines = textLines(data + s + 7, e - s - 7);
+            }
+        }
+        pages.push_back(lines);
+    }
+    return pages;
+}
+
+} // namespace browserplugin

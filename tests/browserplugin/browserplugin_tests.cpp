@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+#include "browserplugin.h"
+#include "DocumentImage.h"
+#include "PdfWriter.h"
+#include "../viewer/pdffixture.h"
+#include <windows.h>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using browserplugin::DocumentImage;
+
+namespace {
+
+TEST(DocumentImageTest, KeepsWhatArrivesAndNamesTheGaps) {
+    DocumentImage image;
+    ASSERT_TRUE(image.Reset(100));
+    EXPECT_FALSE(image.Complete());
+    const std::string data(100, 'x');
+    struct Step {
+        int64_t offset;
+        uint32_t count;
+        uint32_t kept;
+    } steps[] = {
+        {10, 20, 20},    // [10,30)
+        {25, 10, 10},    // overlaps: [10,35)
+        {90, 30, 10},    // cut at the end: [90,100)
+        {100, 5, 0},     // behind the end
+        {-1, 5, 0},      // before the start
+    };
+    for (const Step& s : steps) EXPECT_EQ(s.kept, image.Put(s.offset, data.data(), s.count)) << s.offset;
+    using Gaps = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ((Gaps{{0, 10}, {35, 25}, {60, 25}, {85, 5}}), image.Missing(25, 10));
+    EXPECT_EQ((Gaps{{0, 10}, {35, 25}}), image.Missing(25, 2));
+    EXPECT_TRUE(image.Has(12, 20));
+    EXPECT_FALSE(image.Has(30, 10));
+    image.Put(0, data.data(), 10);
+    image.Put(35, data.data(), 55);
+    EXPECT_TRUE(image.Complete());
+    EXPECT_TRUE(image.Missing(25, 10).empty());
+    EXPECT_FALSE(image.Reset(DocumentImage::kMaxLength + 1));
+}
+
+TEST(DocumentImageTest, ReadsEachPagesTextFromItsContentStream) {
+    std::string pdf = PdfWriter::Build({"Pump manual\nValve (left) and \\ seal", "", "Third page"}, "Pumps", "x");
+    auto pages = browserplugin::PageTexts(pdf.data(), pdf.size());
+    ASSERT_EQ(3u, pages.size());
+    EXPECT_EQ((std::vector<std::string>{"Pump manual", "Valve (left) and \\ seal"}), pages[0]);
+    EXPECT_TRUE(pages[1].empty());
+    EXPECT_EQ((std::vector<std::string>{"Third page"}), pages[2]);
+    // A cut-off file: the pages before the cut keep their text, nothing runs past the end.
+    auto cut = browserplugin::PageTexts(pdf.data(), pdf.size() / 2);
+    EXPECT_LE(cut.size(), 3u);
+    EXPECT_TRUE(browserplugin::PageTexts("", 0).empty());
+}
+
+// A host for one instance: serves the document's ranges from memory, latest asked first, and
+// records what the plug-in asks of it.
+struct TestHost {
+    static TestHost* current;
+    std::string document;
+    NPPluginFuncs plugin{};
+    NPP_t instance{};
+    NPStream stream{};
+    std::vector<std::pair<int32_t, uint32_t>> asked;
+    std::vector<std::string> urls, statuses;
+
+    static NPError NP_LOADDS RequestRead(NPStream* s, NPByteRange* list) {
+        std::vector<NPByteRange> ranges;
+        for (NPByteRange* r = list; r; r = r->next) {
+            current->asked.emplace_back(r->offset, r->length);
+            ranges.push_back(*r);
+        }
+        for (auto r = ranges.rbegin(); r != ranges.rend(); ++r) current->serve(s, r->offset, r->length);
+        return NPERR_NO_ERROR;
+    }
+    static NPError NP_LOADDS GetURL(NPP, const char* url, const char*) {
+        current->urls.push_back(url);
+        return NPERR_NO_ERROR;
+    }
+    static void NP_LOADDS Status(NPP, const char* text) { current->statuses.push_back(text); }
+    static const char* NP_LOADDS UserAgent(NPP) { return "Tessarin test host"; }
+
+    void serve(NPStream* s, int32_t offset, uint32_t length) {
+        int32_t ready = plugin.writeready(&instance, s);
+        uint32_t n = std::min<uint32_t>({length, uint32_t(ready), uint32_t(document.size() - offset)});
+        for (uint32_t done = 0; done < n;) {
+            int32_t w = plugin.write(&instance, s, offset + done, n - done, &document[offset + done]);
+            if (w <= 0) break;
+            done += uint32_t(w);
+        }
+    }
+    NPNetscapeFuncs table() {
+        NPNetscapeFuncs t{};
+        t.size = sizeof t;
+        t.version = 9;
+        t.requestread = RequestRead;
+        t.geturl = GetURL;
+        t.status = Status;
+        t.uagent = UserAgent;
+        return t;
+    }
+};
+TestHost* TestHost::current;
+
+std::string readFile(const std::string& path) {
+    std::string text;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return text;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    fclose(f);
+    return text;
+}
+
+std::string fnv(const std::string& bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    char hex[17];
+    snprintf(hex, sizeof hex, "%016llx", (unsigned long long)h);
+    return hex;
+}
+
+class PluginLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmp[MAX_PATH];
+        GetTempPathA(MAX_PATH, tmp);
+        m_log = std::string(tmp) + "browserplugin-" + std::to_string(GetCurrentProcessId()) + ".log";
+        DeleteFileA(m_log.c_str());
+        SetEnvironmentVariableA("TESS_BROWSERPLUGIN_LOG", m_log.c_str());
+        m_path = testpdf::BinFolder() + "\\Viewer\\Browser\\PdfView.dll";
+    }
+    void TearDown() override {
+        if (m_lib) FreeLibrary(m_lib);
+        SetEnvironmentVariableA("TESS_BROWSERPLUGIN_FAIL", nullptr);
+        SetEnvironmentVariableA("TESS_BROWSERPLUGIN_WRITE_LIMIT", nullptr);
+        DeleteFileA(m_log.c_str());
+    }
+    template <typename T> T entry(const char* name) { return reinterpret_cast<T>(GetProcAddress(m_lib, name)); }
+    void load() {
+        m_lib = LoadLibraryA(m_path.c_str());
+        ASSERT_TRUE(m_lib) << m_path;
+    }
+    std::string m_log, m_path;
+    HMODULE m_lib = nullptr;
+};
+
+TEST_F(PluginLibraryTest, DeclaresPdfInItsVersionBlockAndChecksTheTables) {
+    DWORD handle = 0, size = GetFileVersionInfoSizeA(m_path.c_str(), &handle);
+    ASSERT_GT(size, 0u);
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoA(m_path.c_str(), 0, size, block.data()));
+    struct { const char* name; const char* value; } strings[] = {
+        {"FileExtents", "pdf"}, {"MIMEType", "application/pdf"}};
+    for (const auto& s : strings) {
+        char* value = nullptr;
+        UINT len = 0;
+        std::string key = std::string("\\StringFileInfo\\040904e4\\") + s.name;
+        ASSERT_TRUE(VerQueryValueA(block.data(), key.c_str(), reinterpret_cast<void**>(&value), &len)) << s.name;
+        EXPECT_STREQ(s.value, value);
+    }
+
+    load();
+    auto getEntryPoints = entry<NP_GetEntryPointsProc>("NP_GetEntryPoints");
+    auto initialize = entry<NP_InitializeProc>("NP_Initialize");
+    auto shutdown = entry<NP_ShutdownProc>("NP_Shutdown");
+    ASSERT_TRUE(getEntryPoints && initialize && shutdown);
+    NPPluginFuncs small{};
+    small.size = 20;
+    EXPECT_EQ(NPERR_INVALID_FUNCTABLE_ERROR, getEntryPoints(&small));
+    TestHost host;
+    NPNetscapeFuncs table = host.table();
+    table.version = 8;
+    EXPECT_EQ(NPERR_INCOMPATIBLE_VERSION_ERROR, initialize(&table));
+    table = host.table();
+    SetEnvironmentVariableA("TESS_BROWSERPLUGIN_FAIL", "shutdown=5");
+    NPPluginFuncs funcs{};
+    funcs.size = sizeof funcs;
+    EXPECT_EQ(NPERR_NO_ERROR, getEntryPoints(&funcs));
+    EXPECT_EQ(NPERR_NO_ERROR, initialize(&table));
+    EXPECT_EQ(5, shutdown());
+}
+
+TEST_F(PluginLibraryTest, ReadsTheDocumentRangeByRangeShowsItAndAsksForTheHighlightFile) {
+    std::vector<std::string> pages;
+    for (int i = 0; i < 40; ++i) pages.push_back("Page " + std::to_string(i + 1) + "\n" + std::string(3000, 'a' + i % 26));
+    TestHost host;
+    TestHost::current = &host;
+    host.document = PdfWriter::Build(pages, "Long manual", "seed");
+    ASSERT_GT(host.document.size(), 100000u);
+    SetEnvironmentVariableA("TESS_BROWSERPLUGIN_WRITE_LIMIT", "30000");   // takes part of each write
+
+    load();
+    host.plugin.size = sizeof host.plugin;
+    ASSERT_EQ(NPERR_NO_ERROR, entry<NP_GetEntryPointsProc>("NP_GetEntryPoints")(&host.plugin));
+    NPNetscapeFuncs table = host.table();
+    ASSERT_EQ(NPERR_NO_ERROR, entry<NP_InitializeProc>("NP_Initialize")(&table));
+    char mime[] = "application/pdf";
+    ASSERT_EQ(NPERR_NO_ERROR, host.plugin.newp(mime, &host.instance, NP_FULL, 0, nullptr, nullptr, nullptr));
+
+    HWND parent = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(parent);
+    NPWindow window{parent, 0, 0, 400, 300, {}};
+    EXPECT_EQ(NPERR_NO_ERROR, host.plugin.setwindow(&host.instance, &window));
+    EXPECT_TRUE(FindWindowExA(parent, nullptr, "TessPdfPluginView", nullptr));
+
+    host.stream.ndata = &host;
+    host.stream.url = "C:\\library\\docs\\manual.pdf#xml=file:///c|/tessxml.tmp";
+    host.stream.end = uint32_t(host.document.size());
+    uint16_t stype = 0;
+    ASSERT_EQ(NPERR_NO_ERROR, host.plugin.newstream(&host.instance, mime, &host.stream, 1, &stype));
+    EXPECT_EQ(NP_NORMAL, stype);
+    host.serve(&host.stream, 0, 4000);   // the first part
+
+    MSG msg;
+    for (int i = 0; i < 200 && host.urls.empty(); ++i) {
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        Sleep(10);
+    }
+    std::string log = readFile(m_log);
+    std::string complete = "complete " + std::to_string(host.document.size()) + " " + fnv(host.document) + " 40\n";
+    EXPECT_NE(std::string::npos, log.find(complete)) << log.substr(0, 2000);
+    ASSERT_FALSE(host.asked.empty());
+    EXPECT_EQ(4000, host.asked.front().first);   // the first gap follows the first part
+    for (const auto& r : host.asked) {
+        EXPECT_LE(r.second, 65536u);
+        EXPECT_NE(std::string::npos, log.find("request " + std::to_string(r.first) + " " + std::to_string(r.second) + "\n"));
+    }
+    ASSERT_EQ(1u, host.urls.size());
+    EXPECT_EQ("file:///c|/tessxml.tmp", host.urls[0]);
+    ASSERT_FALSE(host.statuses.empty());
+    EXPECT_EQ("Page 1 of 40", host.statuses.back());
+
+    // The host delivers the highlight file as a file stream.
+    std::string highlight = m_log + ".xml";
+    FILE* f = fopen(highlight.c_str(), "wb");
+    fputs("<XML><Hits></Hits></XML>", f);
+    fclose(f);
+    NPStream hits{};
+    hits.url = "file:///c|/tessxml.tmp";
+    char text[] = "text/plain";
+    ASSERT_EQ(NPERR_NO_ERROR, host.plugin.newstream(&host.instance, text, &hits, 1, &stype));
+    host.plugin.asfile(&host.instance, &hits, highlight.c_str());
+    EXPECT_EQ(NPERR_NO_ERROR, host.plugin.destroystream(&host.instance, &hits, NPRES_DONE));
+    EXPECT_EQ(NPERR_NO_ERROR, host.plugin.destroystream(&host.instance, &host.stream, NPRES_DONE));
+    NPSavedData* saved = reinterpret_cast<NPSavedData*>(1);
+    EXPECT_EQ(NPERR_NO_ERROR, host.plugin.destroy(&host.instance, &saved));
+    EXPECT_EQ(nullptr, saved);
+    EXPECT_EQ(NPERR_NO_ERROR, entry<NP_ShutdownProc>("NP_Shutdown")());
+    DestroyWindow(parent);
+    DeleteFileA(highlight.c_str());
+
+    log = readFile(m_log);
+    EXPECT_NE(std::string::npos, log.find("asfile file:///c|/tessxml.tmp " + highlight + " 24\n")) << log;
+    EXPECT_NE(std::string::npos, log.find("destroy\nshutdown\n"));
+}
+
+} // namespace
