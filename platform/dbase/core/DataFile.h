@@ -1,0 +1,115 @@
+// One open data file with its memo file and index tags, its current record and record buffer.
+// Every operation returns a library status (0, a positioning result, or a negative error).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+#include "../include/dbase.h"
+#include "DiskFile.h"
+#include "MemoFile.h"
+#include "TableHeader.h"
+#include "Tag.h"
+
+namespace dbase {
+
+class DataFile;
+
+// A field handle: stable for the file's lifetime, with the buffers its reads hand out.
+struct Field {
+    enum class Memo { Unread, Read, Changed };
+    DataFile* owner = nullptr;
+    size_t index = 0;
+    std::string text;   // the last dbFieldStr
+    std::string memo;   // the current record's memo text once read or assigned
+    Memo memoState = Memo::Unread;
+};
+
+class DataFile {
+public:
+    explicit DataFile(DbContext* context) : m_context(context) {}
+    ~DataFile();
+    DataFile(const DataFile&) = delete;
+    DataFile& operator=(const DataFile&) = delete;
+
+    // Open: DbErrOpen with *missing set when the file does not exist.
+    int Open(const std::string& path, bool* missing);
+    int Create(const std::string& path, const DbFieldInfo* fields, const DbTagInfo* tags);
+    int Close();
+    int Flush();
+    DbContext* Context() const { return m_context; }
+
+    int LockAll();
+    int Unlock();
+
+    int AppendStart(bool useMemoEntries);
+    void Blank();
+    int Append();
+    int Write();
+
+    int Go(int32_t record);
+    int Top();
+    int Skip(int32_t count);
+    int Seek(const std::string& key);
+    bool Eof() const { return m_record == m_header.recordCount + 1; }
+    uint32_t RecNo() const { return m_record; }
+    uint32_t RecCount() const { return m_header.recordCount; }
+
+    int Delete();
+    int Recall();
+    bool Deleted() const { return m_buffer[0] == '*'; }
+
+    int FieldCount() const { return int(m_fields.size()); }
+    Field* FieldAt(int number);
+    Field* FieldNamed(const std::string& name);
+    const FieldDef& Def(const Field* f) const { return m_header.fields[f->index]; }
+    int Assign(Field* field, const char* text);
+    const char* Text(Field* field);
+    int MemoAssign(Field* field, const char* text);
+    int MemoRead(Field* field, const std::string** text);
+
+    Tag* TagNamed(const std::string& name);
+    int Select(Tag* tag);
+
+    int MemoCompress();
+    int Pack();
+
+private:
+    int ReadHeader(bool* missing);
+    int OpenIndex();
+    void RebuildTags();
+    int WriteIndex();
+    int WriteHeader();
+    int ReadRecord(uint32_t record, uint8_t* into);
+    int WriteRecord(uint32_t record, const uint8_t* bytes);
+    int Load(uint32_t record);
+    int Leave();             // writes the changed record, or drops an append not made
+    int WriteCurrent();
+    int WriteMemos();
+    void ToEof();
+    void ToNone();
+    void ResetMemos();
+    uint64_t RecordOffset(uint32_t record) const;
+    Tag* OrderTag() const { return m_selected; }
+    bool Stamp();
+
+    DbContext* m_context;
+    std::string m_path;
+    DiskFile m_file;
+    std::unique_ptr<MemoFile> m_memo;
+    TableHeader m_header;
+    std::vector<Field> m_fields;
+    std::vector<Tag> m_tags;
+    Tag* m_selected = nullptr;
+    bool m_indexLoaded = false;
+    bool m_indexDirty = false;
+
+    std::vector<uint8_t> m_buffer;
+    uint32_t m_record = 0;
+    bool m_changed = false;
+    bool m_appending = false;
+    bool m_headerDirty = false;
+    bool m_locked = false;
+};
+
+}  // namespace dbase

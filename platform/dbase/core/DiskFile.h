@@ -1,0 +1,38 @@
+// One file opened for reading and writing at given offsets; closed in the destructor.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <string>
+#include "FileHandle.h"
+
+namespace dbase {
+
+class DiskFile {
+public:
+    // Opens an existing file (create false) or makes a new one (create true; replaces an
+    // existing one). False when it cannot; *missing tells whether the file does not exist.
+    bool Open(const std::string& path, bool create, bool* missing = nullptr);
+    void Close() { m_file.Reset(INVALID_HANDLE_VALUE); }
+    bool IsOpen() const { return m_file.Valid(); }
+
+    bool ReadAt(uint64_t offset, void* buffer, size_t size);   // false unless all bytes came
+    bool WriteAt(uint64_t offset, const void* data, size_t size);
+    bool Size(uint64_t* size) const;
+    bool Truncate(uint64_t size);
+    // An exclusive lock of a range beyond any data, so that reading and writing through this
+    // handle go on while other handles are kept out.
+    bool Lock(int attempts);
+    void Unlock();
+
+private:
+    searchkit::FileHandle m_file;
+    bool m_locked = false;
+};
+
+bool FileExists(const std::string& path);
+// The path with its extension (after the last dot of the last name) replaced by ext (".dbt").
+std::string WithExtension(const std::string& path, const char* ext);
+// Writes the bytes to path + ".tmp" and moves that over path.
+bool ReplaceFile(const std::string& path, const void* data, size_t size);
+
+}  // namespace dbase

@@ -1,0 +1,469 @@
+// The dBASE library through its entries, as the plug-ins call it: tables made, filled, sought,
+// skipped, marked deleted, compacted and opened again; damaged files refused with a status.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "Folder.h"
+#include "dbase.h"
+
+namespace {
+
+std::string TempFolder(const std::string& tag)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::string root = std::string(temp) + "tess-dbase-" + tag + "-" + std::to_string(GetCurrentProcessId());
+    searchkit::RemoveTree(root);
+    searchkit::MakeFolder(root);
+    return root;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void WriteAll(const std::string& path, const std::string& bytes)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << bytes;
+}
+
+std::string Trimmed(const char* s)
+{
+    std::string t = s ? s : "";
+    t.erase(t.find_last_not_of(' ') + 1);
+    return t;
+}
+
+// A context per test, ended with the test.
+struct Context : DbContext {
+    Context() { EXPECT_EQ(dbInit(this, DB_VERSION), DbSuccess); }
+    ~Context() { dbInitUndo(this); }
+};
+
+const DbFieldInfo kFields[] = {
+    {"KEY", 'C', 15, 0, 0},
+    {"DOC_ID", 'C', 20, 0, 0},
+    {"TITLE", 'C', 30, 0, 0},
+    {"TEXT", 'M', 10, 0, 0},
+    {nullptr, 0, 0, 0, 0},
+};
+const DbTagInfo kTags[] = {
+    {"TAG", "KEY+DOC_ID", ".NOT.DELETED()", 0, 0},
+    {nullptr, nullptr, nullptr, 0, 0},
+};
+
+class DbaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = TempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        path = folder + "\\notes.dbf";
+    }
+    void TearDown() override { searchkit::RemoveTree(folder); }
+
+    DbData Create(Context& c) { return dbCreate(&c, path.c_str(), kFields, kTags); }
+
+    // Appends one row: key, document, title, memo.
+    void Add(DbData d, const char* key, const char* doc, const char* title, const char* text)
+    {
+        ASSERT_EQ(dbAppendStart(d, 0), DbSuccess);
+        dbBlank(d);
+        ASSERT_EQ(dbFieldAssign(dbFieldJ(d, 1), key), DbSuccess);
+        ASSERT_EQ(dbFieldAssign(dbFieldJ(d, 2), doc), DbSuccess);
+        ASSERT_EQ(dbFieldAssign(dbFieldJ(d, 3), title), DbSuccess);
+        ASSERT_EQ(dbMemoAssign(dbField(d, "TEXT"), text), DbSuccess);
+        ASSERT_EQ(dbAppend(d), DbSuccess);
+    }
+
+    std::string Title(DbData d) { return Trimmed(dbFieldStr(dbField(d, "TITLE"))); }
+
+    // The key the tag stores for these values: each padded to its field's width.
+    static std::string Key(const std::string& key, const std::string& doc)
+    {
+        return key + std::string(15 - key.size(), ' ') + doc + std::string(20 - doc.size(), ' ');
+    }
+
+    std::string folder, path;
+};
+
+TEST_F(DbaseTest, SeekSkipAndDeleteFollowTheTagAndItsFilter)
+{
+    Context c;
+    DbData d = Create(c);
+    ASSERT_NE(d, nullptr);
+    Add(d, "2", "1025501231", "second", "b");
+    Add(d, "1", "1025501231", "first", "a");
+    Add(d, "1", "99", "other document", "c");
+    Add(d, "2", "1025501231", "second again", "d");
+    ASSERT_EQ(dbRecCount(d), 4);
+    ASSERT_EQ(dbTagSelect(d, dbTag(d, "tag")), DbSuccess);   // tag names ignore letter case
+
+    struct Case {
+        std::string key;
+        int result;
+        const char* title;   // the record positioned on ("" at end of file)
+    } cases[] = {
+        {Key("1", "1025501231"), DbSuccess, "first"},
+        {Key("1", "99"), DbSuccess, "other document"},
+        {Key("2", "1025501231"), DbSuccess, "second"},   // the first of two equal keys
+        {"2", DbSuccess, "second"},                         // leading characters match
+        {Key("1", "5"), DbAfter, "other document"},
+        {Key("3", "1"), DbEof, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.key);
+        EXPECT_EQ(dbSeek(d, k.key.c_str()), k.result);
+        EXPECT_EQ(Title(d), k.title);
+    }
+
+    // Tag order: keys ascending, equal keys in record order.
+    std::vector<std::string> order;
+    for (int r = dbTop(d); r == DbSuccess; r = dbSkip(d, 1)) order.push_back(Title(d));
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "other document", "second", "second again"}));
+    EXPECT_TRUE(dbEof(d));
+    EXPECT_EQ(dbSkip(d, -1), DbSuccess);
+    EXPECT_EQ(Title(d), "second again");
+    EXPECT_EQ(dbSkip(d, -10), DbBof);
+    EXPECT_EQ(Title(d), "first");
+
+    // A record marked deleted leaves the tag once written; the seek then finds the next one.
+    ASSERT_EQ(dbSeek(d, Key("2", "1025501231").c_str()), DbSuccess);
+    ASSERT_EQ(dbDelete(d), DbSuccess);
+    EXPECT_EQ(dbSeek(d, Key("2", "1025501231").c_str()), DbSuccess);
+    EXPECT_EQ(Title(d), "second again");
+    ASSERT_EQ(dbDelete(d), DbSuccess);
+    EXPECT_EQ(dbSeek(d, Key("2", "1025501231").c_str()), DbEof);
+
+    // Recalled, the first comes back; record order still shows all four.
+    ASSERT_EQ(dbGo(d, 1), DbSuccess);
+    EXPECT_TRUE(dbDeleted(d));
+    ASSERT_EQ(dbRecall(d), DbSuccess);
+    EXPECT_EQ(dbSeek(d, Key("2", "1025501231").c_str()), DbSuccess);
+    EXPECT_EQ(dbRecNo(d), 1);
+    ASSERT_EQ(dbTagSelect(d, nullptr), DbSuccess);
+    int seen = 0;
+    for (int r = dbTop(d); r == DbSuccess; r = dbSkip(d, 1)) ++seen;
+    EXPECT_EQ(seen, 4);
+    EXPECT_EQ(dbGo(d, 5), DbErrRecord);
+    EXPECT_EQ(c.errorCode, DbErrRecord);
+}
+
+TEST_F(DbaseTest, RowsMemosAndTagsSurviveClosingAndOpening)
+{
+    std::string longText(1500, 'x');
+    longText[0] = 'L';
+    {
+        Context c;
+        DbData d = Create(c);
+        ASSERT_NE(d, nullptr);
+        Add(d, "1", "7", "long", longText.c_str());
+        Add(d, "2", "7", "empty", "");
+        Add(d, "3", "7", "cut", "before\x1a" "after");
+        ASSERT_EQ(dbDelete(d), DbSuccess);   // written when the file closes
+    }
+    Context c;
+    DbData d = dbOpen(&c, path.c_str());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(dbRecCount(d), 3);
+    EXPECT_EQ(dbFieldCount(d), 4);
+    EXPECT_STREQ(dbFieldName(dbFieldJ(d, 2)), "DOC_ID");
+    EXPECT_EQ(dbFieldLen(dbField(d, "text")), 10);   // a memo field stores its block number
+    DbTag tag = dbTag(d, "TAG");
+    ASSERT_NE(tag, nullptr);
+    EXPECT_STREQ(dbTagExpr(tag), "KEY+DOC_ID");
+    EXPECT_STREQ(dbTagFilter(tag), ".NOT.DELETED()");
+
+    struct Case {
+        int record;
+        std::string text;
+        bool deleted;
+    } cases[] = {{1, longText, false}, {2, "", false}, {3, "before", true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.record);
+        ASSERT_EQ(dbGo(d, k.record), DbSuccess);
+        DbField memo = dbField(d, "TEXT");
+        EXPECT_EQ(dbMemoLen(memo), k.text.size());
+        EXPECT_EQ(std::string(dbMemoStr(memo)), k.text);
+        EXPECT_EQ(dbDeleted(d) != 0, k.deleted);
+    }
+    EXPECT_EQ(dbSeek(d, Key("3", "7").c_str()), DbEof);   // the filter holds after reopening
+}
+
+TEST_F(DbaseTest, ChangedRowsRewriteTheirMemoAndKey)
+{
+    Context c;
+    DbData d = Create(c);
+    ASSERT_NE(d, nullptr);
+    Add(d, "1", "7", "one", "first text");
+    Add(d, "2", "7", "two", "second text");
+    ASSERT_EQ(dbGo(d, 1), DbSuccess);
+    ASSERT_EQ(dbFieldAssign(dbField(d, "KEY"), "9"), DbSuccess);
+    ASSERT_EQ(dbMemoAssign(dbField(d, "TEXT"), "rewritten"), DbSuccess);
+    ASSERT_EQ(dbWrite(d), DbSuccess);
+    EXPECT_EQ(dbSeek(d, Key("1", "7").c_str()), DbAfter);   // the old key is gone
+    EXPECT_EQ(dbSeek(d, Key("9", "7").c_str()), DbSuccess);
+    EXPECT_STREQ(dbMemoStr(dbField(d, "TEXT")), "rewritten");
+
+    // A long value is cut at the field's width; a short one padded with blanks.
+    ASSERT_EQ(dbFieldAssign(dbField(d, "TITLE"), std::string(40, 'T').c_str()), DbSuccess);
+    EXPECT_EQ(std::string(dbFieldStr(dbField(d, "TITLE"))), std::string(30, 'T'));
+    ASSERT_EQ(dbFieldAssign(dbField(d, "TITLE"), "ab"), DbSuccess);
+    EXPECT_EQ(std::string(dbFieldStr(dbField(d, "TITLE"))), "ab" + std::string(28, ' '));
+}
+
+TEST_F(DbaseTest, PackAndMemoCompressKeepWhatIsNotDeleted)
+{
+    Context c;
+    DbData d = Create(c);
+    ASSERT_NE(d, nullptr);
+    for (int i = 0; i < 6; ++i) {
+        std::string n = std::to_string(i);
+        Add(d, n.c_str(), "7", ("row " + n).c_str(), std::string(600, char('a' + i)).c_str());
+    }
+    for (int r : {2, 4, 5}) {
+        ASSERT_EQ(dbGo(d, r), DbSuccess);
+        ASSERT_EQ(dbDelete(d), DbSuccess);
+    }
+    // Memos rewritten leave their old blocks behind until the memo file is compressed.
+    ASSERT_EQ(dbGo(d, 1), DbSuccess);
+    ASSERT_EQ(dbMemoAssign(dbField(d, "TEXT"), "short"), DbSuccess);
+    ASSERT_EQ(dbFlush(d), DbSuccess);
+    std::string memoPath = folder + "\\notes.dbt";
+    size_t before = ReadAll(memoPath).size();
+
+    ASSERT_EQ(dbLockAll(d), DbSuccess);
+    ASSERT_EQ(dbMemoCompress(d), DbSuccess);
+    ASSERT_EQ(dbPack(d), DbSuccess);
+    ASSERT_EQ(dbUnlock(d), DbSuccess);
+    EXPECT_LT(ReadAll(memoPath).size(), before);
+    EXPECT_EQ(dbRecCount(d), 3);
+
+    std::vector<std::string> titles, texts;
+    for (int r = dbTop(d); r == DbSuccess; r = dbSkip(d, 1)) {
+        titles.push_back(Title(d));
+        texts.push_back(dbMemoStr(dbField(d, "TEXT")));
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"row 0", "row 2", "row 5"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"short", std::string(600, 'c'), std::string(600, 'f')}));
+    EXPECT_EQ(dbSeek(d, Key("5", "7").c_str()), DbSuccess);
+    EXPECT_EQ(dbRecNo(d), 3);
+    EXPECT_EQ(dbSeek(d, Key("3", "7").c_str()), DbAfter);
+
+    // The packed file is as long as its three records say.
+    ASSERT_EQ(dbClose(d), DbSuccess);
+    const size_t header = 32 + 4 * 32 + 1, record = 1 + 15 + 20 + 30 + 10;
+    EXPECT_EQ(ReadAll(path).size(), header + 3 * record + 1);
+}
+
+TEST_F(DbaseTest, AnIndexOlderThanItsDataIsBuiltAgain)
+{
+    std::string indexPath = folder + "\\notes.tdx";
+    std::string oldIndex;
+    {
+        Context c;
+        DbData d = Create(c);
+        ASSERT_NE(d, nullptr);
+        Add(d, "1", "7", "one", "");
+        ASSERT_EQ(dbFlush(d), DbSuccess);
+        oldIndex = ReadAll(indexPath);
+        Add(d, "2", "7", "two", "");
+        ASSERT_EQ(dbSeek(d, Key("1", "7").c_str()), DbSuccess);
+        ASSERT_EQ(dbDelete(d), DbSuccess);
+    }
+    // As if the writer had stopped before it wrote its index: the index knows one record only.
+    WriteAll(indexPath, oldIndex);
+    Sleep(20);
+    {
+        std::fstream touch(path, std::ios::in | std::ios::out | std::ios::binary);
+        touch.seekp(3);
+        touch.put(char(ReadAll(path)[3]));
+    }
+    Context c;
+    DbData d = dbOpen(&c, path.c_str());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(dbSeek(d, Key("1", "7").c_str()), DbAfter);
+    EXPECT_EQ(dbSeek(d, Key("2", "7").c_str()), DbSuccess);
+
+    // Without its index file the table opens without tags: a seek says so.
+    dbCloseAll(&c);
+    DeleteFileA(indexPath.c_str());
+    d = dbOpen(&c, path.c_str());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(dbTag(d, "TAG"), nullptr);
+    EXPECT_EQ(dbSeek(d, "1"), DbErrTag);
+}
+
+// Byte surgery on a written table: each damage makes the open fail with its status.
+TEST_F(DbaseTest, DamagedFilesAreRefusedWithAStatus)
+{
+    {
+        Context c;
+        DbData d = Create(c);
+        ASSERT_NE(d, nullptr);
+        Add(d, "1", "7", "one", "memo one");
+        Add(d, "2", "7", "two", "memo two");
+    }
+    const std::string good = ReadAll(path);
+    const std::string goodMemo = ReadAll(folder + "\\notes.dbt");
+    const std::string goodIndex = ReadAll(folder + "\\notes.tdx");
+    const size_t header = 32 + 4 * 32 + 1;
+
+    struct Case {
+        const char* what;
+        std::string table, memo, index;
+        int status;
+    };
+    auto patched = [](std::string s, size_t at, char c) { s[at] = c; return s; };
+    std::vector<Case> cases = {
+        {"version byte", patched(good, 0, 0x30), goodMemo, goodIndex, DbErrDamaged},
+        {"header length", patched(good, 8, 40), goodMemo, goodIndex, DbErrDamaged},
+        {"record length", patched(good, 10, 60), goodMemo, goodIndex, DbErrDamaged},
+        {"no terminator", patched(good, header - 1, 'X'), goodMemo, goodIndex, DbErrDamaged},
+        {"field type", patched(good, 32 + 11, 'X'), goodMemo, goodIndex, DbErrDamaged},
+        {"truncated record", good.substr(0, good.size() - 10), goodMemo, goodIndex, DbErrDamaged},
+        {"header cut", good.substr(0, 20), goodMemo, goodIndex, DbErrDamaged},
+        {"memo header", good, patched(goodMemo, 0, 0), goodIndex, DbErrDamaged},
+        {"index magic", good, goodMemo, patched(goodIndex, 0, 'X'), DbErrDamaged},
+        {"index cut", good, goodMemo, goodIndex.substr(0, goodIndex.size() - 3), DbErrDamaged},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        WriteAll(path, k.table);
+        WriteAll(folder + "\\notes.dbt", k.memo);
+        WriteAll(folder + "\\notes.tdx", k.index);
+        Context c;
+        EXPECT_EQ(dbOpen(&c, path.c_str()), nullptr);
+        EXPECT_EQ(c.errorCode, k.status);
+    }
+
+    // A memo reference past the memo file's end: the row opens, the memo read says so.
+    WriteAll(path, good);
+    WriteAll(folder + "\\notes.dbt", goodMemo);
+    WriteAll(folder + "\\notes.tdx", goodIndex);
+    std::string badRef = good;
+    memcpy(&badRef[header + 1 + 15 + 20 + 30], "      9999", 10);
+    WriteAll(path, badRef);
+    Context c;
+    DbData d = dbOpen(&c, path.c_str());
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(dbGo(d, 1), DbSuccess);
+    EXPECT_STREQ(dbMemoStr(dbField(d, "TEXT")), "");
+    EXPECT_EQ(c.errorCode, DbErrDamaged);
+}
+
+TEST_F(DbaseTest, MissingFilesAndWrongFieldsGiveTheirStatus)
+{
+    Context c;
+    c.errOpen = 0;
+    EXPECT_EQ(dbOpen(&c, path.c_str()), nullptr);
+    EXPECT_EQ(c.errorCode, DbSuccess);   // a missing file alone is no error when asked so
+    c.errOpen = 1;
+    EXPECT_EQ(dbOpen(&c, path.c_str()), nullptr);
+    EXPECT_EQ(c.errorCode, DbErrOpen);
+
+    DbData d = Create(c);
+    ASSERT_NE(d, nullptr);
+    c.errorCode = 0;
+    EXPECT_EQ(dbField(d, "NOPE"), nullptr);
+    EXPECT_EQ(c.errorCode, DbErrField);
+    EXPECT_EQ(dbFieldJ(d, 0), nullptr);
+    EXPECT_EQ(dbFieldJ(d, 5), nullptr);
+    EXPECT_EQ(dbFieldAssign(dbField(d, "KEY"), "1"), DbErrRecord);   // no current record
+    Add(d, "1", "7", "one", "");
+    EXPECT_EQ(dbMemoAssign(dbField(d, "KEY"), "text"), DbErrMemo);
+    EXPECT_EQ(dbTag(d, "NOTAG"), nullptr);
+    EXPECT_EQ(c.errorCode, DbErrTag);
+    dbCloseAll(&c);
+
+    // Creating over an existing table is refused while safety is on, and the table is kept.
+    std::string before = ReadAll(path);
+    EXPECT_EQ(Create(c), nullptr);
+    EXPECT_EQ(c.errorCode, DbErrExists);
+    EXPECT_EQ(ReadAll(path), before);
+}
+
+TEST_F(DbaseTest, DescriptionsThatCannotBeStoredAreRefused)
+{
+    struct Case {
+        const char* what;
+        DbFieldInfo field;
+        DbTagInfo tag;
+        int status;
+    } cases[] = {
+        {"name of 11", {"ELEVENCHARS", 'C', 5, 0, 0}, {"T", "KEY", "", 0, 0}, DbErrField},
+        {"name with a blank", {"A B", 'C', 5, 0, 0}, {"T", "KEY", "", 0, 0}, DbErrField},
+        {"width 0", {"A", 'C', 0, 0, 0}, {"T", "KEY", "", 0, 0}, DbErrField},
+        {"width 255", {"A", 'C', 255, 0, 0}, {"T", "KEY", "", 0, 0}, DbErrField},
+        {"type", {"A", 'X', 5, 0, 0}, {"T", "KEY", "", 0, 0}, DbErrField},
+        {"duplicate name", {"key", 'C', 5, 0, 0}, {"T", "KEY", "", 0, 0}, DbErrField},
+        {"unknown field in key", {"A", 'C', 5, 0, 0}, {"T", "KEY+B", "", 0, 0}, DbErrExpression},
+        {"memo in key", {"A", 'M', 10, 0, 0}, {"T", "A", "", 0, 0}, DbErrExpression},
+        {"filter", {"A", 'C', 5, 0, 0}, {"T", "KEY", "KEY>1", 0, 0}, DbErrExpression},
+        {"tag name", {"A", 'C', 5, 0, 0}, {"1T", "KEY", "", 0, 0}, DbErrTag},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        DbFieldInfo fields[] = {{"KEY", 'C', 5, 0, 0}, k.field, {nullptr, 0, 0, 0, 0}};
+        DbTagInfo tags[] = {k.tag, {nullptr, nullptr, nullptr, 0, 0}};
+        Context c;
+        EXPECT_EQ(dbCreate(&c, path.c_str(), fields, tags), nullptr);
+        EXPECT_EQ(c.errorCode, k.status);
+        EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+}
+
+TEST_F(DbaseTest, UniqueTagsRefuseADuplicateKeyAsTheContextSays)
+{
+    const DbFieldInfo fields[] = {{"ID", 'C', 5, 0, 0}, {nullptr, 0, 0, 0, 0}};
+    const DbTagInfo unique[] = {{"ID", "ID", "", 1, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+    for (int result : {int(DbErrUnique), int(DbUnique)}) {
+        SCOPED_TRACE(result);
+        Context c;
+        c.safety = 0;
+        c.uniqueResult = result;
+        DbData d = dbCreate(&c, path.c_str(), fields, unique);
+        ASSERT_NE(d, nullptr);
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(dbAppendStart(d, 0), DbSuccess);
+            dbBlank(d);
+            dbFieldAssign(dbFieldJ(d, 1), "A");
+            EXPECT_EQ(dbAppend(d), i == 0 ? DbSuccess : result);
+        }
+        EXPECT_EQ(dbRecCount(d), 1);
+    }
+}
+
+TEST_F(DbaseTest, ALockKeepsOtherHandlesOut)
+{
+    Context first, second;
+    second.safety = 0;
+    DbData a = Create(first);
+    ASSERT_NE(a, nullptr);
+    DbData b = dbOpen(&second, path.c_str());
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(dbLockAll(a), DbSuccess);
+    EXPECT_EQ(dbLockAll(b), DbErrLock);
+    ASSERT_EQ(dbUnlock(a), DbSuccess);
+    EXPECT_EQ(dbLockAll(b), DbSuccess);
+    EXPECT_EQ(dbUnlock(b), DbSuccess);
+}
+
+TEST(DbaseContext, OnlyItsOwnVersionInitialisesAContext)
+{
+    DbContext c;
+    EXPECT_EQ(dbInit(&c, 6100), DbErrVersion);
+    EXPECT_EQ(dbOpen(&c, "x.dbf"), nullptr);
+    EXPECT_EQ(dbInit(&c, DB_VERSION), DbSuccess);
+    EXPECT_EQ(dbInitUndo(&c), DbSuccess);
+}
+
+}  // namespace
