@@ -25,6 +25,8 @@ ctest                        cmake
 /usr/src/googletest/CMakeLists.txt googletest
 xwd                          x11-apps
 import                       imagemagick
+/usr/bin/python3             python3
+/usr/lib/python3/dist-packages/dbfread/__init__.py python3-dbfread
 "
 
 have() {

@@ -399,26 +399,41 @@ TEST_F(DbaseTest, DescriptionsThatCannotBeStoredAreRefused)
         DbTagInfo tag;
         int status;
     } cases[] = {
-        {"name of 11", {"ELEVENCHARS", 'C', 5, 0, 0}, {"T", "KEY", "", 0, 0}, DbErrField},
-        {"name with a blank", {"A B", 'C', 5, 0, 0}, {"T", "KEY", "", 0, 0}, DbErrField},
-        {"width 0", {"A", 'C', 0, 0, 0}, {"T", "KEY", "", 0, 0}, DbErrField},
-        {"width 255", {"A", 'C', 255, 0, 0}, {"T", "KEY", "", 0, 0}, DbErrField},
-        {"type", {"A", 'X', 5, 0, 0}, {"T", "KEY", "", 0, 0}, DbErrField},
-        {"duplicate name", {"key", 'C', 5, 0, 0}, {"T", "KEY", "", 0, 0}, DbErrField},
-        {"unknown field in key", {"A", 'C', 5, 0, 0}, {"T", "KEY+B", "", 0, 0}, DbErrExpression},
+        {"same first 10", {"KEY_AND_MORE", 'C', 5, 0, 0}, {"T", "KEY_AND_MO", "", 0, 0}, DbErrField},
+        {"name with a blank", {"A B", 'C', 5, 0, 0}, {"T", "KEY_AND_MO", "", 0, 0}, DbErrField},
+        {"width 0", {"A", 'C', 0, 0, 0}, {"T", "KEY_AND_MO", "", 0, 0}, DbErrField},
+        {"width 255", {"A", 'C', 255, 0, 0}, {"T", "KEY_AND_MO", "", 0, 0}, DbErrField},
+        {"type", {"A", 'X', 5, 0, 0}, {"T", "KEY_AND_MO", "", 0, 0}, DbErrField},
+        {"duplicate name", {"key_and_mo", 'C', 5, 0, 0}, {"T", "KEY_AND_MO", "", 0, 0}, DbErrField},
+        {"unknown field in key", {"A", 'C', 5, 0, 0}, {"T", "KEY_AND_MO+B", "", 0, 0}, DbErrExpression},
         {"memo in key", {"A", 'M', 10, 0, 0}, {"T", "A", "", 0, 0}, DbErrExpression},
-        {"filter", {"A", 'C', 5, 0, 0}, {"T", "KEY", "KEY>1", 0, 0}, DbErrExpression},
-        {"tag name", {"A", 'C', 5, 0, 0}, {"1T", "KEY", "", 0, 0}, DbErrTag},
+        {"filter", {"A", 'C', 5, 0, 0}, {"T", "KEY_AND_MO", "KEY>1", 0, 0}, DbErrExpression},
+        {"tag name", {"A", 'C', 5, 0, 0}, {"1T", "KEY_AND_MO", "", 0, 0}, DbErrTag},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        DbFieldInfo fields[] = {{"KEY", 'C', 5, 0, 0}, k.field, {nullptr, 0, 0, 0, 0}};
+        DbFieldInfo fields[] = {{"KEY_AND_MO", 'C', 5, 0, 0}, k.field, {nullptr, 0, 0, 0, 0}};
         DbTagInfo tags[] = {k.tag, {nullptr, nullptr, nullptr, 0, 0}};
         Context c;
         EXPECT_EQ(dbCreate(&c, path.c_str(), fields, tags), nullptr);
         EXPECT_EQ(c.errorCode, k.status);
         EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
     }
+}
+
+TEST_F(DbaseTest, LongNamesAreStoredAsTheirFirstTenCharacters)
+{
+    const DbFieldInfo fields[] = {{"DEST_PAGENUM", 'C', 5, 0, 0}, {"DEST_FIT_TYPE", 'C', 6, 0, 0}, {nullptr, 0, 0, 0, 0}};
+    const DbTagInfo tags[] = {{"PAGE_AND_FIT", "DEST_PAGENUM+DEST_FIT_TYPE", "", 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+    Context c;
+    DbData d = dbCreate(&c, path.c_str(), fields, tags);
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(dbFieldName(dbFieldJ(d, 1)), "DEST_PAGEN");
+    EXPECT_STREQ(dbFieldName(dbFieldJ(d, 2)), "DEST_FIT_T");
+    EXPECT_EQ(dbField(d, "dest_pagenum"), dbFieldJ(d, 1));
+    EXPECT_EQ(dbField(d, "DEST_FIT_T"), dbFieldJ(d, 2));
+    EXPECT_NE(dbTag(d, "PAGE_AND_FIT"), nullptr);
+    EXPECT_EQ(dbTag(d, "PAGE_AND_F"), dbTag(d, "PAGE_AND_FIT"));
 }
 
 TEST_F(DbaseTest, UniqueTagsRefuseADuplicateKeyAsTheContextSays)

@@ -26,10 +26,9 @@ void Put32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(
 
 bool NormaliseName(const std::string& name, std::string* out)
 {
-    if (name.empty() || name.size() > kMaxNameLength) return false;
-    if (!isalpha(static_cast<unsigned char>(name[0]))) return false;
+    if (name.empty() || !isalpha(static_cast<unsigned char>(name[0]))) return false;
     std::string n;
-    for (char c : name) {
+    for (char c : name.substr(0, kMaxNameLength)) {
         unsigned char u = static_cast<unsigned char>(c);
         if (!isalnum(u) && c != '_') return false;
         n += char(toupper(u));

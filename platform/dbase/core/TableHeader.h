@@ -30,8 +30,9 @@ const size_t kFieldDescriptorSize = 32;
 const size_t kMaxNameLength = 10;
 const size_t kMemoWidth = 10;
 
-// Upper-cases a field or tag name; false when it is empty, longer than 10 characters, or holds
-// anything but letters, digits and '_' (a letter first).
+// A field or tag name as stored: its first 10 characters, upper case. False when it is empty or
+// they hold anything but letters, digits and '_' (a letter first). Lookups cut the same way,
+// so "DEST_PAGENUM" finds the field stored as "DEST_PAGEN".
 bool NormaliseName(const std::string& name, std::string* out);
 
 // The header length and record length that the first 32 bytes announce; false when fewer than

@@ -94,7 +94,8 @@ typedef struct DbTag_ *DbTag;       /* a tag of an open data file's index */
 
 /* A field to create; an array of them ends with an entry whose name is null. */
 typedef struct DbFieldInfo {
-    const char *name;       /* at most 10 characters: letters, digits, '_', a letter first */
+    const char *name;       /* letters, digits, '_', a letter first; stored (and looked up)
+                               as its first 10 characters */
     int16_t type;           /* 'C' character (width 1 to 254) or 'M' memo (stored width 10) */
     uint16_t width;
     uint16_t decimals;      /* 0 (a character field keeps none) */
@@ -103,7 +104,7 @@ typedef struct DbFieldInfo {
 
 /* A tag to create; an array of them ends with an entry whose name is null. */
 typedef struct DbTagInfo {
-    const char *name;       /* at most 10 characters */
+    const char *name;       /* as a field name */
     const char *expression; /* field names joined by "+" */
     const char *filter;     /* null or "" for every record */
     int16_t unique;         /* 1: a key may appear once */

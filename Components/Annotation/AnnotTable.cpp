@@ -1,0 +1,145 @@
+#include "AnnotTable.h"
+
+const DbFieldInfo kAnnotFields[] = {
+    {"DATE1", 'C', 8, 0, 0},
+    {"COLOR1", 'C', 10, 0, 0},
+    {"COLOR2", 'C', 10, 0, 0},
+    {"COLOR3", 'C', 10, 0, 0},
+    {"COLOR4", 'C', 10, 0, 0},
+    {"COLORSPACE", 'C', 10, 0, 0},
+    {"TOP", 'C', 10, 0, 0},
+    {"BOTTOM", 'C', 10, 0, 0},
+    {"RIGHT", 'C', 10, 0, 0},
+    {"LEFT", 'C', 10, 0, 0},
+    {"DOC_ID", 'C', 20, 2, 0},
+    {"COLLECTION", 'C', 10, 2, 0},
+    {"TITLE", 'C', 31, 0, 0},
+    {"PAGE", 'C', 20, 0, 0},
+    {"NUM_ANNOTS", 'C', 10, 0, 0},
+    {"STATE", 'C', 3, 0, 0},
+    {"TEXT", 'M', 150, 0, 0},
+    {nullptr, 0, 0, 0, 0},
+};
+const DbTagInfo kAnnotTags[] = {
+    {"TAG1", "DOC_ID+PAGE", ".NOT.DELETED()", 0, 0},
+    {nullptr, nullptr, nullptr, 0, 0},
+};
+
+namespace {
+const int kLeadingFields = 16;   // assigned in order; TEXT apart
+const char* const kMemoField = "TEXT";
+const char* const kPageTag = "Tag1";
+// One try for each lock: the notes of a page are stored or left on it, never waited for.
+const int kLockAttempts = 1;
+}  // namespace
+
+CNoteRecord MakeNoteRecord()
+{
+    return CNoteRecord(NF_COUNT);
+}
+
+// ---------------------------------------------------------------------------- CFreeRows
+
+void CFreeRows::StartLoad()
+{
+    if (!m_started) {
+        m_slots.clear();
+        m_started = true;
+    }
+}
+
+void CFreeRows::Keep(size_t n, uint32_t row)
+{
+    if (m_slots.size() <= n) m_slots.resize(n + 1, 0);
+    m_slots[n] = row;
+    m_next = 0;
+    m_active = true;
+}
+
+bool CFreeRows::Take(uint32_t* row)
+{
+    if (!m_active || m_next >= m_slots.size() || m_slots[m_next] == 0) return false;
+    *row = m_slots[m_next];
+    m_slots[m_next] = 0;
+    ++m_next;
+    return true;
+}
+
+// ---------------------------------------------------------------------------- CAnnotDB
+
+CAnnotDB::CAnnotDB(const char* path, CFreeRows& freeRows, CDbAlertProc alert)
+    : CDbTable(kLockAttempts), m_freeRows(freeRows)
+{
+    if (OpenOrCreate(path, kLeadingFields, kAnnotFields, kAnnotTags) != 0 && alert) alert(IDS_ANNOT_DB_NOT_CREATED);
+}
+
+bool CAnnotDB::StoreRecord(CNoteRecord& record)
+{
+    record.resize(NF_COUNT);
+    bool stored = false;
+    uint32_t row = 0;
+    if (m_dataFile && m_freeRows.Take(&row)) {
+        if (dbLockAll(m_dataFile) == DbSuccess) {
+            int r = dbGo(m_dataFile, int32_t(row));
+            if (r == DbSuccess) r = dbRecall(m_dataFile);
+            for (int j = 1; j <= kLeadingFields && r == DbSuccess; ++j)
+                r = dbFieldAssign(dbFieldJ(m_dataFile, int16_t(j)), record[size_t(j - 1)]);
+            if (r == DbSuccess) r = dbMemoAssign(dbField(m_dataFile, kMemoField), record[NF_TEXT]);
+            if (r == DbSuccess) r = dbWrite(m_dataFile);
+            stored = r == DbSuccess;
+            dbUnlock(m_dataFile);
+        }
+    } else if (m_dataFile) {
+        stored = AppendFields(record, kMemoField) == 0;
+    }
+    record[NF_TEXT].Empty();
+    return stored;
+}
+
+CString CAnnotDB::PageKey(const char* documentId, int page)
+{
+    CString number;
+    number.Format("%i", page);
+    return MakeTagKey(kPageTag, {documentId, number});
+}
+
+bool CAnnotDB::ReadPageRow(const CString& key, CNoteRecord* record)
+{
+    if (!m_dataFile || key.IsEmpty()) return false;
+    dbTagSelect(m_dataFile, dbTag(m_dataFile, kPageTag));
+    if (dbSeek(m_dataFile, key) != DbSuccess) return false;
+    *record = MakeNoteRecord();
+    for (int j = 1; j <= kLeadingFields; ++j) {
+        CString value(dbFieldStr(dbFieldJ(m_dataFile, int16_t(j))));
+        value.TrimRight(' ');
+        (*record)[size_t(j - 1)] = value;
+    }
+    DbField memo = dbField(m_dataFile, kMemoField);
+    CString text(dbMemoStr(memo), int(dbMemoLen(memo)));
+    text.TrimRight(' ');
+    (*record)[NF_TEXT] = text;
+    return true;
+}
+
+void CAnnotDB::ConsumeRow(size_t n)
+{
+    if (!m_dataFile) return;
+    m_freeRows.Keep(n, uint32_t(dbRecNo(m_dataFile)));
+    dbDelete(m_dataFile);
+    dbWrite(m_dataFile);
+}
+
+int CAnnotDB::Compress()
+{
+    if (!m_dataFile || dbLockAll(m_dataFile) != DbSuccess) return 0;
+    int r = dbMemoCompress(m_dataFile);
+    if (r == DbSuccess) r = dbPack(m_dataFile);
+    dbUnlock(m_dataFile);
+    return r == DbSuccess ? 1 : 0;
+}
+
+void CAnnotDB::Close()
+{
+    dbCloseAll(this);
+    m_dataFile = nullptr;
+}

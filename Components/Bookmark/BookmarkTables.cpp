@@ -1,0 +1,138 @@
+#include "BookmarkTables.h"
+
+const DbFieldInfo kBookmarkFields[] = {
+    {"TITLE", 'C', 129, 0, 0},
+    {"DEST_PAGENUM", 'C', 5, 0, 0},
+    {"DEST_FIT_TYPE", 'C', 6, 0, 0},
+    {"DEST_TOP", 'C', 20, 0, 0},
+    {"DEST_BOTTOM", 'C', 20, 0, 0},
+    {"DEST_RIGHT", 'C', 20, 0, 0},
+    {"DEST_LEFT", 'C', 20, 0, 0},
+    {"DEC_KEY1", 'C', 20, 0, 0},
+    {"DEST_ZOOM", 'C', 20, 0, 0},
+    {"FIT_TYPE", 'C', 5, 0, 0},
+    {"KEY", 'C', 15, 0, 0},
+    {"DOC_ID", 'C', 20, 0, 0},
+    {nullptr, 0, 0, 0, 0},
+};
+const DbTagInfo kBookmarkTags[] = {
+    {"TAG", "KEY+DOC_ID", ".NOT.DELETED()", 0, 0},
+    {nullptr, nullptr, nullptr, 0, 0},
+};
+const DbFieldInfo kStringStoreFields[] = {
+    {"ID", 'C', 20, 0, 0},
+    {"STRING", 'M', 10, 0, 0},
+    {nullptr, 0, 0, 0, 0},
+};
+const DbTagInfo kStringStoreTags[] = {
+    {"TAG1", "ID", ".NOT. DELETED()", 0, 0},
+    {nullptr, nullptr, nullptr, 0, 0},
+};
+
+namespace {
+const int kBookmarkFieldCount = 12;
+const int kStringStoreFieldCount = 2;
+const int kIdWidth = 20;
+}  // namespace
+
+// ---------------------------------------------------------------------------- CBookmarkTable
+
+CBookmarkTable::CBookmarkTable(const char* path, CDbAlertProc alert)
+{
+    if (OpenOrCreate(path, kBookmarkFieldCount, kBookmarkFields, kBookmarkTags) == -1 && alert)
+        alert(IDS_BOOKMARK_DB_FAILED);
+}
+
+void CBookmarkTable::AppendRecord()
+{
+    AppendFields({m_title, m_destPage, m_fitType, m_top, m_bottom, m_right, m_left, "VOID", m_zoom, "VOID",
+                  m_key, m_docId});
+}
+
+void CBookmarkTable::ClearValues()
+{
+    for (CString* v : {&m_title, &m_destPage, &m_fitType, &m_top, &m_bottom, &m_right, &m_left, &m_zoom,
+                       &m_key, &m_docId, &m_decKey1})
+        v->Empty();
+}
+
+void CBookmarkTable::Find(const char* key, const char* documentId)
+{
+    ClearValues();
+    if (!m_dataFile) return;
+    dbTagSelect(m_dataFile, dbTag(m_dataFile, "TAG"));
+    dbTop(m_dataFile);
+    CString seekKey = MakeTagKey("TAG", {key, documentId});
+    if (seekKey.IsEmpty() || dbSeek(m_dataFile, seekKey) != DbSuccess) return;
+    m_title = DbFieldText(m_dataFile, "TITLE");
+    m_destPage = DbFieldText(m_dataFile, "DEST_PAGENUM");
+    m_fitType = DbFieldText(m_dataFile, "DEST_FIT_TYPE");
+    m_top = DbFieldText(m_dataFile, "DEST_TOP");
+    m_bottom = DbFieldText(m_dataFile, "DEST_BOTTOM");
+    m_right = DbFieldText(m_dataFile, "DEST_RIGHT");
+    m_left = DbFieldText(m_dataFile, "DEST_LEFT");
+    m_zoom = DbFieldText(m_dataFile, "DEST_ZOOM");
+    m_decKey1 = DbFieldText(m_dataFile, "DEC_KEY1");
+    dbDelete(m_dataFile);
+    dbWrite(m_dataFile);
+}
+
+int CBookmarkTable::Close()
+{
+    if (!m_dataFile || dbLockAll(m_dataFile) != DbSuccess) return 0;
+    int r = dbPack(m_dataFile);
+    dbUnlock(m_dataFile);
+    return r == DbSuccess ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------- CStringStore
+
+CStringStore::CStringStore(const char* path, CDbAlertProc alert)
+{
+    if (OpenOrCreate(path, kStringStoreFieldCount, kStringStoreFields, kStringStoreTags) == -1 && alert)
+        alert(IDS_BOOKMARK_DB_FAILED);
+}
+
+void CStringStore::SetRecord(const char* treeString, const char* documentId)
+{
+    m_string = treeString;
+    m_id = documentId;
+}
+
+void CStringStore::Write()
+{
+    if (!m_dataFile || dbLockAll(m_dataFile) != DbSuccess) return;
+    if (dbAppendStart(m_dataFile, 0) == DbSuccess) {
+        dbBlank(m_dataFile);
+        dbFieldAssign(dbField(m_dataFile, "ID"), m_id);
+        dbMemoAssign(dbField(m_dataFile, "STRING"), m_string);
+        dbAppend(m_dataFile);
+    }
+    dbUnlock(m_dataFile);
+}
+
+bool CStringStore::Read(const char* documentId, CString* treeString)
+{
+    CString id = CString(documentId).Left(kIdWidth);
+    while (id.GetLength() < kIdWidth) id += ' ';
+    m_string.Empty();
+    m_id.Empty();
+    if (!m_dataFile) return false;
+    dbTagSelect(m_dataFile, dbTag(m_dataFile, "TAG1"));
+    dbTop(m_dataFile);
+    if (dbSeek(m_dataFile, id) != DbSuccess) return false;
+    DbField memo = dbField(m_dataFile, "STRING");
+    *treeString = CString(dbMemoStr(memo), int(dbMemoLen(memo)));
+    dbDelete(m_dataFile);
+    dbWrite(m_dataFile);
+    return true;
+}
+
+int CStringStore::Close()
+{
+    if (!m_dataFile || dbLockAll(m_dataFile) != DbSuccess) return 0;
+    int r = dbMemoCompress(m_dataFile);
+    if (r == DbSuccess) r = dbPack(m_dataFile);
+    dbUnlock(m_dataFile);
+    return r == DbSuccess ? 1 : 0;
+}

@@ -1,0 +1,105 @@
+#include "DbTable.h"
+#include <algorithm>
+#include <string>
+
+namespace {
+const size_t kMaxKey = 255;
+}
+
+CDbTable::CDbTable(int lockAttempts) : m_dataFile(nullptr), m_fieldCount(0)
+{
+    dbInit(this, DB_VERSION);
+    this->lockAttempts = lockAttempts;
+}
+
+CDbTable::~CDbTable()
+{
+    dbCloseAll(this);
+    dbInitUndo(this);
+}
+
+int CDbTable::OpenOrCreate(const char* path, int fieldCount, const DbFieldInfo* fields, const DbTagInfo* tags)
+{
+    // A missing table is no error (it is created); a damaged one is, and safety keeps the
+    // create from replacing it.
+    autoOpen = 1;
+    errOpen = 0;
+    safety = 1;
+    errorCode = 0;
+    int result = 0;
+    m_dataFile = dbOpen(this, path);
+    if (errorCode < 0) result = -1;
+    if (!m_dataFile) {
+        m_dataFile = dbCreate(this, path, fields, tags);
+        if (errorCode != 0) result = -1;
+    }
+    m_fieldCount = fieldCount;
+    return result;
+}
+
+int CDbTable::AppendFields(const CDbValues& values, const char* memoField)
+{
+    if (!m_dataFile || dbLockAll(m_dataFile) != DbSuccess) return -1;
+    int r = dbAppendStart(m_dataFile, 0);
+    if (r == DbSuccess) {
+        dbBlank(m_dataFile);
+        for (int j = 1; j <= m_fieldCount && r == DbSuccess; ++j) {
+            const char* value = size_t(j) <= values.size() ? values[size_t(j - 1)].GetString() : "";
+            r = dbFieldAssign(dbFieldJ(m_dataFile, int16_t(j)), value);
+        }
+        if (r == DbSuccess && memoField) {
+            const char* value = size_t(m_fieldCount) < values.size() ? values[size_t(m_fieldCount)].GetString() : "";
+            r = dbMemoAssign(dbField(m_dataFile, memoField), value);
+        }
+        if (r == DbSuccess) r = dbAppend(m_dataFile);
+    }
+    dbUnlock(m_dataFile);
+    if (r == DbSuccess) return 0;
+    if (r == DbUnique || r == DbErrUnique) return 1;
+    return -1;
+}
+
+CString CDbTable::MakeTagKey(const char* tagName, const CDbValues& values)
+{
+    DbTag tag = m_dataFile ? dbTag(m_dataFile, tagName) : nullptr;
+    if (!tag) return CString();
+    std::string expression = dbTagExpr(tag);
+    std::vector<int> widths;
+    size_t start = 0;
+    for (;;) {
+        size_t plus = expression.find('+', start);
+        std::string name = expression.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+        name.erase(0, name.find_first_not_of(' '));
+        name.erase(name.find_last_not_of(' ') + 1);
+        DbField field = dbField(m_dataFile, name.c_str());
+        widths.push_back(field ? std::max(0, int(dbFieldLen(field))) : 0);
+        if (plus == std::string::npos) break;
+        start = plus + 1;
+    }
+    return BuildTagKey(widths, values);
+}
+
+CString BuildTagKey(const std::vector<int>& widths, const CDbValues& values)
+{
+    std::string buffer(kMaxKey, ' ');
+    size_t position = 0;
+    for (size_t k = 0; k < widths.size() && position < kMaxKey; ++k) {
+        // The field's place is blanked, then the value copied; a longer value runs into the next
+        // field's place, which the next value takes over. Nothing is written past 255.
+        size_t width = std::min(size_t(widths[k]), kMaxKey - position);
+        buffer.replace(position, width, width, ' ');
+        const CString value = k < values.size() ? values[k] : CString();
+        size_t n = std::min(size_t(value.GetLength()), kMaxKey - position);
+        buffer.replace(position, n, value.GetString(), n);
+        position += width;
+    }
+    return CString(buffer.substr(0, position));
+}
+
+CString DbFieldText(DbData data, const char* field)
+{
+    DbField f = data ? dbField(data, field) : nullptr;
+    CString text(f ? dbFieldStr(f) : "");
+    text.TrimRight(' ');
+    return text;
+}

@@ -1,0 +1,47 @@
+// CDbTable: the base of the plug-ins' tables. The object is its own dBASE library context and
+// holds one open data file; it is made for one piece of work and closes its files when it goes.
+#pragma once
+#include <vector>
+#include "dbase.h"
+#include "fwstring.h"
+
+// Values in field order, one text per field.
+typedef std::vector<CString> CDbValues;
+
+class CDbTable : public DbContext {
+public:
+    // lockAttempts: how often a lock of the whole file is tried (-1: until it is had).
+    explicit CDbTable(int lockAttempts = -1);
+    ~CDbTable();
+    CDbTable(const CDbTable&) = delete;
+    CDbTable& operator=(const CDbTable&) = delete;
+
+    // Opens the table at path, or creates it from the descriptions when it does not exist.
+    // 0, or -1 when the library reported an error (a damaged table is never replaced).
+    int OpenOrCreate(const char* path, int fieldCount, const DbFieldInfo* fields, const DbTagInfo* tags);
+    // Appends one row: values 1 to the field count into fields 1 to the field count, and, when
+    // memoField is given, the value after them into that memo field. 0 appended, 1 refused as a
+    // duplicate key, -1 any other failure.
+    int AppendFields(const CDbValues& values, const char* memoField = nullptr);
+    // The seek key that the tag computes for these values (each value placed at its field's
+    // width, at most 255 characters); empty when the table has no such tag.
+    CString MakeTagKey(const char* tagName, const CDbValues& values);
+
+    bool IsOpen() const { return m_dataFile != nullptr; }
+
+protected:
+    DbData m_dataFile;      // null until opened
+    int m_fieldCount;       // the leading fields AppendFields assigns
+};
+
+// A field's stored text without its trailing blanks.
+CString DbFieldText(DbData data, const char* field);
+
+// The key of values placed at the fields' widths (in the order of the tag's expression): each
+// value at its field's place padded with blanks, a longer one cut by the next, the whole at
+// most 255 characters.
+CString BuildTagKey(const std::vector<int>& widths, const CDbValues& values);
+
+// What a table shows when it cannot be opened or created: the plug-in's alert of one of its
+// messages (a table made in a test records it instead).
+typedef void (*CDbAlertProc)(UINT messageId);

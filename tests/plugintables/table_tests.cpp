@@ -1,0 +1,440 @@
+// The plug-ins' tables over the dBASE library: the base class's open, append and tag keys, the
+// bookmark table and string store, and the annotation table with its free-row list.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "AnnotTable.h"
+#include "BookmarkTables.h"
+#include "DbTable.h"
+#include "Folder.h"
+
+namespace {
+
+std::vector<UINT> g_alerts;
+void RecordAlert(UINT id) { g_alerts.push_back(id); }
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class TableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        folder = std::string(temp) + "tess-tables-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                 std::to_string(GetCurrentProcessId());
+        searchkit::RemoveTree(folder);
+        searchkit::MakeFolder(folder);
+        g_alerts.clear();
+    }
+    void TearDown() override { searchkit::RemoveTree(folder); }
+    std::string Path(const char* name) const { return folder + "\\" + name; }
+
+    std::string folder;
+};
+
+// ---------------------------------------------------------------------------- tag keys
+
+TEST(TagKey, ValuesArePlacedAtTheirFieldsWidths)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> widths;
+        CDbValues values;
+        std::string key;
+    } cases[] = {
+        {"shorter values padded", {15, 20}, {"7", "1025501231"},
+         "7" + std::string(14, ' ') + "1025501231" + std::string(10, ' ')},
+        {"exact width, no blank between", {3, 4}, {"abc", "defg"}, "abcdefg"},
+        {"longer value overwritten by the next", {3, 4}, {"abcdef", "x"}, "abcx   "},
+        {"last value longer than its width", {3, 2}, {"a", "xyz"}, "a  xy"},
+        {"missing value blank", {2, 2}, {"a"}, "a   "},
+        {"widths past 255 cut at 255", {200, 100}, {"a", "b"}, "a" + std::string(199, ' ') + "b" + std::string(54, ' ')},
+        {"long value cut at 255", {250, 10}, {std::string(300, 'q').c_str(), ""}, std::string(250, 'q') + std::string(5, ' ')},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(BuildTagKey(k.widths, k.values).str(), k.key);
+    }
+}
+
+TEST_F(TableTest, MakeTagKeyReadsTheTagsExpressionAndWidths)
+{
+    CBookmarkTable table(Path("marks.dbf").c_str(), RecordAlert);
+    ASSERT_TRUE(table.IsOpen());
+    CString key = table.MakeTagKey("tag", {"7", "1025501231"});
+    EXPECT_EQ(key.str(), "7" + std::string(14, ' ') + "1025501231" + std::string(10, ' '));
+    EXPECT_EQ(key.GetLength(), 35);
+    EXPECT_TRUE(table.MakeTagKey("NOTAG", {"7", "1"}).IsEmpty());
+}
+
+// ---------------------------------------------------------------------------- base class
+
+TEST_F(TableTest, OpenOrCreateMakesOpensAndNeverReplacesADamagedTable)
+{
+    std::string path = Path("marks.dbf");
+    {
+        CBookmarkTable created(path.c_str(), RecordAlert);
+        EXPECT_TRUE(created.IsOpen());
+        created.m_key = "1";
+        created.AppendRecord();
+    }
+    {
+        CBookmarkTable opened(path.c_str(), RecordAlert);
+        EXPECT_TRUE(opened.IsOpen());
+    }
+    EXPECT_TRUE(g_alerts.empty());
+
+    // A damaged table is reported and left as it is.
+    std::string bytes = ReadAll(path);
+    bytes[10] = char(bytes[10] + 1);   // record length
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    {
+        CBookmarkTable damaged(path.c_str(), RecordAlert);
+        EXPECT_FALSE(damaged.IsOpen());
+        damaged.Find("1", "7");   // fails quietly inside the library
+        EXPECT_TRUE(damaged.m_title.IsEmpty());
+        EXPECT_EQ(damaged.Close(), 0);
+    }
+    EXPECT_EQ(g_alerts, std::vector<UINT>{IDS_BOOKMARK_DB_FAILED});
+    EXPECT_EQ(ReadAll(path), bytes);
+}
+
+TEST_F(TableTest, AppendWithoutUniqueTagNeverReportsADuplicate)
+{
+    CBookmarkTable table(Path("marks.dbf").c_str(), RecordAlert);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(table.AppendFields({"same", "0"}), 0);
+}
+
+// ---------------------------------------------------------------------------- bookmark table
+
+TEST_F(TableTest, FindConsumesTheFirstRowOfItsKeyAndDocument)
+{
+    std::string path = Path("marks.dbf");
+    struct Row {
+        const char* title;
+        const char* key;
+        const char* doc;
+    } rows[] = {{"first", "0", "1025501231"}, {"twin", "0", "1025501231"}, {"other doc", "0", "99"},
+                {"never read", "5", "99"}};
+    for (const Row& r : rows) {
+        CBookmarkTable t(path.c_str(), RecordAlert);
+        t.m_title = r.title;
+        t.m_destPage = "3";
+        t.m_fitType = "XYZ";
+        t.m_top = "700";
+        t.m_zoom = "1.000000";
+        t.m_key = r.key;
+        t.m_docId = r.doc;
+        t.AppendRecord();
+    }
+    struct Lookup {
+        const char* key;
+        const char* doc;
+        const char* title;
+    } lookups[] = {
+        {"0", "1025501231", "first"},
+        {"0", "1025501231", "twin"},
+        {"0", "1025501231", ""},   // both consumed
+        {"0", "99", "other doc"},
+        {"1", "99", ""},
+    };
+    for (const Lookup& l : lookups) {
+        SCOPED_TRACE(std::string(l.key) + "/" + l.doc);
+        CBookmarkTable t(path.c_str(), RecordAlert);
+        t.Find(l.key, l.doc);
+        EXPECT_EQ(t.m_title, l.title);
+        bool found = *l.title != 0;
+        EXPECT_EQ(t.m_destPage, found ? "3" : "");
+        EXPECT_EQ(t.m_fitType, found ? "XYZ" : "");
+        EXPECT_EQ(t.m_top, found ? "700" : "");
+        EXPECT_EQ(t.m_zoom, found ? "1.000000" : "");
+        EXPECT_EQ(t.m_decKey1, found ? "VOID" : "");
+    }
+
+    // Close packs: the consumed rows are gone, the unread one stays.
+    {
+        CBookmarkTable t(path.c_str(), RecordAlert);
+        EXPECT_EQ(t.Close(), 1);
+    }
+    DbContext c;
+    dbInit(&c, DB_VERSION);
+    DbData d = dbOpen(&c, path.c_str());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(dbRecCount(d), 1);
+    dbGo(d, 1);
+    EXPECT_EQ(DbFieldText(d, "TITLE"), "never read");
+    EXPECT_EQ(DbFieldText(d, "DEST_PAGENUM"), "3");
+    dbInitUndo(&c);
+}
+
+// ---------------------------------------------------------------------------- string store
+
+TEST_F(TableTest, TheStringStoreGivesEachStoredStringOnce)
+{
+    std::string path = Path("strings.dbf");
+    std::string longTree;
+    for (int i = 0; i < 400; ++i) longTree += std::to_string(i % 5) + "*1*" + std::to_string(i) + "*";
+    longTree += "-1";
+    for (const std::string& s : {longTree, std::string("0*0*0*-1")}) {
+        CStringStore store(path.c_str(), RecordAlert);
+        store.SetRecord(s.c_str(), "1025501231");
+        store.Write();
+    }
+    CString tree = "untouched";
+    for (const std::string& expected : {longTree, std::string("0*0*0*-1")}) {
+        CStringStore store(path.c_str(), RecordAlert);
+        ASSERT_TRUE(store.Read("1025501231", &tree));
+        EXPECT_EQ(tree.str(), expected);
+    }
+    {
+        CStringStore store(path.c_str(), RecordAlert);
+        tree = "untouched";
+        EXPECT_FALSE(store.Read("1025501231", &tree));
+        EXPECT_FALSE(store.Read("102550123", &tree));   // a shorter identifier is another one
+        EXPECT_EQ(tree, "untouched");
+        store.SetRecord("0*0*1*-1", "00000");
+        store.Write();
+        EXPECT_EQ(store.Close(), 1);
+    }
+    EXPECT_TRUE(g_alerts.empty());
+    CStringStore store(path.c_str(), RecordAlert);
+    ASSERT_TRUE(store.Read("00000", &tree));
+    EXPECT_EQ(tree, "0*0*1*-1");
+}
+
+// ---------------------------------------------------------------------------- annotation table
+
+class AnnotTest : public TableTest {
+protected:
+    CNoteRecord Note(const char* doc, int page, const char* text, const char* title = "me")
+    {
+        CNoteRecord r = MakeNoteRecord();
+        r[NF_DOC_ID] = doc;
+        r[NF_PAGE].Format("%i", page);
+        r[NF_TOP] = "700";
+        r[NF_BOTTOM] = "650";
+        r[NF_RIGHT] = "300";
+        r[NF_LEFT] = "250";
+        r[NF_TITLE] = title;
+        r[NF_STATE] = "0";
+        r[NF_TEXT] = text;
+        return r;
+    }
+
+    // A page load as the plug-in makes it: every row of the page read and consumed.
+    std::vector<std::string> LoadPage(CAnnotDB& db, const char* doc, int page)
+    {
+        rows.StartLoad();
+        std::vector<std::string> texts;
+        CString key = db.PageKey(doc, page);
+        CNoteRecord r;
+        while (db.ReadPageRow(key, &r)) {
+            texts.push_back(r[NF_TEXT].str());
+            db.ConsumeRow(texts.size() - 1);
+        }
+        return texts;
+    }
+
+    static int32_t CountRows(const std::string& path)
+    {
+        DbContext c;
+        dbInit(&c, DB_VERSION);
+        DbData d = dbOpen(&c, path.c_str());
+        int32_t n = d ? dbRecCount(d) : -1;
+        dbInitUndo(&c);
+        return n;
+    }
+
+    CFreeRows rows;
+};
+
+TEST_F(AnnotTest, APageLoadsOnlyItsOwnDocumentsNotesOnce)
+{
+    std::string path = Path("tessanno.dbf");
+    {
+        CAnnotDB db(path.c_str(), rows, RecordAlert);
+        ASSERT_TRUE(db.IsOpen());
+        for (auto n : {Note("123", 4, "doc 123 page 4"), Note("12", 34, "doc 12 page 34"), Note("123", 4, ""),
+                       Note("123", 40, "doc 123 page 40"), Note("123", 4, std::string(254, 'z').c_str())}) {
+            EXPECT_TRUE(db.StoreRecord(n));
+            EXPECT_TRUE(n[NF_TEXT].IsEmpty());
+        }
+    }
+    CAnnotDB db(path.c_str(), rows, RecordAlert);
+    EXPECT_EQ(LoadPage(db, "123", 4), (std::vector<std::string>{"doc 123 page 4", "", std::string(254, 'z')}));
+    EXPECT_TRUE(LoadPage(db, "123", 4).empty());   // consumed: a second visit finds none
+    EXPECT_EQ(LoadPage(db, "12", 34), std::vector<std::string>{"doc 12 page 34"});
+
+    CNoteRecord r;
+    ASSERT_TRUE(db.ReadPageRow(db.PageKey("123", 40), &r));
+    EXPECT_EQ(r[NF_TITLE], "me");
+    EXPECT_EQ(r[NF_TOP], "700");
+    EXPECT_EQ(r[NF_LEFT], "250");
+    EXPECT_EQ(r[NF_STATE], "0");
+    EXPECT_TRUE(r[NF_COLOR1].IsEmpty());
+    EXPECT_TRUE(g_alerts.empty());
+}
+
+TEST_F(AnnotTest, StoresFillTheRowsALoadFreedThenAppend)
+{
+    std::string path = Path("tessanno.dbf");
+    {
+        CAnnotDB db(path.c_str(), rows, RecordAlert);
+        for (int i = 0; i < 3; ++i) {
+            CNoteRecord n = Note("9", 0, ("old " + std::to_string(i)).c_str());
+            ASSERT_TRUE(db.StoreRecord(n));
+        }
+    }
+    {
+        CAnnotDB db(path.c_str(), rows, RecordAlert);
+        ASSERT_EQ(LoadPage(db, "9", 0).size(), 3u);
+        for (int i = 0; i < 5; ++i) {
+            CNoteRecord n = Note("9", 0, ("new " + std::to_string(i)).c_str());
+            ASSERT_TRUE(db.StoreRecord(n));
+        }
+    }
+    EXPECT_EQ(CountRows(path), 5);
+    CAnnotDB db(path.c_str(), rows, RecordAlert);
+    EXPECT_EQ(LoadPage(db, "9", 0),
+              (std::vector<std::string>{"new 0", "new 1", "new 2", "new 3", "new 4"}));
+}
+
+// The free-row list grows with the rows a load finds: more than 250 notes on one page load and
+// store again without growing the table or refusing a store.
+TEST_F(AnnotTest, MoreThan250NotesOfAPageAreLoadedAndStoredAgain)
+{
+    std::string path = Path("tessanno.dbf");
+    const int count = 300;
+    {
+        CAnnotDB db(path.c_str(), rows, RecordAlert);
+        for (int i = 0; i < count; ++i) {
+            CNoteRecord n = Note("5", 1, std::to_string(i).c_str());
+            ASSERT_TRUE(db.StoreRecord(n));
+        }
+    }
+    for (int round = 0; round < 2; ++round) {
+        CAnnotDB db(path.c_str(), rows, RecordAlert);
+        ASSERT_EQ(LoadPage(db, "5", 1).size(), size_t(count));
+        for (int i = 0; i <= count; ++i) {
+            CNoteRecord n = Note("5", 1, std::to_string(i).c_str());
+            ASSERT_TRUE(db.StoreRecord(n)) << i;
+        }
+        CNoteRecord extra = Note("5", 2, "page 2");
+        ASSERT_TRUE(db.StoreRecord(extra));
+        db.Close();
+        EXPECT_EQ(CountRows(path), count + 2 + round);
+        // The load of the next round finds the 301 of page 1 again.
+        CAnnotDB again(path.c_str(), rows, RecordAlert);
+        EXPECT_EQ(LoadPage(again, "5", 1).size(), size_t(count + 1));
+        for (int i = 0; i < count; ++i) {
+            CNoteRecord n = Note("5", 1, std::to_string(i).c_str());
+            ASSERT_TRUE(again.StoreRecord(n));
+        }
+    }
+    EXPECT_TRUE(g_alerts.empty());
+}
+
+TEST_F(AnnotTest, CompressKeepsTheNotesNotConsumed)
+{
+    std::string path = Path("tessanno.dbf");
+    {
+        CAnnotDB db(path.c_str(), rows, RecordAlert);
+        for (int p = 0; p < 4; ++p) {
+            CNoteRecord n = Note("7", p, ("page " + std::to_string(p)).c_str());
+            ASSERT_TRUE(db.StoreRecord(n));
+        }
+        LoadPage(db, "7", 1);
+        LoadPage(db, "7", 2);
+        EXPECT_EQ(db.Compress(), 1);
+    }
+    EXPECT_EQ(CountRows(path), 2);
+    rows = CFreeRows();   // as after the plug-in loads again
+    CAnnotDB db(path.c_str(), rows, RecordAlert);
+    EXPECT_EQ(LoadPage(db, "7", 3), std::vector<std::string>{"page 3"});
+    EXPECT_EQ(LoadPage(db, "7", 0), std::vector<std::string>{"page 0"});
+}
+
+TEST_F(AnnotTest, ATableThatCannotBeOpenedStoresNothingAndSaysSo)
+{
+    std::string path = Path("tessanno.dbf");
+    std::ofstream(path, std::ios::binary) << "not a table at all, not even its header";
+    CAnnotDB db(path.c_str(), rows, RecordAlert);
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_EQ(g_alerts, std::vector<UINT>{IDS_ANNOT_DB_NOT_CREATED});
+    CNoteRecord n = Note("1", 0, "kept on the page");
+    EXPECT_FALSE(db.StoreRecord(n));
+    EXPECT_EQ(db.Compress(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Writes the three tables as the plug-ins lay them out, with rows an independent dBASE reader
+// then checks (read_tables.py): into TESS_DBF_OUT when set, else into a folder removed after.
+TEST(ReaderFixture, WritesThePluginTables)
+{
+    char out[MAX_PATH] = "";
+    bool keep = GetEnvironmentVariableA("TESS_DBF_OUT", out, MAX_PATH) > 0;
+    std::string folder = keep ? out : std::string(getenv("TEMP") ? getenv("TEMP") : ".") + "\\tess-dbf-out";
+    searchkit::RemoveTree(folder);
+    ASSERT_TRUE(searchkit::MakeFolder(folder));
+    {
+        CBookmarkTable marks((folder + "\\Tessmarks.dbf").c_str(), RecordAlert);
+        marks.m_title = "Caf\xe9 chapter";
+        marks.m_destPage = "12";
+        marks.m_fitType = "XYZ";
+        marks.m_top = "700";
+        marks.m_bottom = "0";
+        marks.m_right = "612";
+        marks.m_left = "-3";
+        marks.m_zoom = "1.000000";
+        marks.m_key = "0";
+        marks.m_docId = "1025501231";
+        marks.AppendRecord();
+        marks.m_title = "consumed";
+        marks.m_key = "1";
+        marks.AppendRecord();
+        marks.Find("1", "1025501231");
+    }
+    {
+        CStringStore store((folder + "\\Tessbmstr.dbf").c_str(), RecordAlert);
+        store.SetRecord("0*0*0*1*1*1*1*0*0*-1", "1025501231");
+        store.Write();
+        std::string big(700, 'b');
+        store.SetRecord(big.c_str(), "00000");
+        store.Write();
+    }
+    {
+        CFreeRows rows;
+        CAnnotDB notes((folder + "\\tessanno.dbf").c_str(), rows, RecordAlert);
+        CNoteRecord n = MakeNoteRecord();
+        n[NF_TOP] = "700";
+        n[NF_BOTTOM] = "650";
+        n[NF_RIGHT] = "300";
+        n[NF_LEFT] = "250";
+        n[NF_DOC_ID] = "1025501231";
+        n[NF_TITLE] = "reviewer";
+        n[NF_PAGE] = "4";
+        n[NF_STATE] = "1";
+        n[NF_TEXT] = "first line\r\nsecond line";
+        ASSERT_TRUE(notes.StoreRecord(n));
+        n[NF_PAGE] = "5";
+        n[NF_STATE] = "0";
+        ASSERT_TRUE(notes.StoreRecord(n));   // TEXT emptied by the first store
+    }
+    if (!keep) searchkit::RemoveTree(folder);
+}
+
+}  // namespace
