@@ -131,11 +131,7 @@ void CAnnotDB::ConsumeRow(size_t n)
 
 int CAnnotDB::Compress()
 {
-    if (!m_dataFile || dbLockAll(m_dataFile) != DbSuccess) return 0;
-    int r = dbMemoCompress(m_dataFile);
-    if (r == DbSuccess) r = dbPack(m_dataFile);
-    dbUnlock(m_dataFile);
-    return r == DbSuccess ? 1 : 0;
+    return Pack(true);
 }
 
 void CAnnotDB::Close()

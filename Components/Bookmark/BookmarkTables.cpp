@@ -79,10 +79,7 @@ void CBookmarkTable::Find(const char* key, const char* documentId)
 
 int CBookmarkTable::Close()
 {
-    if (!m_dataFile || dbLockAll(m_dataFile) != DbSuccess) return 0;
-    int r = dbPack(m_dataFile);
-    dbUnlock(m_dataFile);
-    return r == DbSuccess ? 1 : 0;
+    return Pack(false);
 }
 
 // ---------------------------------------------------------------------------- CStringStore
@@ -130,9 +127,5 @@ bool CStringStore::Read(const char* documentId, CString* treeString)
 
 int CStringStore::Close()
 {
-    if (!m_dataFile || dbLockAll(m_dataFile) != DbSuccess) return 0;
-    int r = dbMemoCompress(m_dataFile);
-    if (r == DbSuccess) r = dbPack(m_dataFile);
-    dbUnlock(m_dataFile);
-    return r == DbSuccess ? 1 : 0;
+    return Pack(true);
 }

@@ -59,6 +59,15 @@ int CDbTable::AppendFields(const CDbValues& values, const char* memoField)
     return -1;
 }
 
+int CDbTable::Pack(bool withMemo)
+{
+    if (!m_dataFile || dbLockAll(m_dataFile) != DbSuccess) return 0;
+    int r = withMemo ? dbMemoCompress(m_dataFile) : DbSuccess;
+    if (r == DbSuccess) r = dbPack(m_dataFile);
+    dbUnlock(m_dataFile);
+    return r == DbSuccess ? 1 : 0;
+}
+
 CString CDbTable::MakeTagKey(const char* tagName, const CDbValues& values)
 {
     DbTag tag = m_dataFile ? dbTag(m_dataFile, tagName) : nullptr;

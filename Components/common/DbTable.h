@@ -29,6 +29,10 @@ public:
 
     bool IsOpen() const { return m_dataFile != nullptr; }
 
+    // Compacting under a lock of the whole file: 1 when it succeeded, else 0. Pack removes the
+    // rows marked deleted; with the memo file, its unused memos go first.
+    int Pack(bool withMemo);
+
 protected:
     DbData m_dataFile;      // null until opened
     int m_fieldCount;       // the leading fields AppendFields assigns

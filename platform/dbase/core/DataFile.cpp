@@ -94,6 +94,11 @@ int DataFile::Open(const std::string& path, bool* missing)
         m_file.Close();
         return r;
     }
+    return Ready();
+}
+
+int DataFile::Ready()
+{
     m_fields.resize(m_header.fields.size());
     for (size_t i = 0; i < m_fields.size(); ++i) {
         m_fields[i].owner = this;
@@ -208,13 +213,7 @@ int DataFile::Create(const std::string& path, const DbFieldInfo* fields, const D
     if (m_tags.empty()) DeleteFileA(indexPath.c_str());
     else if (WriteIndex() != DbSuccess) return DbErrCreate;
 
-    m_fields.resize(m_header.fields.size());
-    for (size_t i = 0; i < m_fields.size(); ++i) {
-        m_fields[i].owner = this;
-        m_fields[i].index = i;
-    }
-    ToNone();
-    return DbSuccess;
+    return Ready();
 }
 
 // ---------------------------------------------------------------------------- writing

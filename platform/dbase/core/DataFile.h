@@ -76,6 +76,7 @@ public:
 
 private:
     int ReadHeader(bool* missing);
+    int Ready();             // field handles made, no current record
     int OpenIndex();
     void RebuildTags();
     int WriteIndex();
