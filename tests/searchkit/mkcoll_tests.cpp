@@ -4,8 +4,12 @@
 #include <windows.h>
 #include <cstdlib>
 #include <regex>
+#include <set>
 #include "CollectionBuilder.h"
+#include "CollectionNames.h"
+#include "IndexReader.h"
 #include "IndexWriter.h"
+#include "MountList.h"
 #include "KitFixture.h"
 #include "PdfWriter.h"
 #include "SourceDocument.h"
@@ -36,6 +40,79 @@ public:
 };
 
 int RunMkcoll(const std::string& args) { return kittest::RunProgram("mkcoll.exe", args); }
+
+// The text lines of a PDF's content streams, in order.
+std::vector<std::string> ShownLines(const std::string& pdf)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while ((at = pdf.find("\n(", at)) != std::string::npos) {
+        size_t end = pdf.find(") Tj T*\n", at);
+        if (end == std::string::npos) break;
+        lines.push_back(pdf.substr(at + 2, end - at - 2));
+        at = end;
+    }
+    return lines;
+}
+
+// The files of a folder, by name.
+std::set<std::string> FilesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (strcmp(fd.cFileName, ".") != 0 && strcmp(fd.cFileName, "..") != 0) names.insert(fd.cFileName);
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return names;
+}
+
+// The document keys that a collection's index holds.
+std::set<std::string> IndexedKeys(const std::string& base)
+{
+    std::set<std::string> keys;
+    searchkit::IndexReader::OpenResult result;
+    auto index = searchkit::IndexReader::Open(base + "\\collect", &result);
+    if (!index) return keys;
+    for (uint32_t d = 0; d < index->DocCount(); ++d) {
+        std::string_view key;
+        bool found = false;
+        if (index->Field(d, "VdkVgwKey", &key, &found) && found) keys.emplace(key);
+    }
+    return keys;
+}
+
+// A library root with source texts and one collection's options.
+class BuildTest : public ::testing::Test {
+protected:
+    // Writes the source NAME.txt (or NAME when it has an extension) and returns its path.
+    std::string Source(const std::string& name, const std::string& text)
+    {
+        CreateDirectoryA((root.path + "\\src").c_str(), nullptr);
+        std::string path = root.path + "\\src\\" + name + (name.find('.') == std::string::npos ? ".txt" : "");
+        WriteFile(path, text);
+        return path;
+    }
+    CollectionOptions Options(const std::string& dir, const std::vector<std::string>& sources,
+                              const std::string& title = "Guide Books")
+    {
+        CollectionOptions o;
+        o.kit = 3;
+        o.root = root.path;
+        o.directory = dir;
+        o.title = title;
+        o.sources = sources;
+        return o;
+    }
+    bool Build(const CollectionOptions& o) { error.clear(); return CollectionBuilder::Build(o, &error); }
+    std::string Base(const std::string& dir) const { return root.path + "\\collect\\" + dir; }
+    std::string MountText() const { return ReadFile(root.path + "\\collect\\mount.dat"); }
+
+    TempRoot root;
+    std::string error;
+};
 
 TEST(SourceDocumentTest, HeaderFieldsThenBody)
 {
@@ -108,6 +185,175 @@ TEST(PdfWriterTest, LinearisationHintsAndPermanentIdentifier)
     std::string second = PdfWriter::Build(pages, "Title", "dir/docs/b.pdf");
     ASSERT_TRUE(std::regex_search(second, m, id));
     EXPECT_NE(m[1].str().substr(0, 10), permanent.substr(0, 10));  // the first five bytes differ
+}
+
+TEST(PdfWriterTest, LinesWrapAtTheLastSpaceWithinTheWidth)
+{
+    const std::string a95(95, 'a'), b10(10, 'b');
+    struct { const char* what; std::string page; std::vector<std::string> lines; } cases[] = {
+        {"short lines", "one\r\ntwo\n\nthree", {"one", "two", "", "three"}},
+        {"no space", a95 + a95 + b10, {a95, a95, b10}},
+        {"cut at the last space", "word " + a95, {"word", a95}},
+        {"a space right at the width", a95 + " " + b10, {a95, " " + b10}},
+        {"a space first", " " + a95 + "b", {" " + a95.substr(0, 94), "ab"}},
+        {"exactly the width", a95 + "\r\n", {a95}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ShownLines(PdfWriter::Build({c.page}, "T", "k")), c.lines);
+    }
+}
+
+TEST(PdfWriterTest, AVeryLongLineWrapsInLinearTime)
+{
+    // 8 MB on one line: words, then a long run without any space. Wrapping that copied the
+    // rest of the line for every cut took minutes here.
+    std::string line;
+    while (line.size() < 6000000) line += "pump valve engine ";
+    line += std::string(2000000, 'x');
+    const ULONGLONG started = GetTickCount64();
+    std::string pdf = PdfWriter::Build({line}, "Long", "dir/docs/long.pdf");
+    EXPECT_LT(GetTickCount64() - started, 10000u);
+    std::vector<std::string> lines = ShownLines(pdf);
+    size_t shown = 0;
+    for (const std::string& l : lines) {
+        EXPECT_LE(l.size(), 95u);
+        shown += l.size();
+    }
+    EXPECT_GE(shown + lines.size(), line.size());   // every character but the spaces cut at
+    EXPECT_EQ(lines.back().find_first_not_of('x'), std::string::npos);
+}
+
+TEST(CollectionNamesTest, DevicesAndPathsThatLeaveTheCollection)
+{
+    for (const char* name : {"nul", "NUL", "nul.txt", "aux.txt", "Aux .txt", "con", "PRN.x.y", "com1", "COM9.pdf",
+                             "lpt1", "LPT0.log", "COM\xB9", "CONIN$", "conout$.x", "nul:stream"})
+        EXPECT_TRUE(IsDeviceName(name)) << name;
+    for (const char* name : {"", "null", "nul1", "auxiliary.txt", "console", "com10", "xnul", "a.nul", "manual"})
+        EXPECT_FALSE(IsDeviceName(name)) << name;
+    for (const char* name : {"nul", "aux.txt", "com1", "..", ".", "a/b", "a:b", ""}) EXPECT_FALSE(PlainName(name)) << name;
+
+    for (const char* path : {"guide", "guide/docs/a.pdf", "GUIDE\\docs\\a.pdf", "guide/./a/b.pdf", "guide//x.pdf",
+                             "guide/docs/a..b.pdf"})
+        EXPECT_TRUE(PathInsideCollection(path, "guide")) << path;
+    for (const char* path : {"../x", "guide/../other/x.pdf", "guide/../../etc/passwd", "guide\\..\\x",
+                             "guide/.../x", "guide/.. /x", "/etc/passwd", "\\\\server\\share\\x", "C:/x",
+                             "guide/C:/x", "other/docs/x.pdf", "guide/nul", "guide/docs/aux.pdf", "", "docs/x.pdf"})
+        EXPECT_FALSE(PathInsideCollection(path, "guide")) << path;
+}
+
+TEST_F(BuildTest, SourcesNamedLikeDevicesAreRefusedBeforeTheyAreRead)
+{
+    const std::string good = Source("good", "\ngood text\n");
+    for (const char* name : {"nul.txt", "aux.txt", "CON.txt", "com1.txt", "lpt9.log", "Nul .txt", "prn"}) {
+        SCOPED_TRACE(name);
+        std::string device = root.path + "\\src\\" + name;   // never made: it would be the device
+        EXPECT_FALSE(Build(Options("guide", {good, device})));
+        EXPECT_NE(error.find("is the name of a device"), std::string::npos) << error;
+        EXPECT_FALSE(Exists(Base("guide")));
+    }
+    EXPECT_FALSE(Build(Options("nul", {good})));
+    EXPECT_FALSE(Build(Options("com1", {good})));
+    EXPECT_FALSE(Exists(root.path + "\\collect\\mount.dat"));
+    EXPECT_TRUE(Build(Options("guide", {good, Source("nullable", "\nfine\n"), Source("auxiliary", "\nfine\n")})));
+}
+
+TEST_F(BuildTest, VgwPathMustStayInsideTheCollection)
+{
+    const std::string plain = Source("plain", "\nplain\n");
+    for (const char* path : {"../elsewhere/x.pdf", "guide/../../x.pdf", "other/docs/x.pdf", "C:/Windows/win.ini",
+                             "guide/docs/nul"}) {
+        SCOPED_TRACE(path);
+        const std::string source = Source("escape", std::string("VgwPath: ") + path + "\n\nbody\n");
+        EXPECT_FALSE(Build(Options("guide", {plain, source})));
+        EXPECT_NE(error.find("VgwPath"), std::string::npos) << error;
+        EXPECT_FALSE(Exists(Base("guide")));
+    }
+    EXPECT_TRUE(Build(Options("guide", {plain, Source("inside", "VgwPath: guide/docs/inside.pdf\n\nbody\n")})));
+}
+
+TEST_F(BuildTest, TheCollectionListKeepsWhatTheProgramReads)
+{
+    const std::string src = Source("doc", "\nsome text\n");
+    const std::string list = root.path + "\\collect\\mount.dat";
+    CreateDirectoryA((root.path + "\\collect").c_str(), nullptr);
+    // "Guide Books;guide" is 17 bytes: after a filler of 2383 bytes it ends at byte 2400.
+    const std::string filler = "Filler;" + std::string(2374, 'f') + "\r\n";
+    ASSERT_EQ(filler.size(), 2383u);
+    std::string fifty;
+    for (int i = 0; i < 50; ++i) fifty += "T" + std::to_string(i) + ";d" + std::to_string(i) + "\r\n";
+    struct { const char* what; std::string before; std::string title; bool built; std::string message; } cases[] = {
+        {"a line that ends at byte 2400", filler, "Guide Books", true, ""},
+        {"a line one byte longer", filler, "Guide Books!", false, "only the first 2400 bytes"},
+        {"a title longer than the list the program reads", "", std::string(2400, 'T'), false, "2400 bytes"},
+        {"a list already beyond the limit", std::string(3000, 'T') + ";t\r\n", "Guide Books", false, "2400 bytes"},
+        {"a list already beyond the limit that lists the folder",
+         std::string(3000, 'T') + ";t\r\nGuide Books;guide\r\n", "Guide Books", true, ""},
+        {"the folder listed under another title", "Old Title;guide\r\n", "Guide Books", false, "\"Old Title\""},
+        {"the folder listed in other letters", "Guide Books;GUIDE\r\n", "Guide Books", true, ""},
+        {"50 collections", fifty, "Guide Books", false, "at most 50"},
+        {"a lone title", "A;a\r\nLonely\r\n", "Guide Books", false, "no folder"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        searchkit::RemoveTree(Base("guide"));
+        WriteFile(list, c.before);
+        EXPECT_EQ(Build(Options("guide", {src}, c.title)), c.built) << error;
+        EXPECT_EQ(Exists(Base("guide")), c.built);
+        if (c.built) {
+            MountList after(list);
+            size_t lines = 0;
+            for (const auto& p : after.Pairs()) lines += lstrcmpiA(p.second.c_str(), "guide") == 0;
+            EXPECT_EQ(lines, 1u);
+        } else {
+            EXPECT_NE(error.find(c.message), std::string::npos) << error;
+            EXPECT_EQ(MountText(), c.before);
+        }
+    }
+    // The program's user reads the reason.
+    WriteFile(list, "");
+    std::string output;
+    EXPECT_EQ(kittest::RunProgram("mkcoll.exe", "--kit 3 --root \"" + root.path + "\" --collection guide --title " +
+                                                    std::string(2400, 'T') + " \"" + src + "\"", &output), 1);
+    EXPECT_NE(output.find("reads only the first 2400 bytes of the collection list"), std::string::npos) << output;
+}
+
+TEST_F(BuildTest, DocsHoldExactlyTheIndexedDocuments)
+{
+    const std::string one = Source("one", "DocumentTitle: One\n\nfirst text\n");
+    const std::string two = Source("two", "DocumentTitle: Two\n\nsecond text\n");
+    const std::string three = Source("three", "\nthird text\n");
+    const std::string broken = Source("broken", "Colour: red\n\nnot a field\n");
+    const std::string docs = Base("guide") + "\\docs";
+    const std::string index = Base("guide") + "\\collect\\index.dat";
+    using Names = std::set<std::string>;
+
+    ASSERT_TRUE(Build(Options("guide", {one, two, three}))) << error;
+    EXPECT_EQ(FilesIn(docs), (Names{"one.pdf", "two.pdf", "three.pdf"}));
+    EXPECT_EQ(IndexedKeys(Base("guide")), (Names{"guide/docs/one.pdf", "guide/docs/two.pdf", "guide/docs/three.pdf"}));
+
+    // A rebuild with fewer sources leaves no stale document.
+    ASSERT_TRUE(Build(Options("guide", {two}))) << error;
+    EXPECT_EQ(FilesIn(docs), Names{"two.pdf"});
+    EXPECT_EQ(IndexedKeys(Base("guide")), Names{"guide/docs/two.pdf"});
+    EXPECT_EQ(FilesIn(Base("guide")), (Names{"docs", "collect"}));
+
+    // A rebuild that fails on its last source changes nothing: not the documents, not the index.
+    const std::string pdfBefore = ReadFile(docs + "\\two.pdf"), indexBefore = ReadFile(index);
+    WriteFile(two, "DocumentTitle: Two, changed\n\nchanged text\n");
+    EXPECT_FALSE(Build(Options("guide", {one, two, broken})));
+    EXPECT_NE(error.find("unknown field"), std::string::npos) << error;
+    EXPECT_EQ(FilesIn(docs), Names{"two.pdf"});
+    EXPECT_EQ(ReadFile(docs + "\\two.pdf"), pdfBefore);
+    EXPECT_EQ(ReadFile(index), indexBefore);
+    EXPECT_EQ(FilesIn(Base("guide")), (Names{"docs", "collect"}));
+    EXPECT_FALSE(Build(Options("guide", {one, root.path + "\\src\\missing.txt"})));
+    EXPECT_EQ(FilesIn(docs), Names{"two.pdf"});
+
+    // A first build that fails leaves no collection folder behind.
+    EXPECT_FALSE(Build(Options("fresh", {one, broken})));
+    EXPECT_FALSE(Exists(Base("fresh")));
+    EXPECT_EQ(MountText(), "Guide Books;guide\r\n");
 }
 
 TEST(MkcollTest, BuildsDocumentsIndexStyleAndCollectionList)

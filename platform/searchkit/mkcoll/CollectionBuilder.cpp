@@ -1,9 +1,8 @@
 #include "CollectionBuilder.h"
 #include <windows.h>
-#include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <set>
+#include "CollectionNames.h"
 #include "Folder.h"
 #include "IndexWriter.h"
 #include "MountList.h"
@@ -11,6 +10,10 @@
 #include "SourceDocument.h"
 
 namespace {
+
+const char kStaging[] = "\\~build";       // the new documents and index, below the collection
+const char kReplaced[] = "\\~replaced";   // the old ones while they are being replaced
+const char* const kParts[] = {"\\docs", "\\collect"};
 
 std::string BaseName(const std::string& path)
 {
@@ -27,14 +30,7 @@ std::string Lower(std::string s)
     return s;
 }
 
-// A folder or file name that stays one name below its parent.
-bool PlainName(const std::string& s)
-{
-    if (s.empty() || s == "." || s == ".." || s.size() > 200) return false;
-    for (unsigned char c : s)
-        if (c < 32 || strchr("\\/:*?\"<>|;", c)) return false;
-    return true;
-}
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 }  // namespace
 
@@ -43,22 +39,6 @@ bool CollectionBuilder::WriteFile(const std::string& path, const std::string& by
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     return bool(out.flush());
-}
-
-bool CollectionBuilder::AddToMountList(const std::string& collectFolder, const std::string& title,
-                                       const std::string& directory, std::string* error)
-{
-    MountList list(collectFolder + "\\mount.dat");
-    if (list.Contains(title, directory)) return true;
-    if (list.HasLoneTitle()) {
-        *error = collectFolder + "\\mount.dat ends with a title that has no folder";
-        return false;
-    }
-    if (!list.Append(title, directory)) {
-        *error = "cannot write " + collectFolder + "\\mount.dat";
-        return false;
-    }
-    return true;
 }
 
 bool CollectionBuilder::Build(const CollectionOptions& o, std::string* error, unsigned* documents,
@@ -73,19 +53,52 @@ bool CollectionBuilder::Build(const CollectionOptions& o, std::string* error, un
     }
     if (o.sources.empty()) { *error = "no source documents"; return false; }
 
-    const std::string collect = o.root + "\\collect";
-    const std::string base = collect + "\\" + o.directory;
-    const std::string docs = base + "\\docs", index = base + "\\collect", style = index + "\\style";
-    if (!searchkit::MakeFolder(docs) || !searchkit::MakeFolder(index)) { *error = "cannot create the folders below " + base; return false; }
-
-    searchkit::IndexWriter writer(o.kit == 3 ? 0x311 : 0x240, o.title);
-    std::set<std::string> names;
+    // Every source's name is checked before any source is opened: a device's name would open
+    // the device (reading "nul.txt" gives nothing, reading "aux.txt" waits for ever).
+    std::vector<std::string> names;
+    std::set<std::string> seen;
     for (const std::string& source : o.sources) {
+        const std::string name = BaseName(source);
+        if (IsDeviceName(name)) { *error = source + ": \"" + name + "\" is the name of a device"; return false; }
+        if (!PlainName(name)) { *error = source + ": its name cannot name a document"; return false; }
+        if (!seen.insert(Lower(name)).second) { *error = source + ": a second document named " + name; return false; }
+        names.push_back(name);
+    }
+
+    const std::string collect = o.root + "\\collect";
+    MountList list(collect + "\\mount.dat");
+    bool listed = false;
+    if (!list.CanList(o.title, o.directory, &listed, error)) return false;
+
+    const std::string base = collect + "\\" + o.directory, staging = base + kStaging;
+    const bool created = !Exists(base);
+    searchkit::RemoveTree(staging);   // what a build that was cut short left behind
+    bool built = searchkit::MakeFolder(staging + "\\docs") && searchkit::MakeFolder(staging + "\\collect");
+    if (!built) *error = "cannot create the folders below " + base;
+    built = built && BuildInto(o, names, staging, error, documents, words) && Replace(base, staging, error);
+    searchkit::RemoveTree(staging);
+    if (!built) {
+        if (created) searchkit::RemoveTree(base);
+        return false;
+    }
+    if (!listed && !list.Append(o.title, o.directory)) {
+        *error = "cannot write " + collect + "\\mount.dat";
+        return false;
+    }
+    return true;
+}
+
+bool CollectionBuilder::BuildInto(const CollectionOptions& o, const std::vector<std::string>& names,
+                                  const std::string& staging, std::string* error, unsigned* documents,
+                                  unsigned long long* words)
+{
+    const std::string docs = staging + "\\docs", index = staging + "\\collect", style = index + "\\style";
+    searchkit::IndexWriter writer(o.kit == 3 ? 0x311 : 0x240, o.title);
+    for (size_t i = 0; i < o.sources.size(); ++i) {
+        const std::string& source = o.sources[i];
+        const std::string& name = names[i];
         SourceDocument doc;
         if (!SourceDocument::Load(source, &doc, error)) return false;
-        const std::string name = BaseName(source);
-        if (!PlainName(name)) { *error = source + ": its name cannot name a document"; return false; }
-        if (!names.insert(Lower(name)).second) { *error = source + ": a second document named " + name; return false; }
         const std::string key = o.directory + "/docs/" + name + ".pdf";
 
         const std::vector<std::string> pages = doc.Pages();
@@ -96,7 +109,14 @@ bool CollectionBuilder::Build(const CollectionOptions& o, std::string* error, un
         for (const auto& f : doc.fields) {
             if (f.first == "VdkVgwKey" || f.first == "NumPages") continue;  // the builder sets them
             if (f.first == "DocumentTitle" && !f.second.empty()) title = f.second;
-            if (f.first == "VgwPath") hasPath = true;
+            if (f.first == "VgwPath") {
+                if (!PathInsideCollection(f.second, o.directory)) {
+                    *error = source + ": VgwPath \"" + f.second + "\" leaves the collection; it must name a file below " +
+                             o.directory + "/";
+                    return false;
+                }
+                hasPath = true;
+            }
             fields.push_back(f);
         }
         fields.insert(fields.begin(), {"VdkVgwKey", key});
@@ -114,20 +134,54 @@ bool CollectionBuilder::Build(const CollectionOptions& o, std::string* error, un
     }
     if (!writer.Write(index, error)) return false;
 
+    // A 3.x collection holds the kit's style file; a 2.x collection has none.
     const std::string styleFile = style + "\\vgwfsys.cfg";
-    if (o.kit == 3) {
-        if (!searchkit::MakeFolder(style) ||
-            !WriteFile(styleFile, "# collection style\r\nversion 3\r\nfields VdkVgwKey DocumentNumber DocumentRevision "
-                                  "DocumentTitle DocumentType DocumentFunction ProductName NumPages EncryptOnCD "
-                                  "SubmitterEMail LanguageCode VgwPath PageMap\r\n")) {
-            *error = "cannot write " + styleFile;
-            return false;
-        }
-    } else {
-        DeleteFileA(styleFile.c_str());  // a 2.x collection holds no 3.x style file
+    if (o.kit == 3 &&
+        (!searchkit::MakeFolder(style) ||
+         !WriteFile(styleFile, "# collection style\r\nversion 3\r\nfields VdkVgwKey DocumentNumber DocumentRevision "
+                               "DocumentTitle DocumentType DocumentFunction ProductName NumPages EncryptOnCD "
+                               "SubmitterEMail LanguageCode VgwPath PageMap\r\n"))) {
+        *error = "cannot write " + styleFile;
+        return false;
     }
-    if (!AddToMountList(collect, o.title, o.directory, error)) return false;
     if (documents) *documents = writer.Documents();
     if (words) *words = writer.Words();
     return true;
+}
+
+bool CollectionBuilder::Replace(const std::string& base, const std::string& staging, std::string* error)
+{
+    const std::string old = base + kReplaced;
+    searchkit::RemoveTree(old);
+    if (!searchkit::MakeFolder(old)) {
+        *error = "cannot create " + old;
+        return false;
+    }
+    // Each step is undone in reverse order when a later one fails (a document held open by a
+    // viewer keeps its folder from moving).
+    std::vector<std::pair<std::string, std::string>> done;
+    auto move = [&](const std::string& from, const std::string& to) {
+        if (!MoveFileExA(from.c_str(), to.c_str(), 0)) {
+            *error = "cannot move " + from + " to " + to + " (is a document of the collection in use?)";
+            return false;
+        }
+        done.emplace_back(from, to);
+        return true;
+    };
+    bool ok = true;
+    for (const char* part : kParts)
+        if (ok && Exists(base + part)) ok = move(base + part, old + part);
+    for (const char* part : kParts)
+        if (ok) ok = move(staging + part, base + part);
+    bool restored = true;
+    if (!ok) {
+        for (auto step = done.rbegin(); step != done.rend(); ++step)
+            restored = MoveFileExA(step->second.c_str(), step->first.c_str(), 0) && restored;
+    }
+    if (restored) {
+        searchkit::RemoveTree(old);
+    } else {
+        *error += "; the old documents and index could not all be put back and are kept in " + old;
+    }
+    return ok;
 }

@@ -25,21 +25,26 @@ std::string Escape(const std::string& line)
     return out;
 }
 
+// The page's lines, each cut at the last space within kWrap characters (or after kWrap
+// characters when it has none there). Every cut only moves a position forward, so a line of any
+// length is wrapped in time proportional to its length.
 std::vector<std::string> Lines(const std::string& page)
 {
     std::vector<std::string> lines;
     size_t start = 0;
     for (;;) {
         size_t eol = page.find('\n', start);
-        std::string line = page.substr(start, eol == std::string::npos ? std::string::npos : eol - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        while (line.size() > kWrap) {
-            size_t cut = line.rfind(' ', kWrap);
-            if (cut == std::string::npos || cut == 0) cut = kWrap;
-            lines.push_back(line.substr(0, cut));
-            line = line.substr(cut == kWrap ? cut : cut + 1);
+        size_t end = eol == std::string::npos ? page.size() : eol;
+        if (end > start && page[end - 1] == '\r') --end;
+        size_t from = start;
+        while (end - from > kWrap) {
+            size_t cut = from + kWrap;
+            while (cut > from && page[cut] != ' ') --cut;
+            if (cut == from) cut = from + kWrap;
+            lines.push_back(page.substr(from, cut - from));
+            from = cut == from + kWrap ? cut : cut + 1;
         }
-        lines.push_back(line);
+        lines.push_back(page.substr(from, end - from));
         if (eol == std::string::npos) break;
         start = eol + 1;
     }
