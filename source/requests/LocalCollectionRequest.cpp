@@ -1,5 +1,6 @@
 #include "LocalCollectionRequest.h"
 #include "CollectionTable.h"
+#include "LibraryPath.h"
 #include "MountList.h"
 #include "RequestMessages.h"
 #include "TessarinApp.h"
@@ -10,7 +11,16 @@
 
 namespace {
 const char kLocalServer[] = "dummyserver";
+
+// True when the file holds a token after what was read: entries the list loses to its limit.
+bool moreTokensFollow(CFile& file) {
+    char bytes[512];
+    UINT n;
+    while ((n = file.Read(bytes, sizeof bytes)) > 0)
+        if (HoldsMountToken(bytes, static_cast<int>(n))) return true;
+    return false;
 }
+} // namespace
 
 CLocalCollectionRequest::CLocalCollectionRequest(const char* lpszRequest, int nCode, int nServiceString)
     : CServerRequest(lpszRequest, nCode, nServiceString) {}
@@ -78,24 +88,43 @@ int CLocalCollectionRequest::AnswerFromList(int nCode) {
 
         char bytes[kMountListBytes];
         UINT nRead = 0;
+        bool bCut = false;
         try {
             nRead = file.Read(bytes, sizeof bytes);
+            bCut = nRead == sizeof bytes && moreTokensFollow(file);
         } catch (CFileException* e) {
             e->ReportError();
             e->Delete();
             return REQ_FAILED;
         }
         std::vector<MountEntry> entries = ParseMountList(bytes, static_cast<int>(nRead));
+        if ((bCut || entries.size() > size_t(kMaxCollections)) && !pApp->m_bCollectionsLeftOutTold) {
+            pApp->m_bCollectionsLeftOutTold = true;
+            ShowRequestMessage(IDS_COLLECTIONS_LEFT_OUT, MB_OK, (const char*)path, int(kMountListBytes),
+                               int(kMaxCollections));
+        }
         if (entries.empty()) {
             ShowRequestMessage(IDS_ERR_COLLECTION_LIST, MB_OK);
             return REQ_FAILED;
+        }
+        if (entries.size() > size_t(kMaxCollections)) entries.resize(kMaxCollections);
+
+        // A collection lies in a folder of the library: a directory that leads out of
+        // RootPath\collect or names a device fails the whole list, so no search reaches it.
+        const CString collect = prefs.m_strRootPath + "\\collect";
+        for (const MountEntry& e : entries) {
+            CString resolved;
+            if (!ResolveBelow(collect, e.directory, resolved)) {
+                CFileException refused(CFileException::badPath, ERROR_BAD_PATHNAME, collect + "\\" + e.directory);
+                refused.ReportError();
+                return REQ_FAILED;
+            }
         }
 
         // The table holds kMaxCollections entries; the reply lists what the table holds.
         CString reply;
         int count = 0;
         for (const MountEntry& e : entries) {
-            if (count == kMaxCollections) break;
             const CString& name = nCode == 5270 ? e.directory : e.title;
             if (!SetCollectionEntry(pApp->m_pCollectionTable[count], name, kLocalServer, e.directory)) {
                 pApp->m_nCollections = count;

@@ -1,4 +1,5 @@
 #include "LocalFileRequest.h"
+#include "LibraryPath.h"
 #include "RequestMessages.h"
 #include "TessarinApp.h"
 #include "resource.h"
@@ -66,10 +67,15 @@ int CLocalFileRequest::Execute() {
     CString relative = range.path;
     ToBackslashes(relative.GetBuffer());
     relative.ReleaseBuffer();
-    CString path = pApp->m_prefs.m_strRootPath + "\\" + collect + "\\" + relative;
+    const CString folder = pApp->m_prefs.m_strRootPath + "\\" + collect;
+    CString path = folder + "\\" + relative;
 
+    // Only documents of the library are read: a path that leads out of its folder or names a
+    // device is refused like a document that cannot be opened.
+    CString resolved;
     CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) {
+    if (!ResolveBelow(folder, relative, resolved) ||
+        !file.Open(resolved, CFile::modeRead | CFile::shareDenyNone)) {
         ShowRequestMessage(IDS_ERR_LOCAL_OPEN, MB_OK, (const char*)path);
         return REQ_FAILED;
     }

@@ -1,6 +1,6 @@
 // CLocalFileRequest: the "pdfsrv" requests in local mode (DataSrc 1). Request 5151 names a
 // document by its path below RootPath\collect (with "/" separators) and a byte range; the reply
-// is the range's bytes.
+// is the range's bytes. A path that leaves that folder or names a device reads nothing.
 #pragma once
 #include "ServerRequest.h"
 

@@ -13,3 +13,5 @@ enum { kMountListBytes = 2400 };
 
 // The complete pairs of the bytes given, in order; a last token without a partner is dropped.
 std::vector<MountEntry> ParseMountList(const char* pBytes, int nCount);
+// True when the bytes hold a token: any byte that is not ";", CR or LF.
+bool HoldsMountToken(const char* pBytes, int nCount);

@@ -28,6 +28,7 @@
 #define IDS_ERR_LOCAL_REQUEST       5087  // %s request text
 #define IDS_ERR_LOCAL_OPEN          5088  // %s file path
 #define IDS_ERR_COLLECTION_LIST     5090  // the local collection list holds no collection
+#define IDS_COLLECTIONS_LEFT_OUT    5097  // %s list path, %d bytes read, %d collections listed
 #define IDS_ERR_DRIVE_NOT_READY     5131  // OK/Cancel: the library's drive is not ready
 #define IDS_ERR_NO_LIBRARY_FOLDER   5132  // %s RootPath
 #define IDS_ERR_NO_REPLY            5135  // Retry/Cancel: no reply within the time-out

@@ -78,6 +78,8 @@ public:
     // collection list, read by the search-engine wrapper, freed at exit.
     collrec* m_pCollectionTable = nullptr;
     int m_nCollections = 0;
+    // Set once the user was told that the collection list holds more than the table takes.
+    bool m_bCollectionsLeftOutTold = false;
     CMultiDocTemplate* m_pViewerTemplate = nullptr;
     CMultiDocTemplate* m_pBrowserTemplate = nullptr;
     BYTE m_bKillViewers = 1;

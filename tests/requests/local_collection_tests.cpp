@@ -89,6 +89,67 @@ TEST_F(LocalCollectionTest, TheTableKeepsTheFirst50Pairs) {
     EXPECT_EQ(run.reply.find("d50"), std::string::npos);
 }
 
+TEST_F(LocalCollectionTest, TheUserIsToldOnceWhenCollectionsAreLeftOut) {
+    std::string fifty, sixty;
+    for (int i = 0; i < 60; ++i) (i < 50 ? fifty : sixty) += "T" + std::to_string(i) + ";d" + std::to_string(i) + "\r\n";
+    sixty = fifty + sixty;
+    const std::string filler = "A;a\r\n" + std::string(2395, ';');   // exactly 2400 bytes
+    struct { const char* what; std::string list; bool told; } cases[] = {
+        {"fits", "A;a\r\nB;b\r\n", false},
+        {"50 collections", fifty, false},
+        {"60 collections", sixty, true},
+        {"2400 bytes, then separators only", filler + ";;\r\n\r\n", false},
+        {"a pair after byte 2400", filler + "B;b\r\n", true},
+        {"a pair cut at byte 2400", std::string(2390, ';') + "Title;directory\r\n", true},
+        {"a title long enough to hide every pair", std::string(3000, 'T') + ";t\r\nA;a\r\n", true},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeList(c.list);
+        app.m_bCollectionsLeftOutTold = false;
+        messages.calls.clear();
+        RequestRun run = RunRequest("5270;;;");
+        if (c.told) {
+            ASSERT_FALSE(messages.calls.empty());
+            EXPECT_EQ(messages.calls[0].id, UINT(IDS_COLLECTIONS_LEFT_OUT));
+            EXPECT_NE(messages.calls[0].text.Find("mount.dat"), -1);
+            EXPECT_NE(messages.calls[0].text.Find("2400"), -1);
+            // Told once: the next answer from the same list does not say it again.
+            const std::vector<UINT> first = messages.ids();
+            messages.calls.clear();
+            EXPECT_EQ(RunRequest("5230;;;").execute, run.execute);
+            EXPECT_EQ(messages.ids(), std::vector<UINT>(first.begin() + 1, first.end()));
+        } else {
+            EXPECT_EQ(run.execute, 1);
+            EXPECT_TRUE(messages.calls.empty());
+        }
+    }
+}
+
+TEST_F(LocalCollectionTest, DirectoriesOutsideTheLibraryFailTheList) {
+    root.write("elsewhere\\collect\\index.dat", "an index outside the library");
+    const char* lists[] = {
+        "Evil;..\\elsewhere\r\n", "Good;good\r\nEvil;..\\..\\..\\elsewhere\r\n", "Evil;good/../../elsewhere\r\n",
+        "Here;.\r\n", "Here;good\\..\r\n", "Device;NUL\r\n", "Device;com1\r\n", "Device;aux.dir\r\n",
+    };
+    for (const char* list : lists) {
+        SCOPED_TRACE(list);
+        writeList("Good;good\r\n");
+        ASSERT_EQ(RunRequest("5270;;;").execute, 1);
+        writeList(list);
+        messages.calls.clear();
+        EXPECT_EQ(RunRequest("5270;;;").execute, 0);
+        EXPECT_EQ(RunRequest("5230;;;").execute, 0);
+        EXPECT_EQ(app.m_nCollections, 0);   // nothing the wrapper could open
+        ASSERT_EQ(messages.calls.size(), 2u);
+        EXPECT_EQ(messages.calls[0].id, 0u);   // the framework's file-error text, naming the folder
+        EXPECT_NE(messages.calls[0].text.Find((root.path() + "\\collect\\").c_str()), -1);
+    }
+    writeList("Nested;sub\\inner\r\nDotted;sub\\..\\plain\r\n");
+    EXPECT_EQ(RunRequest("5270;;;").execute, 1);
+    EXPECT_EQ(table(2), (std::vector<std::string>{"sub\\inner", "sub\\..\\plain"}));
+}
+
 TEST_F(LocalCollectionTest, ALaterAnswerReplacesTheTable) {
     writeList("A;a;B;b;C;c;");
     RunRequest("5270;;;");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "RequestTestSupport.h"
+#include "LibraryPath.h"
 #include "LocalFileRequest.h"
 #include "resource.h"
 
@@ -28,6 +29,7 @@ TEST_F(LocalFileTest, RangesComeFromTheDocument) {
         {"5151;manuals/net\\guide.pdf;900-5000;;;;;;", 900, 100},     // past the end: what there is
         {"5151;manuals/net/guide.pdf;0-4000000000;;;;;;", 0, 1000},
         {"5151;manuals/net/guide.pdf;1000-1010;;;;;;", 0, 0},         // starts after the end
+        {"5151;manuals/old/../net/./guide.pdf;0-9;;;;;;", 0, 10},      // ".." that stays inside
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -83,6 +85,34 @@ TEST_F(LocalFileTest, BadRequestsGiveNothing) {
             EXPECT_TRUE(messages.calls.empty());
         }
     }
+}
+
+TEST_F(LocalFileTest, NothingOutsideTheLibraryIsRead) {
+    root.write("secret.txt", "outside the collect folder");
+    root.write("collect2\\secret.txt", "beside the collect folder");
+    const std::string paths[] = {
+        "../secret.txt", "..\\secret.txt", "manuals/../../secret.txt", "manuals/net/../../../secret.txt",
+        "../collect2/secret.txt", "..\\..\\..\\..\\..\\..\\..\\..\\windows\\win.ini", root.path() + "\\secret.txt",
+        ".", "manuals/..",
+        "NUL", "nul.pdf", "manuals/net/aux .txt", "manuals/Con.pdf", "con:x", "LPT1.pdf", "conout$", "COM1",
+    };
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        messages.calls.clear();
+        RequestRun run = RunRequest("5151;" + path + ";0-99;;;;;;");
+        EXPECT_EQ(run.execute, 0);
+        EXPECT_EQ(run.reply, "");
+        EXPECT_EQ(messages.ids(), std::vector<UINT>{IDS_ERR_LOCAL_OPEN});
+    }
+}
+
+TEST(LibraryPath, DeviceNamesWhateverTheirExtension) {
+    for (const char* name : {"NUL", "nul", "nul.txt", "aux.txt", "Aux .txt", "con", "PRN.x.y", "com1", "COM9.pdf",
+                             "lpt1", "LPT0.log", "COM\xB9", "lpt\xB3.txt", "CONIN$", "conout$.x", "nul:stream"})
+        EXPECT_TRUE(IsDeviceName(name)) << name;
+    for (const char* name : {"", "null", "nul1", "auxiliary.txt", "console", "com", "com10", "lpt", "xnul", "a.nul",
+                             "COMA", "guide.pdf"})
+        EXPECT_FALSE(IsDeviceName(name)) << name;
 }
 
 TEST_F(LocalFileTest, MessagesNameTheRequestAndThePath) {
