@@ -121,6 +121,31 @@ TEST(RequestDriver, LocalModeAnswersFromTheLibraryFolder) {
     EXPECT_EQ(login.err, "execute=0 result=0\n");
 }
 
+TEST(RequestDriver, LocalModeStaysInsideTheLibrary) {
+    TempFolder root("tess-driver-escape");
+    root.write("secret.txt", "not a document of the library");
+    root.write("collect\\man\\doc.pdf", "0123456789");
+    const std::string local = "--local \"" + root.path() + "\" ";
+    for (const char* text : {"5151;..\\secret.txt;0-200;", "5151;man/../../secret.txt;0-200;", "5151;NUL;0-200;"}) {
+        ProcessRun bytes = runDriver(local + text);
+        EXPECT_EQ(bytes.exitCode, 1u) << text;
+        EXPECT_EQ(bytes.out, "") << text;
+        EXPECT_TRUE(contains(bytes.err, "message 5088: ")) << bytes.err;
+    }
+
+    root.write("collect\\mount.dat", "Manuals;man\r\nEvil;..\\..\\elsewhere\r\n");
+    ProcessRun evil = runDriver(local + "5270;;;");
+    EXPECT_EQ(evil.exitCode, 1u);
+    EXPECT_EQ(evil.out, "");
+    EXPECT_TRUE(contains(evil.err, "elsewhere contains an invalid path.")) << evil.err;
+
+    root.write("collect\\mount.dat", "Manuals;man\r\n" + std::string(2400, ';') + "Later;later\r\n");
+    ProcessRun cut = runDriver(local + "5270;;;");
+    EXPECT_EQ(cut.exitCode, 0u);
+    EXPECT_EQ(cut.out, "[0.0.0.0];0;man;man;Manuals;");
+    EXPECT_TRUE(contains(cut.err, "message 5097: The local collection list")) << cut.err;
+}
+
 TEST(RequestDriver, BadCommandLines) {
     for (const char* args : {"", "--server 127.0.0.1", "--timeout x 5204;", "--bogus 5204;", "5204; 5203;"}) {
         ProcessRun run = runDriver(args);
