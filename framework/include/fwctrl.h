@@ -80,3 +80,14 @@ public:
     int GetColumnWidth(int nCol) const { return (int)SendMessage(LVM_GETCOLUMNWIDTH, nCol); }
     HIMAGELIST SetImageList(HIMAGELIST hList, int nImageList) { return (HIMAGELIST)SendMessage(LVM_SETIMAGELIST, nImageList, (LPARAM)hList); }
 };
+
+class CProgressCtrl : public CWnd {
+public:
+    // The bar keeps its range as two 16-bit halves of one parameter.
+    void SetRange(short nLower, short nUpper) { SendMessage(PBM_SETRANGE, 0, MAKELPARAM(nLower, nUpper)); }
+    int SetPos(int nPos) { return (int)SendMessage(PBM_SETPOS, nPos); }
+    int GetPos() const { return (int)SendMessage(PBM_GETPOS); }
+    int OffsetPos(int nPos) { return (int)SendMessage(PBM_DELTAPOS, nPos); }
+    int SetStep(int nStep) { return (int)SendMessage(PBM_SETSTEP, nStep); }
+    int StepIt() { return (int)SendMessage(PBM_STEPIT); }
+};

@@ -127,3 +127,29 @@
 #define IDS_NO_OLE                  5164
 #define IDS_NO_VIEWER               5203  // no viewer registered or found
 #define IDS_NO_HILITE               579
+
+// ---------------------------------------------------------------- document viewing
+#define IDD_PROGRESS                108
+#define IDC_PROGRESS_BAR            1003
+#define IDC_PROGRESS_STATUS         1005
+#define IDS_PROGRAM_NAME            571   // the progress dialog's default caption
+
+// The program's own table.
+#define IDS_HIGHLIGHT_URL           540   // "file:///c|/tessxml.tmp"
+#define IDS_HIGHLIGHT_FRAGMENT      541   // "#xml="
+#define IDS_HIGHLIGHT_FILE          559   // "c:\tessxml.tmp"
+#define IDS_FOLIMARK_FOLDER         568   // "folimark"
+
+// The language library.
+#define IDS_CACHE_NOT_CREATED       5083  // %s cache path
+#define IDS_CACHE_WRITE_FAILED      5084  // %s cache path
+#define IDS_NOT_LINEARISED          5085
+#define IDS_COPY_STATUS             5100  // %s document key, %s server address
+#define IDS_CANCEL_COPY             5101  // %s document key; Yes/No
+#define IDS_COPY_CAPTION            5102
+#define IDS_HELPER_NOT_STARTED      5106  // %s viewer program
+#define IDS_DOCUMENT_KEY_REFUSED    5117  // %s document key or path
+#define IDS_HOSTED_VIEWER_UNAVAILABLE 5118
+#define IDS_NO_BROWSER_VIEW         5123
+#define IDS_PRINT_IN_VIEWER         5124
+#define IDS_NO_CACHE_FOLDER         5144

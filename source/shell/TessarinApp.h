@@ -5,6 +5,7 @@
 #include "Profile.h"
 #include "Preferences.h"
 #include "CollectionTable.h"
+#include "DocumentRecord.h"
 #include "TAESvr.h"
 
 class CModuleList;
@@ -42,7 +43,7 @@ public:
     CString GetPassword() const { return m_strPassword; }
     CMailer* GetMailer();
     CPluginModule* GetPluginModule(const char* lpszPluginPath);
-    CString GetLastQuery();
+    virtual CString GetLastQuery();
     void StartAcrobatAutomation();
     void StopAcrobatAutomation();
     CString GetViewerFileName() const;
@@ -86,6 +87,8 @@ public:
     CPtrList m_viewerProcesses{10};
     CDWordArray m_viewerProcessIds;   // the ids of m_viewerProcesses, in the same order
     int m_nSavedMaxOpenDocuments = -1;
+    // The record of the document being opened; a copy that never owns the hit list.
+    DocumentRecord m_currentRecord{};
 
 protected:
     // For console drivers and tests that run requests beside a running Tessarin: an application

@@ -1,0 +1,7 @@
+#include "DocumentRecord.h"
+#include "ServerRequest.h"
+
+void DocumentRecord::FreeHitData() {
+    delete HitData;
+    HitData = nullptr;
+}

@@ -1,0 +1,292 @@
+#include "HelperViewer.h"
+#include "AcroApp.h"
+#include "AcroAVDoc.h"
+#include "DocumentRecord.h"
+#include "DocumentSource.h"
+#include "LocalFileRequest.h"
+#include "MemoryReport.h"
+#include "ProgressDialog.h"
+#include "RequestMessages.h"
+#include "ServerRequest.h"
+#include "TessarinApp.h"
+#include "TessarinDoc.h"
+#include "resource.h"
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+const long kChunkSize = 131072;
+
+// The document key as a path below a folder: "/" separators become "\".
+CString keyAsPath(const char* lpszKey) {
+    CString path(lpszKey);
+    ToBackslashes(path.GetBuffer());
+    path.ReleaseBuffer();
+    return path;
+}
+
+bool fileHoldsBytes(const char* lpszPath) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExA(lpszPath, GetFileExInfoStandard, &data)) return false;
+    return !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && (data.nFileSizeHigh || data.nFileSizeLow);
+}
+
+// Makes every folder on the way to the file (those that exist stay as they are).
+void makeFolders(const CString& strFile) {
+    for (int i = 1; i < strFile.GetLength(); ++i)
+        if (strFile[i] == '\\' && strFile[i - 1] != ':') ::CreateDirectoryA(strFile.Left(i), nullptr);
+}
+
+} // namespace
+
+bool BuildHelperCommandLine(const char* lpszProgram, const char* lpszFile, CString& strCommandLine) {
+    if (strchr(lpszProgram, '"') || strchr(lpszFile, '"')) return false;
+    strCommandLine = CString("\"") + lpszProgram + "\" \"" + lpszFile + "\"";
+    return true;
+}
+
+bool IsSafeDocumentKey(const char* lpszKey) {
+    if (!*lpszKey || *lpszKey == '/' || *lpszKey == '\\' || strchr(lpszKey, ':') || strchr(lpszKey, '"')) return false;
+    const char* part = lpszKey;
+    for (const char* p = lpszKey;; ++p) {
+        if (*p == '/' || *p == '\\' || !*p) {
+            size_t n = static_cast<size_t>(p - part);
+            if (n == 0 || (n == 1 && part[0] == '.') || (n == 2 && part[0] == '.' && part[1] == '.')) return false;
+            if (!*p) return true;
+            part = p + 1;
+        }
+    }
+}
+
+int CHelperViewer::Open(CTessarinDoc* pDocument, HWND hWnd) {
+    m_pDocument = pDocument;
+    m_hViewWnd = hWnd;
+    if (!m_pDocument || !m_pDocument->m_pRecord) {
+        m_bOpenOk = 0;
+        return 0;
+    }
+    const char* key = m_pDocument->m_pRecord->VdkVgwKey;
+    if (strchr(key, '"')) {
+        // It would end the file's quotes on the viewer program's command line.
+        ShowRequestMessage(IDS_DOCUMENT_KEY_REFUSED, MB_OK | MB_ICONSTOP, key);
+        m_bOpenOk = 0;
+        return 0;
+    }
+    CString path = GetLocalFile();
+    if (path.IsEmpty()) {
+        m_bOpenOk = 0;
+        return 0;
+    }
+    return LaunchHelper(path);
+}
+
+void CHelperViewer::Print() { AfxMessageBox(IDS_PRINT_IN_VIEWER, MB_OK | MB_ICONINFORMATION); }
+
+CString CHelperViewer::GetLocalFile() {
+    CTessarinApp* pApp = GetTessarinApp();
+    const CPreferences& prefs = pApp->m_prefs;
+    const char* key = m_pDocument->m_pRecord->VdkVgwKey;
+    if (prefs.m_nDataSrc == 1) {
+        CString collect;
+        collect.LoadString(IDS_COLLECT_FOLDER);
+        return prefs.m_strRootPath + "\\" + collect + "\\" + keyAsPath(key);
+    }
+    if (prefs.m_nDataSrc == 0 && prefs.m_nServerDocTransferMode == 1) {
+        ReportDocumentOpened();
+        CString folimark;
+        folimark.LoadString(IDS_FOLIMARK_FOLDER);
+        return prefs.m_strServerDocRootPath + "\\" + folimark + "\\" + keyAsPath(key);
+    }
+    CString path = GetCachePath();
+    if (path.IsEmpty()) return path;
+    // A copy made earlier in this run is used again; a copy only ever appears complete.
+    if (fileHoldsBytes(path)) return path;
+    return CopyToCache(path);
+}
+
+CString CHelperViewer::CopyToCache(const CString& strCachePath) {
+    CTessarinApp* pApp = GetTessarinApp();
+    const char* key = m_pDocument->m_pRecord->VdkVgwKey;
+
+    CProgressDialog dialog(IDS_COPY_CAPTION);
+    dialog.Create(m_hViewWnd ? CWnd::FromHandle(m_hViewWnd) : nullptr);
+    dialog.SetRange(0, 100);
+    {
+        CString format, status;
+        format.LoadString(IDS_COPY_STATUS);
+        status.Format(format, key, (const char*)pApp->m_prefs.m_strServerIP);
+        dialog.SetStatus(status);
+    }
+
+    CDocumentSource source(m_pDocument);
+    if (!source.Open(1)) return CString();
+
+    std::vector<char> buffer;
+    try {
+        buffer.resize(kChunkSize + 1);
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory("Helper", __LINE__);
+        return CString();
+    }
+
+    // The bytes go to a temporary file beside the copy: the copy's own name appears only once
+    // every byte is there, so an interrupted copy is never taken for a finished one.
+    int folderEnd = strCachePath.ReverseFind('\\');
+    CString folder = strCachePath.Left(folderEnd);
+    makeFolders(strCachePath);
+    char tempName[MAX_PATH];
+    CFile file;
+    if (!::GetTempFileNameA(folder, "tes", 0, tempName)) {
+        ShowRequestMessage(IDS_CACHE_NOT_CREATED, MB_OK | MB_ICONSTOP, (const char*)strCachePath);
+        return CString();
+    }
+    if (!file.Open(tempName, CFile::modeCreate | CFile::modeWrite)) {
+        ::DeleteFileA(tempName);
+        ShowRequestMessage(IDS_CACHE_NOT_CREATED, MB_OK | MB_ICONSTOP, (const char*)strCachePath);
+        return CString();
+    }
+
+    auto cancelled = [&] {
+        if (!dialog.CheckCancelButton()) return false;
+        return ShowRequestMessage(IDS_CANCEL_COPY, MB_YESNO | MB_ICONQUESTION, key) == IDYES;
+    };
+    const long length = source.m_nLength;
+    long offset = 0;
+    bool ok = true;
+    while (offset < length) {
+        if (cancelled()) {
+            ok = false;
+            break;
+        }
+        long want = length - offset < kChunkSize ? length - offset : kChunkSize;
+        int got = source.Read(buffer.data(), offset, want);
+        if (got < 1) {
+            ok = false;
+            break;
+        }
+        offset += got;
+        if (cancelled()) {
+            ok = false;
+            break;
+        }
+        try {
+            file.Write(buffer.data(), static_cast<UINT>(got));
+        } catch (CFileException* e) {
+            e->Delete();
+            ShowRequestMessage(IDS_CACHE_WRITE_FAILED, MB_OK | MB_ICONSTOP, (const char*)strCachePath);
+            ok = false;
+            break;
+        }
+        // In 64 bits: a copy of more than 21 MB would overflow the product in 32.
+        dialog.SetPos(static_cast<int>(static_cast<long long>(offset) * 100 / length));
+        if (cancelled()) {
+            ok = false;
+            break;
+        }
+    }
+    try {
+        file.Close();
+    } catch (CFileException* e) {
+        e->Delete();
+        if (ok) ShowRequestMessage(IDS_CACHE_WRITE_FAILED, MB_OK | MB_ICONSTOP, (const char*)strCachePath);
+        ok = false;
+    }
+    source.Close();
+    dialog.DestroyWindow();
+
+    if (!ok) {
+        ::DeleteFileA(tempName);
+        return CString();
+    }
+    if (!::MoveFileExA(tempName, strCachePath, MOVEFILE_REPLACE_EXISTING)) {
+        ::DeleteFileA(tempName);
+        ShowRequestMessage(IDS_CACHE_WRITE_FAILED, MB_OK | MB_ICONSTOP, (const char*)strCachePath);
+        return CString();
+    }
+    m_pDocument->AddTempFile(strCachePath);
+    return strCachePath;
+}
+
+CString CHelperViewer::GetCachePath() {
+    CTessarinApp* pApp = GetTessarinApp();
+    pApp->SetKey(HKEY_LOCAL_MACHINE);
+    CString cache = pApp->GetProfileStringA("Tessarin", "Cache", "");
+    if (cache.IsEmpty()) {
+        ::MessageBeep(MB_ICONQUESTION);
+        AfxMessageBox(IDS_NO_CACHE_FOLDER, MB_OK | MB_ICONQUESTION);
+        return CString();
+    }
+    // The copy is named by the whole key, so that documents of the same file name in different
+    // collections never share one; the key must therefore stay below the cache folder.
+    const char* key = m_pDocument->m_pRecord->VdkVgwKey;
+    if (!IsSafeDocumentKey(key)) {
+        ShowRequestMessage(IDS_DOCUMENT_KEY_REFUSED, MB_OK | MB_ICONSTOP, key);
+        return CString();
+    }
+    if (cache[cache.GetLength() - 1] != '\\') cache += '\\';
+    return cache + keyAsPath(key);
+}
+
+void CHelperViewer::ReportDocumentOpened() {
+    CTessarinApp* pApp = GetTessarinApp();
+    const DocumentRecord& record = *m_pDocument->m_pRecord;
+    CString format, text;
+    format.LoadString(IDS_REQ_DOCUMENT_OPENED);
+    text.Format(format, (const char*)pApp->GetUserName(), record.CollectionName, record.DocumentNumber,
+                record.DocumentRevision);
+    std::unique_ptr<CServerRequest> request(CreateServerRequest(text));
+    if (request) request->Execute();
+}
+
+int CHelperViewer::IsOpenInViewer(const char* lpszPath) {
+    CTessarinApp* pApp = GetTessarinApp();
+    if (!pApp->m_pAcroApp) pApp->StartAcrobatAutomation();
+    if (!pApp->m_pAcroApp || !lpszPath || !*lpszPath) return 0;
+    const char* slash = strrchr(lpszPath, '\\');
+    const char* name = slash ? slash + 1 : lpszPath;
+    try {
+        long count = pApp->m_pAcroApp->GetNumAVDocs();
+        for (long i = 0; i < count; ++i) {
+            LPDISPATCH pDoc = pApp->m_pAcroApp->GetAVDoc(i);
+            if (!pDoc) continue;
+            CAcroAVDoc doc(pDoc);
+            if (lstrcmpiA(doc.GetTitle(), name) == 0) return 1;
+        }
+    } catch (CException* e) {
+        // The viewer went away meanwhile: it shows nothing.
+        e->Delete();
+    }
+    return 0;
+}
+
+int CHelperViewer::LaunchHelper(const char* lpszPath) {
+    const CPreferences& prefs = GetTessarinApp()->m_prefs;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    if (prefs.m_nWindowSize == 2) {
+        si.dwFlags = STARTF_USESIZE;
+        si.dwXSize = static_cast<DWORD>(prefs.m_nWidth);
+        si.dwYSize = static_cast<DWORD>(prefs.m_nHeight);
+    } else if (prefs.m_nWindowSize == 1) {
+        si.dwFlags = STARTF_USESHOWWINDOW;
+        si.wShowWindow = SW_SHOWMAXIMIZED;
+    }
+    CString commandLine;
+    if (!BuildHelperCommandLine(prefs.m_strHelperName, lpszPath, commandLine)) {
+        ShowRequestMessage(IDS_DOCUMENT_KEY_REFUSED, MB_OK | MB_ICONSTOP, lpszPath);
+        return 0;
+    }
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcessA(prefs.m_strHelperName, commandLine.GetBuffer(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &si, &pi)) {
+        ShowRequestMessage(IDS_HELPER_NOT_STARTED, MB_OK | MB_ICONSTOP, (const char*)prefs.m_strHelperName);
+        return 0;
+    }
+    // The process goes on by itself; the viewer's events plug-in announces it to the main frame.
+    ::WaitForInputIdle(pi.hProcess, 30000);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    return 1;
+}

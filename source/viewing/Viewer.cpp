@@ -1,0 +1,106 @@
+#include "Viewer.h"
+#include "DocumentRecord.h"
+#include "HelperViewer.h"
+#include "MemoryReport.h"
+#include "RequestMessages.h"
+#include "ServerRequest.h"
+#include "TessarinApp.h"
+#include "TessarinDoc.h"
+#include "resource.h"
+#include <memory>
+#include <new>
+
+namespace {
+
+CRITICAL_SECTION* highlightLock() {
+    // Made before any thread can ask for it: the first caller is the user-interface thread.
+    static CRITICAL_SECTION* cs = [] {
+        static CRITICAL_SECTION section;
+        ::InitializeCriticalSection(&section);
+        return &section;
+    }();
+    return cs;
+}
+
+} // namespace
+
+CHighlightFileLock::CHighlightFileLock() { ::EnterCriticalSection(highlightLock()); }
+CHighlightFileLock::~CHighlightFileLock() { ::LeaveCriticalSection(highlightLock()); }
+
+CString HighlightFilePath() {
+    CString path;
+    path.LoadString(IDS_HIGHLIGHT_FILE);
+    return path;
+}
+
+CViewer* CreateViewer(const char* lpszName) {
+    (void)lpszName;
+    CTessarinApp* pApp = GetTessarinApp();
+    if (!pApp) return nullptr;
+    switch (pApp->m_prefs.m_nViewingMethod) {
+    case 0:
+        try {
+            return new CHelperViewer;
+        } catch (const std::bad_alloc&) {
+            CMemoryException().ReportError();
+            return nullptr;
+        }
+    case 1:
+        // The hosted viewer is not part of this build: say so rather than open an empty window.
+        AfxMessageBox(IDS_HOSTED_VIEWER_UNAVAILABLE, MB_OK | MB_ICONINFORMATION);
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+int CViewer::FetchHighlightFile(CServerRequest** ppHitData) {
+    CHighlightFileLock lock;
+    CString path = HighlightFilePath();
+    if (ppHitData)
+        *ppHitData = nullptr;
+    else if (::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
+        ::DeleteFileA(path);
+
+    CWaitCursor wait;
+    CTessarinApp* pApp = GetTessarinApp();
+    if (!pApp || !m_pDocument || !m_pDocument->m_pRecord) return 0;
+    CString query = pApp->GetLastQuery();
+    if (query.IsEmpty()) return 0;
+
+    const DocumentRecord& record = *m_pDocument->m_pRecord;
+    CString format, text;
+    format.LoadString(IDS_REQ_HIGHLIGHT);
+    text.Format(format, record.CollectionName, record.VdkVgwKey, (const char*)query);
+    std::unique_ptr<CServerRequest> request(CreateServerRequest(text));
+    if (!request) return 0;
+
+    int executed = request->Execute();
+    int count = 0;
+    char* reply = nullptr;
+    if (!ppHitData && executed == 1) count = request->GetResult(&reply);
+
+    if (!ppHitData && count > 0 && reply) {
+        CFile file;
+        if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
+            ShowRequestMessage(IDS_ERR_LOCAL_OPEN, MB_OK, (const char*)path);
+            count = 0;
+        } else {
+            try {
+                file.Write(reply, static_cast<UINT>(count));
+                file.Flush();
+                file.Close();
+            } catch (CFileException* e) {
+                e->ReportError();
+                e->Delete();
+                file.Abort();
+                count = 0;
+            }
+        }
+    }
+    if (ppHitData) {
+        *ppHitData = request.release();
+        return 0;
+    }
+    return count > 0 ? count : 0;
+}

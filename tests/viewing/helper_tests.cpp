@@ -1,0 +1,247 @@
+// The external viewer: where the file comes from in each mode, the copy into the cache folder
+// with its progress dialog, and the viewer program's command line.
+#include "HelperViewer.h"
+#include "ViewingSupport.h"
+#include "resource.h"
+#include <mutex>
+
+namespace {
+
+TEST(HelperCommandLine, ProgramAndFileAreQuotedAndAQuoteInEitherIsRefused) {
+    const struct { const char* program; const char* file; bool ok; const char* line; } cases[] = {
+        {"C:\\Viewer\\Acrobat.exe", "C:\\lib\\collect\\a b.pdf", true, "\"C:\\Viewer\\Acrobat.exe\" \"C:\\lib\\collect\\a b.pdf\""},
+        {"v.exe", "x.pdf\" /s \"y.pdf", false, ""},
+        {"v\".exe", "x.pdf", false, ""},
+    };
+    for (const auto& c : cases) {
+        CString line("unchanged");
+        EXPECT_EQ(c.ok, BuildHelperCommandLine(c.program, c.file, line)) << c.file;
+        if (c.ok) EXPECT_STREQ(c.line, line);
+    }
+    // Nothing is cut: a long path keeps its closing quote.
+    std::string longFile = "C:\\" + std::string(600, 'd') + ".pdf";
+    CString line;
+    ASSERT_TRUE(BuildHelperCommandLine("v.exe", longFile.c_str(), line));
+    EXPECT_EQ("\"v.exe\" \"" + longFile + "\"", std::string(line));
+}
+
+TEST(HelperCacheKey, OnlyRelativeKeysThatStayBelowTheFolderNameACopy) {
+    const struct { const char* key; bool ok; } cases[] = {
+        {"manuals/docs/guide.pdf", true}, {"guide.pdf", true}, {"a\\b.pdf", true}, {"a..b/c.pdf", true},
+        {"../guide.pdf", false}, {"a/../../guide.pdf", false}, {"a/./b.pdf", false}, {"/abs/b.pdf", false},
+        {"\\abs\\b.pdf", false}, {"C:/b.pdf", false}, {"a//b.pdf", false}, {"a/", false}, {"", false},
+        {"a\"b.pdf", false}, {"..", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.ok, IsSafeDocumentKey(c.key)) << c.key;
+}
+
+class HelperTest : public ViewingTest {
+protected:
+    std::string recorderLine(const std::string& file) { return "\"" + RecorderPath() + "\" \"" + file + "\""; }
+    // Opens the record through a temporary document as the application does; Open's result.
+    int openWithHelper(const DocumentRecord& record, int* pOpenOk = nullptr) {
+        auto doc = OpenDocument(record);
+        EXPECT_TRUE(doc);
+        if (!doc) return -1;
+        int result = doc->m_pViewer->Open(doc.get(), nullptr);
+        if (pOpenOk) *pOpenOk = doc->m_pViewer->m_bOpenOk;
+        return result;
+    }
+    // Server mode with a cache folder of the test's own.
+    std::string useCache() {
+        std::string cache = folder.path() + "\\cache";
+        CreateDirectoryA(cache.c_str(), nullptr);
+        app.SetMachineValue("Cache", cache);
+        return cache;
+    }
+    // Every file below the folder, as paths relative to it.
+    static void listFiles(const std::string& dir, const std::string& prefix, std::vector<std::string>& out) {
+        WIN32_FIND_DATAA fd;
+        HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
+        if (h == INVALID_HANDLE_VALUE) return;
+        do {
+            std::string name = fd.cFileName;
+            if (name == "." || name == "..") continue;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) listFiles(dir + "\\" + name, prefix + name + "\\", out);
+            else out.push_back(prefix + name);
+        } while (FindNextFileA(h, &fd));
+        FindClose(h);
+    }
+    static std::vector<std::string> filesBelow(const std::string& dir) {
+        std::vector<std::string> out;
+        listFiles(dir, "", out);
+        return out;
+    }
+};
+
+TEST_F(HelperTest, LocalModeStartsTheViewerOnTheLibraryFileWithoutACopy) {
+    app.m_prefs.m_nDataSrc = 1;
+    app.m_prefs.m_strRootPath = folder.path().c_str();
+    int ok = -1;
+    EXPECT_EQ(1, openWithHelper(MakeRecord("Manuals/docs/guide.pdf"), &ok));
+    EXPECT_EQ(1, ok);
+    auto launches = Launches();
+    ASSERT_EQ(1u, launches.size());
+    EXPECT_EQ(recorderLine(folder.path() + "\\collect\\Manuals\\docs\\guide.pdf"), launches[0]);
+    EXPECT_TRUE(server.Texts().empty());
+    EXPECT_TRUE(messages.calls.empty());
+}
+
+TEST_F(HelperTest, SharedServerFolderReportsTheOpeningEvenWhenTheFileIsMissing) {
+    app.m_prefs.m_nServerDocTransferMode = 1;
+    app.m_prefs.m_strServerDocRootPath = (folder.path() + "\\share").c_str();
+    app.m_strUserName = "anna";
+    EXPECT_EQ(1, openWithHelper(MakeRecord("Manuals/guide.pdf", "Manuals", "TD-100")));
+    auto texts = server.Texts();
+    ASSERT_EQ(1u, texts.size());
+    EXPECT_EQ("5206;anna;Manuals;TD-100;B;", texts[0]);
+    auto launches = Launches();
+    ASSERT_EQ(1u, launches.size());
+    EXPECT_EQ(recorderLine(folder.path() + "\\share\\folimark\\Manuals\\guide.pdf"), launches[0]);
+}
+
+TEST_F(HelperTest, ServerModeCopiesTheDocumentRangeByRangeOnceWithItsProgress) {
+    std::string cache = useCache();
+    const size_t kChunk = 131072;
+    const struct { const char* key; size_t size; std::vector<std::string> ranges; } cases[] = {
+        {"Manuals/docs/big.pdf", 3 * kChunk + 65536,
+         {"0-1023", "0-131071", "131072-262143", "262144-393215", "393216-458751"}},
+        {"Manuals/docs/even.pdf", 2 * kChunk, {"0-1023", "0-131071", "131072-262143"}},
+        {"Manuals/small.pdf", 700, {"0-1023", "0-699"}},
+    };
+    std::mutex mutex;
+    std::string status;
+    server.onRange = [&](int) {
+        HWND dlg = FindWindowA("#32770", "Copying Document");
+        std::lock_guard<std::mutex> lock(mutex);
+        char text[256] = "";
+        if (dlg) GetDlgItemTextA(dlg, IDC_PROGRESS_STATUS, text, sizeof text);
+        status = dlg && IsWindowVisible(dlg) ? text : "no dialog";
+    };
+    size_t launched = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        size_t before = server.Ranges().size();
+        std::string pdf = MakeLinearisedPdf(c.size, unsigned(c.size));
+        server.AddDocument(std::string("/") + c.key, pdf);
+        EXPECT_EQ(1, openWithHelper(MakeRecord(c.key)));
+        auto ranges = server.Ranges();
+        EXPECT_EQ(c.ranges, std::vector<std::string>(ranges.begin() + before, ranges.end()));
+        std::string copy = cache + "\\" + c.key;
+        for (char& ch : copy) if (ch == '/') ch = '\\';
+        EXPECT_TRUE(ReadFile(copy) == pdf);
+        EXPECT_EQ("Copying " + std::string(c.key) + " from the document server 127.0.0.1...", status);
+        EXPECT_FALSE(FindWindowA("#32770", "Copying Document"));
+        auto launches = Launches(++launched);
+        ASSERT_EQ(launched, launches.size());
+        EXPECT_EQ(recorderLine(copy), launches.back());
+
+        // A second opening in this run takes the copy: no byte is asked again.
+        size_t after = server.Ranges().size();
+        EXPECT_EQ(1, openWithHelper(MakeRecord(c.key)));
+        EXPECT_EQ(after, server.Ranges().size());
+        EXPECT_EQ(recorderLine(copy), Launches(++launched).back());
+    }
+    // Only the finished copies are there, each entered to be deleted when the program ends.
+    EXPECT_EQ((std::vector<std::string>{"Manuals\\docs\\big.pdf", "Manuals\\docs\\even.pdf", "Manuals\\small.pdf"}),
+              filesBelow(cache));
+    EXPECT_EQ(3, app.m_tempFiles.GetCount());
+    EXPECT_TRUE(messages.calls.empty());
+}
+
+TEST_F(HelperTest, DocumentsOfTheSameFileNameInTwoCollectionsGetCopiesOfTheirOwn) {
+    std::string cache = useCache();
+    std::string first = MakeLinearisedPdf(5000, 1), second = MakeLinearisedPdf(6000, 2);
+    server.AddDocument("/Manuals/guide.pdf", first);
+    server.AddDocument("/Notes/guide.pdf", second);
+    EXPECT_EQ(1, openWithHelper(MakeRecord("Manuals/guide.pdf", "Manuals")));
+    EXPECT_EQ(1, openWithHelper(MakeRecord("Notes/guide.pdf", "Notes")));
+    EXPECT_TRUE(ReadFile(cache + "\\Manuals\\guide.pdf") == first);
+    EXPECT_TRUE(ReadFile(cache + "\\Notes\\guide.pdf") == second);
+    auto launches = Launches(2);
+    ASSERT_EQ(2u, launches.size());
+    EXPECT_EQ(recorderLine(cache + "\\Notes\\guide.pdf"), launches[1]);
+}
+
+TEST_F(HelperTest, CancelAnsweredYesLeavesNoFileAndNoCancelsNothing) {
+    std::string cache = useCache();
+    std::string pdf = MakeLinearisedPdf(5 * 131072);
+    server.AddDocument("/Manuals/big.pdf", pdf);
+    // Cancel is pressed while the third range is on its way.
+    server.onRange = [&](int number) {
+        if (number == 3) PostMessageA(FindWindowA("#32770", "Copying Document"), WM_COMMAND, IDCANCEL, 0);
+    };
+    messages.answers = {IDNO};
+    EXPECT_EQ(1, openWithHelper(MakeRecord("Manuals/big.pdf")));
+    EXPECT_TRUE(ReadFile(cache + "\\Manuals\\big.pdf") == pdf);
+    ASSERT_EQ(1u, messages.calls.size());
+    EXPECT_EQ(UINT(IDS_CANCEL_COPY), messages.calls[0].id);
+    EXPECT_STREQ("Stop copying Manuals/big.pdf?", messages.calls[0].text);
+    EXPECT_EQ(UINT(MB_YESNO | MB_ICONQUESTION), messages.calls[0].flags);
+
+    server.AddDocument("/Manuals/other.pdf", pdf);
+    size_t before = server.Ranges().size();
+    server.onRange = [&](int number) {
+        if (number == int(before) + 3) PostMessageA(FindWindowA("#32770", "Copying Document"), WM_COMMAND, IDCANCEL, 0);
+    };
+    messages.calls.clear();
+    messages.answers = {IDYES};
+    int ok = -1;
+    EXPECT_EQ(0, openWithHelper(MakeRecord("Manuals/other.pdf"), &ok));
+    EXPECT_EQ(0, ok);
+    EXPECT_EQ(std::vector<UINT>{UINT(IDS_CANCEL_COPY)}, messages.ids());
+    EXPECT_EQ(std::vector<std::string>{"Manuals\\big.pdf"}, filesBelow(cache));
+    EXPECT_EQ(before + 3, server.Ranges().size());
+    EXPECT_EQ(1u, Launches(2, 500).size());
+    EXPECT_FALSE(FindWindowA("#32770", "Copying Document"));
+}
+
+TEST_F(HelperTest, RefusalsStartNothingAndLeaveNoFile) {
+    struct Case {
+        const char* name;
+        const char* key;
+        std::string pdf;     // served under "/" and the key when not empty
+        bool cache;          // the cache folder is set
+        std::vector<UINT> messages;
+        bool asksBytes;
+    };
+    std::string good = MakeLinearisedPdf(3 * 131072);
+    const Case cases[] = {
+        {"quote in the key", "Manuals/a\" /x \"b.pdf", good, true, {IDS_DOCUMENT_KEY_REFUSED}, false},
+        {"key leaves the cache folder", "../../outside.pdf", good, true, {IDS_DOCUMENT_KEY_REFUSED}, false},
+        {"no cache folder", "Manuals/nocache.pdf", good, false, {IDS_NO_CACHE_FOLDER}, false},
+        {"not linearised", "Manuals/flat.pdf", "%PDF-1.4\n" + std::string(3000, 'x'), true, {IDS_NOT_LINEARISED}, true},
+        {"document the server lacks", "Manuals/none.pdf", "", true, {}, true},
+        {"a range that brings nothing", "Manuals/short.pdf", good.substr(0, 131072 + 500), true, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string cache = folder.path() + "\\cache-" + std::to_string(&c - cases);
+        CreateDirectoryA(cache.c_str(), nullptr);
+        app.SetMachineValue("Cache", c.cache ? cache : "");
+        if (!c.pdf.empty()) server.AddDocument(std::string("/") + c.key, c.pdf);
+        size_t before = server.Ranges().size();
+        messages.calls.clear();
+        int ok = -1;
+        EXPECT_EQ(0, openWithHelper(MakeRecord(c.key), &ok));
+        EXPECT_EQ(0, ok);
+        EXPECT_EQ(c.messages, messages.ids());
+        EXPECT_EQ(c.asksBytes, server.Ranges().size() > before);
+        EXPECT_TRUE(filesBelow(cache).empty());
+    }
+    EXPECT_TRUE(Launches(1, 300).empty());
+    EXPECT_FALSE(Exists(folder.path() + "\\..\\outside.pdf"));
+}
+
+TEST_F(HelperTest, AViewerProgramThatCannotStartIsReported) {
+    app.m_prefs.m_nDataSrc = 1;
+    app.m_prefs.m_strRootPath = folder.path().c_str();
+    app.m_prefs.m_strHelperName = (folder.path() + "\\no viewer.exe").c_str();
+    int ok = -1;
+    EXPECT_EQ(0, openWithHelper(MakeRecord("Manuals/guide.pdf"), &ok));
+    EXPECT_EQ(1, ok);   // the file was there; only the program failed
+    ASSERT_EQ(std::vector<UINT>{UINT(IDS_HELPER_NOT_STARTED)}, messages.ids());
+    EXPECT_NE(std::string::npos, std::string(messages.calls[0].text).find("no viewer.exe"));
+}
+
+} // namespace
