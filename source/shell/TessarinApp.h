@@ -88,7 +88,7 @@ public:
     CDWordArray m_viewerProcessIds;   // the ids of m_viewerProcesses, in the same order
     int m_nSavedMaxOpenDocuments = -1;
     // The record of the document being opened; a copy that never owns the hit list.
-    DocumentRecord m_currentRecord{};
+    DocumentRecord m_currentRecord;
 
 protected:
     // For console drivers and tests that run requests beside a running Tessarin: an application

@@ -41,12 +41,12 @@ BOOL CTessarinDoc::OnNewDocument() { return CDocument::OnNewDocument(); }
 BOOL CTessarinDoc::OnOpenDocument(const char* lpszPathName) {
     CTessarinApp* pApp = GetTessarinApp();
     try {
+        // A copy never takes the hit list along: the listed record keeps it.
         m_pRecord.reset(new DocumentRecord(pApp->m_currentRecord));
     } catch (const std::bad_alloc&) {
         CMemoryException().ReportError();
         return FALSE;
     }
-    m_pRecord->HitData = nullptr;   // the listed record keeps its hit list
     SetPathFromRecord();
     m_pViewer.reset(CreateViewer(lpszPathName));
     return m_pViewer != nullptr;

@@ -54,11 +54,11 @@ CViewer* CreateViewer(const char* lpszName) {
     }
 }
 
-int CViewer::FetchHighlightFile(CServerRequest** ppHitData) {
+int CViewer::FetchHighlightFile(std::unique_ptr<CServerRequest>* pHitData) {
     CHighlightFileLock lock;
     CString path = HighlightFilePath();
-    if (ppHitData)
-        *ppHitData = nullptr;
+    if (pHitData)
+        pHitData->reset();
     else if (::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
         ::DeleteFileA(path);
 
@@ -78,9 +78,9 @@ int CViewer::FetchHighlightFile(CServerRequest** ppHitData) {
     int executed = request->Execute();
     int count = 0;
     char* reply = nullptr;
-    if (!ppHitData && executed == 1) count = request->GetResult(&reply);
+    if (!pHitData && executed == 1) count = request->GetResult(&reply);
 
-    if (!ppHitData && count > 0 && reply) {
+    if (!pHitData && count > 0 && reply) {
         CFile file;
         if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
             ShowRequestMessage(IDS_ERR_LOCAL_OPEN, MB_OK, (const char*)path);
@@ -98,8 +98,8 @@ int CViewer::FetchHighlightFile(CServerRequest** ppHitData) {
             }
         }
     }
-    if (ppHitData) {
-        *ppHitData = request.release();
+    if (pHitData) {
+        *pHitData = std::move(request);
         return 0;
     }
     return count > 0 ? count : 0;

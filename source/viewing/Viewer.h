@@ -3,6 +3,7 @@
 // makes the one the settings choose.
 #pragma once
 #include "framework.h"
+#include <memory>
 
 class CTessarinDoc;
 class CServerRequest;
@@ -25,7 +26,7 @@ public:
     // pointer the reply goes to the highlight file and its byte count is returned; with one,
     // no file is written, the executed request (or none) is handed over to the caller, and 0
     // is returned.
-    int FetchHighlightFile(CServerRequest** ppHitData = nullptr);
+    int FetchHighlightFile(std::unique_ptr<CServerRequest>* pHitData = nullptr);
 
     CTessarinDoc* m_pDocument = nullptr;
     int m_bOpenOk = 1;

@@ -90,7 +90,6 @@ std::vector<std::string> DocumentServer::Texts() {
 
 std::unique_ptr<CTessarinDoc> ViewingTest::OpenDocument(const DocumentRecord& record) {
     app.m_currentRecord = record;
-    app.m_currentRecord.HitData = nullptr;
     std::unique_ptr<CTessarinDoc> doc(new CTessarinDoc);
     doc->m_bAutoDelete = FALSE;
     if (!doc->OnOpenDocument(record.VdkVgwKey)) return nullptr;

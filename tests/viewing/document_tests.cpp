@@ -39,10 +39,9 @@ class DocumentTest : public ViewingTest {};
 
 TEST_F(DocumentTest, TheDocumentKeepsACopyOfTheCurrentRecordWithoutItsHitList) {
     int deleted = 0;
-    CountedRequest listed(deleted);
     DocumentRecord record = MakeRecord("Manuals/docs/guide.pdf", "Manuals", "TD-100", "Installation Guide");
     app.m_currentRecord = record;
-    app.m_currentRecord.HitData = &listed;   // as a listed record that holds its hit list
+    app.m_currentRecord.HitData.reset(new CountedRequest(deleted));   // as a listed record holds its hit list
     CTessarinDoc doc;
     doc.m_bAutoDelete = FALSE;
     ASSERT_TRUE(doc.OnOpenDocument("C:\\somewhere\\guide.pdf"));
@@ -53,8 +52,9 @@ TEST_F(DocumentTest, TheDocumentKeepsACopyOfTheCurrentRecordWithoutItsHitList) {
     EXPECT_TRUE(dynamic_cast<CHelperViewer*>(doc.m_pViewer.get()));
     doc.SetTitle("C:\\somewhere\\guide.pdf");
     EXPECT_STREQ("TD-100 Installation Guide", doc.GetTitle());
-    app.m_currentRecord.HitData = nullptr;
     EXPECT_EQ(0, deleted);
+    app.m_currentRecord.FreeHitData();
+    EXPECT_EQ(1, deleted);
 }
 
 TEST_F(DocumentTest, TheViewingMethodChoosesTheViewerAndTheHostedOneIsRefusedWithAMessage) {
@@ -85,7 +85,7 @@ TEST_F(DocumentTest, ClosingTheDocumentClosesItsViewerAndFreesTheCopysHitList) {
         app.m_currentRecord = MakeRecord("Manuals/guide.pdf");
         ASSERT_TRUE(doc.OnOpenDocument("guide.pdf"));
         doc.m_pViewer.reset(new CountingViewer(counts));
-        doc.m_pRecord->HitData = new CountedRequest(deleted);
+        doc.m_pRecord->HitData.reset(new CountedRequest(deleted));
     }
     EXPECT_EQ(1, counts.close);
     EXPECT_EQ(1, counts.destroyed);

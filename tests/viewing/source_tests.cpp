@@ -2,7 +2,6 @@
 #include "DocumentSource.h"
 #include "ViewingSupport.h"
 #include "resource.h"
-#include <atomic>
 #include <thread>
 
 namespace {
@@ -151,12 +150,11 @@ TEST_F(HighlightTest, TheHitListGoesToTheFileOrToTheCaller) {
 
     // With an out pointer: no file, the executed request is handed over.
     DeleteFileA(path.c_str());
-    CServerRequest* pHits = reinterpret_cast<CServerRequest*>(1);
+    std::unique_ptr<CServerRequest> pHits;
     EXPECT_EQ(0, viewer.FetchHighlightFile(&pHits));
     ASSERT_TRUE(pHits);
-    std::unique_ptr<CServerRequest> owned(pHits);
     char* reply = nullptr;
-    ASSERT_EQ(int(xml.size()), owned->GetResult(&reply));
+    ASSERT_EQ(int(xml.size()), pHits->GetResult(&reply));
     EXPECT_EQ(xml, std::string(reply, xml.size()));
     EXPECT_FALSE(Exists(path));
 
@@ -166,38 +164,42 @@ TEST_F(HighlightTest, TheHitListGoesToTheFileOrToTheCaller) {
     EXPECT_FALSE(Exists(path));
     app.lastQuery = "";
     EXPECT_EQ(0, viewer.FetchHighlightFile(&pHits));
-    EXPECT_EQ(nullptr, pHits);
+    EXPECT_FALSE(pHits);
     EXPECT_TRUE(messages.calls.empty());
 }
 
-TEST_F(HighlightTest, TwoDocumentsFetchingAtOnceEachReadTheirOwnHits) {
-    // Both fetch on worker threads, as the hosted viewer's highlight workers do, and read the
-    // file back while they hold the lock.
+TEST_F(HighlightTest, ADocumentReadingTheFileKeepsTheNextOneFromWritingIt) {
+    // Both fetch on worker threads, as the hosted viewer's highlight workers do. The first reads
+    // its file only after the second has started to fetch: holding the lock from its write to
+    // its read, it still reads its own hits.
     app.lastQuery = "<MANY>install";
-    const int kDocs = 2, kRounds = 6;
     std::vector<std::unique_ptr<CTessarinDoc>> docs;
-    for (int i = 0; i < kDocs; ++i) {
+    for (int i = 0; i < 2; ++i) {
         std::string key = "c/doc" + std::to_string(i) + ".pdf";
-        server.AddHitList(key, "<XML>hits of " + key + std::string(20000, char('a' + i)) + "</XML>");
+        server.AddHitList(key, "<XML>hits of " + key + "</XML>");
         docs.push_back(OpenDocument(MakeRecord(key.c_str())));
         docs.back()->m_pViewer->m_pDocument = docs.back().get();
     }
-    std::atomic<int> wrong{0}, read{0};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kDocs; ++i) {
-        threads.emplace_back([&, i] {
-            for (int round = 0; round < kRounds; ++round) {
-                CHighlightFileLock lock;
-                int n = docs[i]->m_pViewer->FetchHighlightFile();
-                std::string bytes = ReadFile((const char*)HighlightFilePath());
-                if (n > 0) ++read;
-                if (bytes.find("hits of c/doc" + std::to_string(i)) == std::string::npos) ++wrong;
-            }
-        });
-    }
-    for (auto& t : threads) t.join();
-    EXPECT_EQ(kDocs * kRounds, read.load());
-    EXPECT_EQ(0, wrong.load());
+    HANDLE written = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::string firstRead, secondRead;
+    std::thread first([&] {
+        CHighlightFileLock lock;
+        docs[0]->m_pViewer->FetchHighlightFile();
+        SetEvent(written);
+        Sleep(500);
+        firstRead = ReadFile((const char*)HighlightFilePath());
+    });
+    std::thread second([&] {
+        WaitForSingleObject(written, INFINITE);
+        CHighlightFileLock lock;
+        docs[1]->m_pViewer->FetchHighlightFile();
+        secondRead = ReadFile((const char*)HighlightFilePath());
+    });
+    first.join();
+    second.join();
+    CloseHandle(written);
+    EXPECT_EQ("<XML>hits of c/doc0.pdf</XML>", firstRead);
+    EXPECT_EQ("<XML>hits of c/doc1.pdf</XML>", secondRead);
 }
 
 } // namespace
