@@ -126,8 +126,8 @@ CString CHelperViewer::CopyToCache(const CString& strCachePath) {
     std::vector<char> buffer;
     try {
         buffer.resize(kChunkSize + 1);
-    } catch (const std::bad_alloc&) {
-        ReportOutOfMemory("Helper", __LINE__);
+    } catch (const std::bad_alloc& e) {
+        ReportNoMemory(e, "Helper", __LINE__);
         return CString();
     }
 

@@ -1,5 +1,4 @@
 #include "TessarinDoc.h"
-#include "MemoryReport.h"
 #include "TessBrowserView.h"
 #include "TessarinApp.h"
 #include "resource.h"

@@ -1,7 +1,6 @@
 #include "Viewer.h"
 #include "DocumentRecord.h"
 #include "HelperViewer.h"
-#include "MemoryReport.h"
 #include "RequestMessages.h"
 #include "ServerRequest.h"
 #include "TessarinApp.h"
