@@ -30,8 +30,10 @@ reg "$MACHINE" /v HOMEPATH /d "$(winpath "$BUILD/bin")"
 reg "$MACHINE" /v Cache /d "$(winpath "$BUILD/cache")"
 reg "$MACHINE" /v MaxServerCollections /t REG_DWORD /d 15
 
-# The viewer stand-in registers itself as the PDF handler and automation server.
+# The viewer stand-in registers itself as the PDF handler and automation server; the event
+# broker is registered as the installation registers it.
 wine "$BUILD/bin/Viewer/Acrobat.exe" /register </dev/null >/dev/null 2>&1
+wine regsvr32 /s "$BUILD/bin/TAESvr.dll" </dev/null >/dev/null 2>&1
 
 # Local mode over the sample library (an empty library when it has not been built).
 LIBRARY=$BUILD/library

@@ -5,8 +5,8 @@
 #include "Profile.h"
 #include "Preferences.h"
 #include "CollectionTable.h"
-#include "DocumentRecord.h"
 #include "TAESvr.h"
+#include "DocumentRecord.h"
 
 class CModuleList;
 class CPluginModule;
@@ -87,8 +87,7 @@ public:
     CPtrList m_viewerProcesses{10};
     CDWordArray m_viewerProcessIds;   // the ids of m_viewerProcesses, in the same order
     int m_nSavedMaxOpenDocuments = -1;
-    // The record of the document being opened; a copy that never owns the hit list.
-    DocumentRecord m_currentRecord;
+    DocumentRecord m_currentRecord;   // the record opened last
 
 protected:
     // For console drivers and tests that run requests beside a running Tessarin: an application
