@@ -3,7 +3,9 @@
 #pragma once
 #include <windows.h>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace testpdf {
 
@@ -30,6 +32,85 @@ inline std::string MakePdf(int pages) {
         char num[16];
         std::snprintf(num, sizeof(num), "%-10zu", value);
         body.replace(at, 10, num);
+    };
+    fill("##########", firstEnd);
+    fill("@@@@@@@@@@", body.size());
+    return body;
+}
+
+// One outline item of MakeOutlinedPdf: its level (1 for the top level, each child one deeper than
+// the item before it), its title, and the page it leads to (from 0); kNoAction gives no action at
+// all, kUriAction an action that leads to no page.
+struct OutlineItem {
+    int level;
+    std::string title;
+    int page;
+    bool open = false;
+};
+constexpr int kNoAction = -1;
+constexpr int kUriAction = -2;
+
+// A PDF of `pages` pages with an outline and, when fileId is not empty, a permanent identifier
+// (given as hexadecimal digits) as its first /ID element. Items whose page is odd use a /Dest
+// array, even ones a go-to action, so both forms are read.
+inline std::string MakeOutlinedPdf(int pages, const std::vector<OutlineItem>& items, const std::string& fileId = "") {
+    // Objects: 1 catalogue, 2 outline root, 3 page tree, 4.. pages, then one per item.
+    const int firstPage = 4, firstItem = 4 + pages;
+    std::vector<std::string> objects(static_cast<size_t>(firstItem + (int)items.size()));
+    auto ref = [](int n) { return std::to_string(n) + " 0 R"; };
+    objects[1] = "<< /Type /Catalog /Pages 3 0 R /Outlines 2 0 R >>";
+    std::string kids;
+    for (int i = 0; i < pages; ++i) {
+        kids += ref(firstPage + i) + " ";
+        objects[(size_t)(firstPage + i)] = "<< /Type /Page /Parent 3 0 R /MediaBox [ 0 0 612 792 ] >>";
+    }
+    objects[3] = "<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(pages) + " >>";
+    // Parent, first and last child, previous and next sibling of each item (-1: the root).
+    const int n = (int)items.size();
+    std::vector<int> parent(n, -1), first(n, -1), last(n, -1), prev(n, -1), next(n, -1), count(n, 0);
+    int rootFirst = -1, rootLast = -1;
+    std::vector<int> stack;   // the open path: the last item seen at each level
+    for (int i = 0; i < n; ++i) {
+        while ((int)stack.size() >= items[(size_t)i].level) stack.pop_back();
+        int p = stack.empty() ? -1 : stack.back();
+        parent[(size_t)i] = p;
+        int& f = p < 0 ? rootFirst : first[(size_t)p];
+        int& l = p < 0 ? rootLast : last[(size_t)p];
+        if (f < 0) f = i;
+        if (l >= 0) { next[(size_t)l] = i; prev[(size_t)i] = l; }
+        l = i;
+        for (int a = p; a >= 0; a = parent[(size_t)a]) ++count[(size_t)a];
+        stack.push_back(i);
+    }
+    auto item = [&](int i) { return firstItem + i; };
+    objects[2] = "<< /Type /Outlines" + (rootFirst >= 0 ? " /First " + ref(item(rootFirst)) + " /Last " + ref(item(rootLast)) : std::string()) +
+                 " /Count " + std::to_string(n) + " >>";
+    for (int i = 0; i < n; ++i) {
+        const OutlineItem& it = items[(size_t)i];
+        std::string d = "<< /Title (" + it.title + ") /Parent " + ref(parent[(size_t)i] < 0 ? 2 : item(parent[(size_t)i]));
+        if (first[(size_t)i] >= 0)
+            d += " /First " + ref(item(first[(size_t)i])) + " /Last " + ref(item(last[(size_t)i])) + " /Count " +
+                 std::to_string(it.open ? count[(size_t)i] : -count[(size_t)i]);
+        if (prev[(size_t)i] >= 0) d += " /Prev " + ref(item(prev[(size_t)i]));
+        if (next[(size_t)i] >= 0) d += " /Next " + ref(item(next[(size_t)i]));
+        if (it.page == kUriAction) d += " /A << /S /URI /URI (http://example.com/) >>";
+        else if (it.page >= 0 && it.page % 2 == 1) d += " /Dest [ " + ref(firstPage + it.page) + " /XYZ 72 720 0 ]";
+        else if (it.page >= 0) d += " /A << /S /GoTo /D [ " + ref(firstPage + it.page) + " /Fit ] >>";
+        objects[(size_t)item(i)] = d + " >>";
+    }
+    // The linearisation hints come first, numbered after the rest.
+    std::string body = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    body += std::to_string(objects.size()) + " 0 obj\n<< /Linearized 1 /L @@@@@@@@@@ /E ########## /N " +
+            std::to_string(pages) + " >>\nendobj\n";
+    for (size_t k = 1; k < objects.size(); ++k) body += std::to_string(k) + " 0 obj\n" + objects[k] + "\nendobj\n";
+    const size_t firstEnd = body.size();
+    body += "trailer\n<< /Root 1 0 R /Size " + std::to_string(objects.size() + 1);
+    if (!fileId.empty()) body += " /ID [ <" + fileId + "> <" + fileId + "> ]";
+    body += " >>\n%%EOF\n";
+    auto fill = [&](const char* mark, size_t value) {
+        char num[16];
+        std::snprintf(num, sizeof(num), "%-10zu", value);
+        body.replace(body.find(mark), 10, num);
     };
     fill("##########", firstEnd);
     fill("@@@@@@@@@@", body.size());

@@ -21,7 +21,7 @@ HRESULT AcroAVPageView::Call(DISPID id, const DispatchArgs& args, VARIANT& resul
         LONG page = 0;
         if (args.count() < 1) return DISP_E_BADPARAMCOUNT;
         if (!args.Int(0, page)) { argErr = 0; return DISP_E_TYPEMISMATCH; }
-        SetBool(result, doc_->isOpen() && doc_->GoTo((int)page));
+        SetBool(result, doc_->isOpen() && GoToPage(session_, doc_, (int)page));
         return S_OK;
     }
     case kPageViewGetPageNum:

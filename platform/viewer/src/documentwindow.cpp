@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "host/pluginhost.h"
 #include "viewerauto.h"
 
 namespace viewer {
@@ -38,6 +39,8 @@ HWND DocumentWindow::Open(ViewerSession& session, const DocumentPtr& doc, int sh
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
                                 nullptr, GetModuleHandleA(nullptr), &holder);
     if (!hwnd) return nullptr;
+    if (DocumentWindow* self = reinterpret_cast<DocumentWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)))
+        self->UpdateMenuBar(hwnd);
     ShowWindow(hwnd, showCmd);
     UpdateWindow(hwnd);
     return hwnd;
@@ -58,6 +61,10 @@ LRESULT CALLBACK DocumentWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, 
     if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
     if (msg == WM_NCDESTROY) {
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+        if (HMENU menu = GetMenu(hwnd)) {
+            SetMenu(hwnd, nullptr);
+            DestroyMenu(menu);
+        }
         self->doc_->DetachWindow();
         self->session_.documents.Remove(self->doc_.get());
         delete self;
@@ -69,7 +76,37 @@ LRESULT CALLBACK DocumentWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, 
 LRESULT DocumentWindow::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_ACTIVATE:
-        if (LOWORD(wParam) != WA_INACTIVE) session_.documents.SetActive(doc_.get());
+        if (LOWORD(wParam) != WA_INACTIVE) {
+            session_.documents.SetActive(doc_.get());
+            if (session_.host) session_.host->DocumentActivated(doc_);
+        }
+        break;
+    case WM_CLOSE:
+        if (PluginHost* host = session_.host) {
+            // The close may destroy this window and this object: nothing of it is used after.
+            DocumentPtr doc = doc_;
+            host->RequestClose(doc);
+            return 0;
+        }
+        break;
+    case WM_INITMENU:
+        UpdateMenuBar(hwnd);
+        break;
+    case WM_INITMENUPOPUP:
+        if (PluginHost* host = session_.host) {
+            HMENU popup = reinterpret_cast<HMENU>(wParam);
+            for (int i = 0, n = GetMenuItemCount(popup); i < n; ++i) {
+                UINT id = GetMenuItemID(popup, i);
+                if (id == 0 || id == (UINT)-1) continue;
+                EnableMenuItem(popup, i, MF_BYPOSITION | (host->ItemEnabled(id) ? MF_ENABLED : MF_GRAYED));
+            }
+        }
+        break;
+    case WM_COMMAND:
+        if (HIWORD(wParam) == 0 && lParam == 0 && session_.host) {
+            session_.host->ExecuteItem(LOWORD(wParam));
+            return 0;
+        }
         break;
     case WM_PAINT:
         Paint(hwnd);
@@ -78,8 +115,8 @@ LRESULT DocumentWindow::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         switch (wParam) {
         case VK_NEXT: case VK_RIGHT: case VK_DOWN: Step(1); return 0;
         case VK_PRIOR: case VK_LEFT: case VK_UP: Step(-1); return 0;
-        case VK_HOME: doc_->GoTo(0); return 0;
-        case VK_END: doc_->GoTo(doc_->pageCount() - 1); return 0;
+        case VK_HOME: GoToPage(session_, doc_, 0); return 0;
+        case VK_END: GoToPage(session_, doc_, doc_->pageCount() - 1); return 0;
         }
         break;
     }
@@ -87,7 +124,18 @@ LRESULT DocumentWindow::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 }
 
 void DocumentWindow::Step(int pages) {
-    doc_->GoTo(doc_->currentPage() + pages);
+    GoToPage(session_, doc_, doc_->currentPage() + pages);
+}
+
+void DocumentWindow::UpdateMenuBar(HWND hwnd) {
+    PluginHost* host = session_.host;
+    if (!host || (GetMenu(hwnd) && menuVersion_ == host->menus.version())) return;
+    HMENU bar = host->menus.BuildMenuBar();
+    if (!bar) return;
+    HMENU old = GetMenu(hwnd);
+    SetMenu(hwnd, bar);
+    if (old) DestroyMenu(old);
+    menuVersion_ = host->menus.version();
 }
 
 void DocumentWindow::Paint(HWND hwnd) {
@@ -100,6 +148,21 @@ void DocumentWindow::Paint(HWND hwnd) {
                                  std::to_string(doc_->pageCount())
                            : std::string("No pages");
     std::string text = doc_->path() + "\r\n\r\n" + page;
+    if (const DocumentModel* model = doc_->model()) {
+        if (!model->auxDataType.empty())
+            text += "\r\n\r\nData received: \"" + model->auxDataType + "\", " +
+                    std::to_string(model->auxData.size()) + " bytes";
+        std::vector<Bookmark*> marks = model->PreOrder();
+        if (marks.size() > 1) {
+            text += "\r\n\r\nBookmarks:";
+            for (size_t i = 1; i < marks.size() && i <= 40; ++i) {
+                const Bookmark* b = marks[i];
+                int page = b->Page();
+                text += "\r\n" + std::string(static_cast<size_t>(model->Indent(b)) * 4, ' ') + PdfTextToSystem(b->title) +
+                        (page >= 0 ? "  (page " + std::to_string(page + 1) + ")" : std::string());
+            }
+        }
+    }
     InflateRect(&rc, -12, -12);
     SetBkMode(dc, TRANSPARENT);
     DrawTextA(dc, text.c_str(), (int)text.size(), &rc, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);

@@ -1,4 +1,6 @@
-// The top-level window of one open document: title the file name, shows the page in view.
+// The top-level window of one open document: title the file name, shows the page in view, the
+// viewer's menus (with the items plug-ins added), the bookmarks and the data the document
+// received. Closing it goes through the viewer's close entry when plug-ins are loaded.
 #pragma once
 #include <windows.h>
 #include <memory>
@@ -22,9 +24,12 @@ private:
     LRESULT Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     void Paint(HWND hwnd);
     void Step(int pages);
+    // The menu bar of the viewer's menus, made again when they changed since it was made.
+    void UpdateMenuBar(HWND hwnd);
 
     ViewerSession& session_;
     DocumentPtr doc_;
+    unsigned menuVersion_ = 0;
 };
 
 } // namespace viewer

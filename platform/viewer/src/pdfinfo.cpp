@@ -210,22 +210,29 @@ PdfInfo InspectPdf(const char* data, size_t size) {
     return Scanner(data, size).Run();
 }
 
-bool InspectPdfFile(const std::string& path, PdfInfo& info, size_t maxBytes) {
+bool ReadFileBytes(const std::string& path, std::string& bytes, size_t maxBytes) {
     FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return false;
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return false;
     size_t want = (unsigned long long)size.QuadPart < maxBytes ? (size_t)size.QuadPart : maxBytes;
-    std::vector<char> bytes(want);
+    bytes.assign(want, '\0');
     size_t got = 0;
     while (got < want) {
         DWORD chunk = (DWORD)((want - got) > (1u << 24) ? (1u << 24) : (want - got)), read = 0;
-        if (!ReadFile(file.get(), bytes.data() + got, chunk, &read, nullptr)) return false;
+        if (!ReadFile(file.get(), &bytes[got], chunk, &read, nullptr)) return false;
         if (read == 0) break;
         got += read;
     }
-    info = InspectPdf(bytes.data(), got);
+    bytes.resize(got);
+    return true;
+}
+
+bool InspectPdfFile(const std::string& path, PdfInfo& info, size_t maxBytes) {
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes, maxBytes)) return false;
+    info = InspectPdf(bytes.data(), bytes.size());
     return true;
 }
 

@@ -18,6 +18,9 @@ struct PdfInfo {
 // stream contents are skipped. Any bytes are safe to pass.
 PdfInfo InspectPdf(const char* data, size_t size);
 
+// Reads at most maxBytes of a file; false when the file cannot be read.
+bool ReadFileBytes(const std::string& path, std::string& bytes, size_t maxBytes = 64u << 20);
+
 // Reads at most maxBytes of a file and inspects them; false when the file cannot be read.
 bool InspectPdfFile(const std::string& path, PdfInfo& info, size_t maxBytes = 64u << 20);
 

@@ -1,11 +1,12 @@
 #include "viewerapp.h"
 
 #include <ole2.h>
+#include <commdlg.h>
 #include <cstring>
 
 #include "documentwindow.h"
 #include "fwmodule.h"
-#include "pdfinfo.h"
+#include "opendocument.h"
 #include "registration.h"
 #include "viewerauto.h"
 
@@ -75,6 +76,7 @@ int ViewerApp::Run(const CommandLine& commandLine) {
         CreateInstanceWindow(running_ ? kInstanceWindowClass : kServerWindowClass) &&
         DocumentWindow::RegisterWindowClass(instance_)) {
         exitCode = 0;
+        if (running_) StartPlugins();
         factory_.Register();
         if (running_)
             for (const auto& file : commandLine.files) OpenDocument(file);
@@ -89,6 +91,7 @@ int ViewerApp::Run(const CommandLine& commandLine) {
         }
         factory_.Revoke();
     }
+    StopPlugins();
     if (instanceWindow_) DestroyWindow(instanceWindow_);
     instanceWindow_ = nullptr;
     OleUninitialize();
@@ -176,6 +179,35 @@ LRESULT CALLBACK ViewerApp::InstanceWindowProc(HWND hwnd, UINT msg, WPARAM wPara
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+void ViewerApp::StartPlugins() {
+    host_ = std::make_unique<PluginHost>(session_, HostOptions::ForProgram(FolderOf(ProgramPath())));
+    if (std::shared_ptr<MenuItem> open = host_->menus.FindItem("Open")) open->action = [this] { AskForFile(); };
+    host_->LoadPlugins();
+}
+
+void ViewerApp::StopPlugins() {
+    if (!host_) return;
+    // Documents still open close as the user would close them, so plug-ins see them go.
+    for (size_t n = session_.documents.Count(); n > 0; --n) {
+        DocumentPtr doc = session_.documents.At(0);
+        if (!doc || !host_->RequestClose(doc)) break;
+    }
+    host_.reset();
+}
+
+void ViewerApp::AskForFile() {
+    char file[MAX_PATH] = {};
+    OPENFILENAMEA ofn = {};
+    ofn.lStructSize = sizeof(ofn);
+    DocumentPtr active = session_.documents.Active();
+    ofn.hwndOwner = active ? active->window() : nullptr;
+    ofn.lpstrFilter = "PDF documents (*.pdf)\0*.pdf\0All files (*.*)\0*.*\0";
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof(file);
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    if (GetOpenFileNameA(&ofn)) OpenDocument(file);
+}
+
 void ViewerApp::OpenPendingFiles() {
     while (!pending_.empty()) {
         std::string path = pending_.front();
@@ -194,21 +226,13 @@ void ViewerApp::OpenDocument(const std::string& path) {
         session_.documents.SetActive(open.get());
         return;
     }
-    PdfInfo info;
-    if (!InspectPdfFile(full, info)) {
-        ReportError("The file \"" + full + "\" cannot be opened: it cannot be found or read.");
-        return;
-    }
-    if (!info.isPdf) {
-        ReportError("The file \"" + full + "\" cannot be opened: it is not a PDF document.");
-        return;
-    }
-    // Keep the viewer running while the window opens (a failure must not end it half-way).
+    // Keep the viewer running while the document opens (a failure must not end it half-way).
     session_.lifetime.Lock();
-    if (!DocumentWindow::Open(session_, std::make_shared<ViewerDocument>(full, info.pageCount),
-                              nextShowCmd_))
-        ReportError("The file \"" + full + "\" cannot be opened: no window can be made for it.");
-    nextShowCmd_ = SW_SHOWNORMAL;
+    std::string why;
+    if (!OpenPdfDocument(session_, full, nextShowCmd_, why))
+        ReportError("The file \"" + full + "\" cannot be opened: " + why + ".");
+    else
+        nextShowCmd_ = SW_SHOWNORMAL;
     session_.lifetime.Unlock();
 }
 

@@ -3,9 +3,11 @@
 #pragma once
 #include <windows.h>
 #include <deque>
+#include <memory>
 #include <string>
 
 #include "appclassfactory.h"
+#include "host/pluginhost.h"
 #include "commandline.h"
 #include "viewersession.h"
 #include "winhandle.h"
@@ -32,9 +34,14 @@ private:
     bool CreateInstanceWindow(const char* className);
     static LRESULT CALLBACK InstanceWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     void OpenPendingFiles();
+    // The running viewer hosts the plug-ins of its folder; they go before OLE does.
+    void StartPlugins();
+    void StopPlugins();
+    void AskForFile();
 
     HINSTANCE instance_;
     ViewerSession session_;
+    std::unique_ptr<PluginHost> host_;
     AppClassFactory factory_;
     KernelHandle instanceMutex_;
     HWND instanceWindow_ = nullptr;

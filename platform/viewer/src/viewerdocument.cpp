@@ -2,14 +2,39 @@
 
 namespace viewer {
 
+std::shared_ptr<ViewerDocument> DocumentFacet::document() const {
+    std::shared_ptr<ViewerDocument> doc = document_.lock();
+    return doc && doc->model() ? doc : nullptr;
+}
+
 ViewerDocument::ViewerDocument(std::string path, int pageCount)
-    : path_(std::move(path)), title_(FileNameOf(path_)), pageCount_(pageCount < 0 ? 0 : pageCount) {}
+    : ViewerDocument(std::move(path), std::make_unique<DocumentModel>(pageCount < 0 ? 0 : pageCount)) {}
+
+ViewerDocument::ViewerDocument(std::string path, std::unique_ptr<DocumentModel> model)
+    : path_(std::move(path)), title_(FileNameOf(path_)), pageCount_(model ? model->pageCount() : 0),
+      model_(std::move(model)) {}
 
 bool ViewerDocument::GoTo(int page) {
     if (page < 0 || page >= pageCount_) return false;
     currentPage_ = page;
-    if (window_) InvalidateRect(window_, nullptr, TRUE);
+    Redraw();
     return true;
+}
+
+std::shared_ptr<DocumentFacet> ViewerDocument::Facet(ObjectKind kind) {
+    if (!model_) return nullptr;
+    std::shared_ptr<DocumentFacet>& facet = facets_[kind];
+    if (!facet) facet = std::make_shared<DocumentFacet>(kind, weak_from_this());
+    return facet;
+}
+
+void ViewerDocument::DropModel() {
+    facets_.clear();
+    model_.reset();
+}
+
+void ViewerDocument::Redraw() const {
+    if (window_) InvalidateRect(window_, nullptr, TRUE);
 }
 
 std::string ViewerDocument::FileNameOf(const std::string& path) {

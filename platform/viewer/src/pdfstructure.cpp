@@ -1,0 +1,233 @@
+#include "pdfstructure.h"
+
+#include <windows.h>
+#include <cmath>
+#include <set>
+#include <unordered_map>
+
+#include "pdfobjects.h"
+
+namespace viewer {
+namespace {
+
+using pdf::Value;
+
+constexpr int kMaxTreeDepth = 64;
+constexpr size_t kMaxOutlineItems = 100000;
+constexpr size_t kMaxPages = 1000000;
+
+int32_t Fixed(const Value& v) {
+    if (!v.IsNumber()) return 0;
+    double scaled = v.number * 65536.0;
+    if (scaled > 2147483647.0) return 2147483647;
+    if (scaled < -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(std::lround(scaled));
+}
+
+class StructureReader {
+public:
+    StructureReader(const char* data, size_t size) : file_(data, size) {}
+
+    PdfStructure Read() {
+        PdfStructure s;
+        const Value& trailer = file_.Trailer();
+        if (const Value* id = trailer.Get("ID"))
+            for (const Value& element : file_.Resolve(*id).Items()) {
+                const Value& e = file_.Resolve(element);
+                if (e.type == Value::String) s.fileId.push_back(e.text);
+            }
+        const Value* rootRef = trailer.Get("Root");
+        const Value& root = rootRef ? file_.Resolve(*rootRef) : trailer;
+        if (root.type != Value::Dictionary) return s;
+        root_ = &root;
+        if (const Value* pages = root.Get("Pages")) {
+            std::set<int> seen;
+            CollectPages(*pages, 0, seen);
+        }
+        s.pageCount = static_cast<int>(pageCount_);
+        if (const Value* outlines = root.Get("Outlines")) {
+            const Value& top = file_.Resolve(*outlines);
+            if (const Value* first = top.Get("First")) ReadItems(*first, 0, s.outline);
+        }
+        return s;
+    }
+
+private:
+    void CollectPages(const Value& node, int depth, std::set<int>& seen) {
+        if (depth > kMaxTreeDepth || pageCount_ >= kMaxPages) return;
+        if (node.type == Value::Reference && !seen.insert(node.objectNumber).second) return;
+        const Value& dict = file_.Resolve(node);
+        if (dict.type != Value::Dictionary) return;
+        const Value* kids = dict.Get("Kids");
+        const Value* type = dict.Get("Type");
+        if (kids && !(type && type->IsName("Page"))) {
+            for (const Value& kid : file_.Resolve(*kids).Items()) CollectPages(kid, depth + 1, seen);
+            return;
+        }
+        if (node.type == Value::Reference) pageIndex_[node.objectNumber] = static_cast<int>(pageCount_);
+        ++pageCount_;
+    }
+
+    void ReadItems(const Value& first, int depth, std::vector<PdfOutlineItem>& out) {
+        if (depth > kMaxTreeDepth) return;
+        const Value* next = &first;
+        while (next && next->type == Value::Reference && items_ < kMaxOutlineItems) {
+            if (!seenItems_.insert(next->objectNumber).second) return;  // a cycle
+            const Value& item = file_.Resolve(*next);
+            if (item.type != Value::Dictionary) return;
+            ++items_;
+            PdfOutlineItem o;
+            if (const Value* title = item.Get("Title")) {
+                const Value& t = file_.Resolve(*title);
+                if (t.type == Value::String) o.title = t.text;
+            }
+            if (const Value* count = item.Get("Count")) {
+                const Value& c = file_.Resolve(*count);
+                o.open = c.IsNumber() && c.number > 0;
+            }
+            if (const Value* dest = item.Get("Dest")) {
+                o.hasAction = true;
+                o.hasDestination = ReadDestination(*dest, o.destination, 0);
+            } else if (const Value* action = item.Get("A")) {
+                const Value& a = file_.Resolve(*action);
+                o.hasAction = a.type == Value::Dictionary;
+                const Value* kind = a.Get("S");
+                const Value* d = a.Get("D");
+                if (kind && file_.Resolve(*kind).IsName("GoTo") && d)
+                    o.hasDestination = ReadDestination(*d, o.destination, 0);
+            }
+            if (const Value* child = item.Get("First")) ReadItems(*child, depth + 1, o.children);
+            out.push_back(std::move(o));
+            next = item.Get("Next");
+        }
+    }
+
+    // An explicit destination array, a dictionary holding one under /D, or a name looked up in
+    // the catalogue's destinations. False when it leads to no page of this document.
+    bool ReadDestination(const Value& v, PdfDestination& dest, int depth) {
+        if (depth > 4) return false;
+        const Value& d = file_.Resolve(v);
+        if (d.type == Value::Dictionary) {
+            const Value* inner = d.Get("D");
+            return inner && ReadDestination(*inner, dest, depth + 1);
+        }
+        if (d.type == Value::Name || d.type == Value::String) {
+            const Value* named = FindNamedDestination(d.text, d.type == Value::Name);
+            return named && ReadDestination(*named, dest, depth + 1);
+        }
+        const std::vector<Value>& a = d.Items();
+        if (a.empty()) return false;
+        const Value& page = a[0];
+        if (page.type == Value::Reference) {
+            auto it = pageIndex_.find(page.objectNumber);
+            if (it == pageIndex_.end()) return false;
+            dest.page = it->second;
+        } else if (page.IsNumber() && page.number >= 0 && page.number < static_cast<double>(pageCount_)) {
+            dest.page = static_cast<int>(page.number);
+        } else {
+            return false;
+        }
+        auto arg = [&](size_t k) -> const Value& {
+            static const Value null;
+            return k < a.size() ? file_.Resolve(a[k]) : null;
+        };
+        const Value& fit = arg(1);
+        dest.fit = fit.type == Value::Name ? fit.text : std::string("XYZ");
+        if (dest.fit == "XYZ") {
+            dest.left = Fixed(arg(2));
+            dest.top = Fixed(arg(3));
+            dest.zoom = Fixed(arg(4));
+        } else if (dest.fit == "FitH" || dest.fit == "FitBH") {
+            dest.top = Fixed(arg(2));
+        } else if (dest.fit == "FitV" || dest.fit == "FitBV") {
+            dest.left = Fixed(arg(2));
+        } else if (dest.fit == "FitR") {
+            dest.left = Fixed(arg(2));
+            dest.bottom = Fixed(arg(3));
+            dest.right = Fixed(arg(4));
+            dest.top = Fixed(arg(5));
+        }
+        return true;
+    }
+
+    // /Dests of the catalogue (names), else the /Dests name tree under /Names (strings).
+    const Value* FindNamedDestination(const std::string& name, bool isName) {
+        if (isName) {
+            if (const Value* dests = root_->Get("Dests"))
+                return file_.Resolve(*dests).Get(name.c_str());
+            return nullptr;
+        }
+        const Value* names = root_->Get("Names");
+        if (!names) return nullptr;
+        const Value* tree = file_.Resolve(*names).Get("Dests");
+        std::set<int> seen;
+        return tree ? FindInNameTree(*tree, name, 0, seen) : nullptr;
+    }
+
+    const Value* FindInNameTree(const Value& node, const std::string& key, int depth, std::set<int>& seen) {
+        if (depth > kMaxTreeDepth) return nullptr;
+        if (node.type == Value::Reference && !seen.insert(node.objectNumber).second) return nullptr;
+        const Value& n = file_.Resolve(node);
+        if (const Value* pairs = n.Get("Names")) {
+            const std::vector<Value>& items = file_.Resolve(*pairs).Items();
+            for (size_t k = 0; k + 1 < items.size(); k += 2) {
+                const Value& name = file_.Resolve(items[k]);
+                if (name.type == Value::String && name.text == key) return &items[k + 1];
+            }
+        }
+        if (const Value* kids = n.Get("Kids"))
+            for (const Value& kid : file_.Resolve(*kids).Items())
+                if (const Value* found = FindInNameTree(kid, key, depth + 1, seen)) return found;
+        return nullptr;
+    }
+
+    pdf::ObjectFile file_;
+    const Value* root_ = nullptr;
+    std::unordered_map<int, int> pageIndex_;   // page object number -> page index
+    size_t pageCount_ = 0;
+    std::set<int> seenItems_;
+    size_t items_ = 0;
+};
+
+// PDFDocEncoding's characters 0x80 to 0x9f (the rest of the upper half is Latin-1).
+const wchar_t kDocEncodingHigh[32] = {
+    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203a, 0x2212,
+    0x2030, 0x201e, 0x201c, 0x201d, 0x2018, 0x2019, 0x201a, 0x2122, 0xfb01, 0xfb02, 0x0141,
+    0x0152, 0x0160, 0x0178, 0x017d, 0x0131, 0x0142, 0x0153, 0x0161, 0x017e, 0xfffd};
+
+} // namespace
+
+PdfStructure ReadPdfStructure(const char* data, size_t size) {
+    if (!data) return PdfStructure();
+    return StructureReader(data, size).Read();
+}
+
+std::wstring DecodePdfText(const std::string& bytes) {
+    std::wstring out;
+    if (bytes.size() >= 2 && (unsigned char)bytes[0] == 0xfe && (unsigned char)bytes[1] == 0xff) {
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            out.push_back(static_cast<wchar_t>(((unsigned char)bytes[i] << 8) | (unsigned char)bytes[i + 1]));
+        return out;
+    }
+    for (unsigned char c : bytes) {
+        if (c >= 0x80 && c < 0xa0) out.push_back(kDocEncodingHigh[c - 0x80]);
+        else out.push_back(static_cast<wchar_t>(c));
+    }
+    return out;
+}
+
+} // namespace viewer
+
+namespace viewer {
+
+std::string PdfTextToSystem(const std::string& bytes) {
+    std::wstring wide = DecodePdfText(bytes);
+    if (wide.empty()) return std::string();
+    int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return std::string();
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+} // namespace viewer

@@ -1,0 +1,44 @@
+// What the viewer takes from a PDF file's objects: the pages in order, the outline (bookmark)
+// tree with each item's destination, and the permanent file identifier.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace viewer {
+
+// A view destination: a page (from 0) and how to fit it. Coordinates and zoom are 16.16 fixed
+// point; values the fit type has no use for are 0.
+struct PdfDestination {
+    int page = -1;
+    std::string fit = "XYZ";   // XYZ, Fit, FitH, FitV, FitR, FitB, FitBH, FitBV
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    int32_t zoom = 0;
+};
+
+struct PdfOutlineItem {
+    std::string title;        // the title's bytes as the file holds them (PDF text)
+    bool open = false;        // a positive /Count: its children are shown
+    bool hasAction = false;   // a destination or an action of any kind
+    bool hasDestination = false;   // the action leads to a page of this document
+    PdfDestination destination;
+    std::vector<PdfOutlineItem> children;
+};
+
+struct PdfStructure {
+    int pageCount = 0;                           // pages found in the page tree
+    std::vector<PdfOutlineItem> outline;         // the top-level items, in order
+    std::vector<std::string> fileId;             // the elements of /ID (usually two)
+};
+
+// Reads the structure from the bytes of a PDF file. Missing or broken parts give an empty
+// outline, no pages or no identifier; cycles and overlong chains are cut.
+PdfStructure ReadPdfStructure(const char* data, size_t size);
+
+// Decodes PDF text (UTF-16BE with its byte order mark, else PDFDocEncoding) into UTF-16.
+std::wstring DecodePdfText(const std::string& bytes);
+// The same text in the system's code page.
+std::string PdfTextToSystem(const std::string& bytes);
+
+} // namespace viewer

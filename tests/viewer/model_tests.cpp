@@ -1,0 +1,169 @@
+// What the viewer reads of a PDF file's structure (pages, outline, identifier) and the document
+// model plug-ins change (the bookmark tree).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "docmodel.h"
+#include "pdfobjects.h"
+#include "pdfstructure.h"
+#include "pdffixture.h"
+
+using namespace viewer;
+
+namespace {
+
+PdfStructure Read(const std::string& bytes) { return ReadPdfStructure(bytes.data(), bytes.size()); }
+
+// The outline as lines "level page title", pre-order.
+std::string Outline(const std::vector<PdfOutlineItem>& items, int level = 1) {
+    std::string out;
+    for (const auto& i : items) {
+        out += std::to_string(level) + " " + std::to_string(i.hasDestination ? i.destination.page : -1) + " " +
+               i.title + "\n";
+        out += Outline(i.children, level + 1);
+    }
+    return out;
+}
+
+std::string Tree(const DocumentModel& m) {
+    std::string out;
+    for (const Bookmark* b : m.PreOrder())
+        if (!b->isRoot) out += std::to_string(m.Indent(b)) + " " + b->title + "\n";
+    return out;
+}
+
+} // namespace
+
+TEST(PdfStructure, ReadsPagesOutlineAndIdentifier) {
+    std::string pdf = testpdf::MakeOutlinedPdf(
+        6,
+        {{1, "Intro", 0}, {1, "Chapter", 1, true}, {2, "Section \\(a\\)", 2}, {3, "Deep", 3}, {2, "Link", testpdf::kUriAction},
+         {1, "Plain", testpdf::kNoAction}, {1, "End", 5}},
+        "0AFF007B01");
+    PdfStructure s = Read(pdf);
+    EXPECT_EQ(6, s.pageCount);
+    EXPECT_EQ("1 0 Intro\n1 1 Chapter\n2 2 Section (a)\n3 3 Deep\n2 -1 Link\n1 -1 Plain\n1 5 End\n", Outline(s.outline));
+    ASSERT_EQ(2u, s.fileId.size());
+    EXPECT_EQ(std::string("\x0a\xff\x00\x7b\x01", 5), s.fileId[0]);
+    EXPECT_TRUE(s.outline[1].open);
+    EXPECT_FALSE(s.outline[0].open);
+    // Both destination forms: an explicit array (odd pages here) and a go-to action (even ones).
+    EXPECT_EQ("XYZ", s.outline[1].destination.fit);
+    EXPECT_EQ(720 * 65536, s.outline[1].destination.top);
+    EXPECT_EQ("Fit", s.outline[0].destination.fit);
+    EXPECT_TRUE(s.outline[1].children[1].hasAction);
+    EXPECT_FALSE(s.outline[1].children[1].hasDestination);
+    EXPECT_FALSE(s.outline[2].hasAction);
+}
+
+TEST(PdfStructure, BrokenAndHostileFilesGiveWhatCanBeRead) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int pages;
+        std::string outline;
+    } cases[] = {
+        {"nothing", "", 0, ""},
+        {"no outline", testpdf::MakePdf(3), 3, ""},
+        // An outline whose /Next leads back to itself is read once.
+        {"cycle", "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >> endobj\n"
+                  "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n3 0 obj << /Type /Page >> endobj\n"
+                  "4 0 obj << /First 5 0 R >> endobj\n5 0 obj << /Title (Loop) /Next 5 0 R /First 5 0 R /Dest [3 0 R /Fit] >> endobj\n"
+                  "trailer << /Root 1 0 R >>\n", 1, "1 0 Loop\n"},
+        // Named destinations: a name in the catalogue's /Dests, a string in the /Names tree.
+        {"named", "%PDF-1.4\n1 0 obj << /Pages 2 0 R /Outlines 5 0 R /Dests << /Here [4 0 R /Fit] >>"
+                  " /Names << /Dests << /Kids [ << /Names [(there) << /D [3 0 R /XYZ 0 0 0] >>] >> ] >> >> >> endobj\n"
+                  "2 0 obj << /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >> endobj\n3 0 obj << /Type /Page >> endobj\n"
+                  "4 0 obj << /Type /Page >> endobj\n5 0 obj << /First 6 0 R >> endobj\n"
+                  "6 0 obj << /Title <FEFF00480069> /Dest /Here /Next 7 0 R >> endobj\n"
+                  "7 0 obj << /Title (There) /A << /S /GoTo /D (there) >> >> endobj\ntrailer << /Root 1 0 R >>\n",
+         2, std::string("1 1 \xfe\xff\x00H\x00i\n1 0 There\n", 21)},
+        // A later definition of an object replaces the earlier one, as an update does.
+        {"update", "%PDF-1.4\n1 0 obj << /Pages 2 0 R /Outlines 4 0 R >> endobj\n"
+                   "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n3 0 obj << /Type /Page >> endobj\n"
+                   "4 0 obj << /First 5 0 R >> endobj\n5 0 obj << /Title (Old) >> endobj\ntrailer << /Root 1 0 R >>\n"
+                   "5 0 obj << /Title (New) >> endobj\ntrailer << /Root 1 0 R >>\n", 1, "1 -1 New\n"},
+        {"truncated", testpdf::MakeOutlinedPdf(3, {{1, "A", 0}, {1, "B", 2}}).substr(0, 300), 0, ""},
+        {"deep nesting", "%PDF-1.4\n1 0 obj " + std::string(100000, '[') + " endobj\ntrailer << /Root 1 0 R >>", 0, ""},
+    };
+    for (const Case& c : cases) {
+        PdfStructure s = Read(c.bytes);
+        EXPECT_EQ(c.pages, s.pageCount) << c.what;
+        EXPECT_EQ(c.outline, Outline(s.outline)) << c.what;
+    }
+}
+
+TEST(PdfStructure, DecodesPdfText) {
+    EXPECT_EQ(L"Hi", DecodePdfText(std::string("\xfe\xff\x00H\x00i", 6)));
+    EXPECT_EQ(std::wstring(L"\x2022 A\xe9"), DecodePdfText("\x80 A\xe9"));
+    EXPECT_EQ(L"", DecodePdfText(std::string("\xfe\xff\x00", 3)));   // half a character
+}
+
+TEST(DocumentModel, KeepsTheBookmarkTreeWhole) {
+    PdfStructure s = Read(testpdf::MakeOutlinedPdf(4, {{1, "A", 0}, {2, "A1", 1}, {1, "B", 2}, {1, "C", 3}}));
+    DocumentModel m(s, 4);
+    EXPECT_EQ("1 A\n2 A1\n1 B\n1 C\n", Tree(m));
+    Bookmark* root = m.root().get();
+    Bookmark* a = root->children[0];
+    Bookmark* a1 = a->children[0];
+    Bookmark* b = root->children[1];
+    EXPECT_EQ(1, a1->Page());
+    EXPECT_EQ(0, m.Indent(root));
+
+    // No bookmark goes below itself or its own subtree, none beside the root, the root nowhere.
+    EXPECT_FALSE(m.AddChild(a1, a));
+    EXPECT_FALSE(m.AddChild(a, a));
+    EXPECT_FALSE(m.AddNext(root, b));
+    EXPECT_FALSE(m.AddChild(b, root));
+    EXPECT_EQ("1 A\n2 A1\n1 B\n1 C\n", Tree(m));
+
+    // Moving a bookmark takes it from its old place.
+    EXPECT_TRUE(m.AddNext(b, a1));
+    EXPECT_EQ("1 A\n1 B\n1 A1\n1 C\n", Tree(m));
+    EXPECT_EQ(a1, m.NextSibling(b));
+
+    // An unlinked bookmark stays the document's and can be placed again; the root stays put.
+    m.Unlink(a);
+    m.Unlink(root);
+    EXPECT_EQ("1 B\n1 A1\n1 C\n", Tree(m));
+    EXPECT_EQ(nullptr, m.NextSibling(a));
+    EXPECT_TRUE(m.AddChild(root, a));
+    EXPECT_EQ("1 B\n1 A1\n1 C\n1 A\n", Tree(m));
+
+    // Deleting takes the subtree with it; its objects die with the last reference.
+    std::weak_ptr<Bookmark> gone = m.Share(a);
+    std::shared_ptr<Bookmark> child = m.NewBookmark("A-child");
+    ASSERT_TRUE(m.AddChild(a, child.get()));
+    std::weak_ptr<Bookmark> goneChild = child;
+    child.reset();
+    EXPECT_TRUE(m.Delete(a));
+    EXPECT_FALSE(m.Delete(root));
+    EXPECT_TRUE(gone.expired());
+    EXPECT_TRUE(goneChild.expired());
+    EXPECT_EQ("1 B\n1 A1\n1 C\n", Tree(m));
+}
+
+TEST(DocumentModel, DestinationsBeyondTheDocumentLeadNowhere) {
+    PdfStructure s = Read(testpdf::MakeOutlinedPdf(4, {{1, "In", 3}, {1, "None", testpdf::kNoAction}}));
+    DocumentModel shorter(s, 3);   // the file says 3 pages elsewhere
+    EXPECT_EQ(-1, shorter.root()->children[0]->Page());
+    EXPECT_TRUE(shorter.root()->children[0]->action != nullptr);
+    EXPECT_EQ(nullptr, shorter.root()->children[1]->action);
+    DocumentModel whole(s, 4);
+    EXPECT_EQ(3, whole.root()->children[0]->Page());
+}
+
+TEST(HandleTable, FindsLiveObjectsOfTheirKindOnly) {
+    HandleTable t;
+    auto b = std::make_shared<Bookmark>();
+    uintptr_t h = t.HandleOf(b);
+    EXPECT_NE(0u, h);
+    EXPECT_EQ(h, t.HandleOf(b));
+    EXPECT_EQ(b, t.Find<Bookmark>(h, ObjectKind::Bookmark));
+    EXPECT_EQ(nullptr, t.Find(h, ObjectKind::Annot));
+    EXPECT_EQ(nullptr, t.Find(h + 8, ObjectKind::Bookmark));
+    EXPECT_EQ(0u, t.HandleOf(nullptr));
+    b.reset();
+    EXPECT_EQ(nullptr, t.Find(h, ObjectKind::Bookmark));
+}
