@@ -75,6 +75,14 @@ bool CLocalSearchRequest::NextToken(const char* lpszText, CString& field)
     return true;
 }
 
+long CLocalSearchRequest::ClosedFieldsLeft() const
+{
+    long fields = 0;
+    for (int at = m_nTokenPos; (at = m_strTokenText.Find(';', at)) >= 0; ++at)
+        ++fields;
+    return fields;
+}
+
 int CLocalSearchRequest::SearchEngineVersion(const char* lpszCollection)
 {
     CPreferences* prefs = settings();
@@ -130,7 +138,11 @@ int CLocalSearchRequest::Drive(Wrapper& wrapper)
 
     if (!NextToken(nullptr, field))
         return REQ_FAILED;
+    // A count is believed only as far as the text holds the names it counts: the wrapper
+    // allocates by the count before any name is read. Six fields must follow the collections.
     const long collections = decimal(field);
+    if (collections > 0 && collections > ClosedFieldsLeft() - kFieldsAfterCollections)
+        return REQ_FAILED;
     if (collections > 0) {
         if (wrapper.initCollection(int(collections)) != 0)
             return REQ_FAILED;
@@ -164,6 +176,8 @@ int CLocalSearchRequest::Drive(Wrapper& wrapper)
     if (!NextToken(nullptr, field))
         return REQ_FAILED;
     const long selectFields = decimal(field);
+    if (selectFields > ClosedFieldsLeft())
+        return REQ_FAILED;
     if (selectFields > 0) {
         if (wrapper.initSelectField(int(selectFields > SHRT_MAX ? -1 : selectFields)) != 0)
             return REQ_FAILED;

@@ -19,10 +19,15 @@ public:
     // The field reader: with a text, starts reading it; with null, goes on where the last call
     // stopped. False when no ";" closes the next field (a last unclosed field is not returned).
     bool NextToken(const char* lpszText, CString& field);
+    // The fields that NextToken can still return.
+    long ClosedFieldsLeft() const;
     // 4 when the collection's folder below RootPath holds the 3.x kit's style file, else 2.
     static int SearchEngineVersion(const char* lpszCollection);
 
 private:
+    // The document key, "MISC", the reply format, the first result, the result count and the
+    // select field count.
+    enum { kFieldsAfterCollections = 6 };
     template <class Wrapper> int Drive(Wrapper& wrapper);
 
     CString m_strReply;

@@ -194,4 +194,34 @@ TEST_F(LocalSearch, FailuresAreFailedRequests)
     EXPECT_EQ("", a.reply);
 }
 
+// The wrapper allocates by the counts before it reads a name: a count is believed only as far
+// as the text holds the names it counts.
+TEST_F(LocalSearch, CountsBeyondTheNamesPresentAreRefusedBeforeAnythingIsHeld)
+{
+    LocalApp app;
+    app.m_prefs.m_strRootPath = g_library->fixture->Root().c_str();
+    {
+        std::unique_ptr<CServerRequest> list(CreateServerRequest("5270;;;"));   // fills the collection table
+        ASSERT_TRUE(list && list->Execute() == 1);
+    }
+    struct Case {
+        const char* text;
+        int execute;
+    } cases[] = {
+        {"5301;30000000;new;;MISC;HTML;1;10;0;;engine", REQ_FAILED},   // 2.3 GB of collection records
+        {"5301;2147483647;new;", REQ_FAILED},
+        {"5307;3;new;old;;MISC;HTML;0;1000;0;", REQ_FAILED},           // one name short
+        {"5307;2;new;old;;MISC;HTML;0;1000;0;", REQ_OK},               // as many names as counted
+        {"5301;1;new;;MISC;HTML;1;10;30000;VdkVgwKey;;engine", REQ_FAILED},
+        {"5301;1;new;;MISC;HTML;1;10;3;VdkVgwKey;;engine", REQ_FAILED},  // two closed fields left
+        {"5301;1;new;;MISC;HTML;1;10;2;VdkVgwKey;Score;", REQ_OK},
+    };
+    for (const Case& c : cases) {
+        const DWORD start = GetTickCount();
+        CLocalSearchRequest request(c.text, atoi(c.text), 0);
+        EXPECT_EQ(c.execute, request.Execute()) << c.text;
+        EXPECT_LT(GetTickCount() - start, 1000u) << c.text;
+    }
+}
+
 } // namespace
