@@ -4,6 +4,8 @@
 // Events print as the method name and its arguments separated by single blanks: a text as it
 // stands, a number in decimal, a byte array in lower-case hex, an empty VARIANT as "-".
 #include <windows.h>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -43,9 +45,13 @@ void printEvent(const std::string& line) {
 
 
 int listen(const Coclass& cc, const char* seconds) {
+    // The wait is counted in milliseconds in a DWORD: a number of seconds it cannot hold is
+    // refused, not wrapped into a short wait.
+    const unsigned long kMaxSeconds = (MAXDWORD - 1) / 1000;
     char* end = nullptr;
-    long secs = strtol(seconds, &end, 10);
-    if (!end || *end || secs < 0) {
+    errno = 0;
+    unsigned long secs = strtoul(seconds, &end, 10);
+    if (!isdigit(static_cast<unsigned char>(*seconds)) || *end || errno == ERANGE || secs > kMaxSeconds) {
         fprintf(stderr, "taeprobe: bad number of seconds: %s\n", seconds);
         return 2;
     }

@@ -15,12 +15,11 @@ CAsyncServerSocket::CAsyncServerSocket(RequestRecord* pRecord, int nTimeout)
 CAsyncServerSocket::~CAsyncServerSocket() {
     StopTimer();
     Close();
-    delete m_pHeader;
 }
 
 void CAsyncServerSocket::CreateHeader() {
     try {
-        m_pHeader = new RequestHeader;
+        m_pHeader = std::make_unique<RequestHeader>();
     } catch (const std::bad_alloc&) {
         CString text;
         text.Format(IDS_ERR_NO_HEADER_MEMORY, "AsyncServerSocket", __LINE__);
@@ -36,10 +35,10 @@ int CAsyncServerSocket::ReportSocketError() {
 }
 
 BOOL CAsyncServerSocket::Connect() {
-    m_bExpectingHeader = TRUE;
     m_nExpectedTotal = 0;
     m_bPeerClosed = FALSE;
     m_nReceived = 0;
+    m_pReply.reset();
     m_bComplete = FALSE;
     m_nFailure = 0;
 
@@ -102,7 +101,7 @@ BOOL CAsyncServerSocket::sendAll(const char* p, int n) {
 
 BOOL CAsyncServerSocket::SendHeader() {
     DrainInput();
-    if (!sendAll(reinterpret_cast<const char*>(m_pHeader), kHeaderSize)) {
+    if (!sendAll(reinterpret_cast<const char*>(m_pHeader.get()), kHeaderSize)) {
         ReportSocketError();
         return FALSE;
     }
@@ -125,9 +124,17 @@ void CAsyncServerSocket::DrainInput() {
     }
 }
 
+// The timer ends a silence of the time-out; once the reply arrives it also ends the time-out
+// allowed for the whole of it, so a server that sends a byte now and then cannot hold the wait.
 BOOL CAsyncServerSocket::StartTimer() {
     StopTimer();
-    m_nTimer = SetTimer(nullptr, 0, static_cast<UINT>(m_nTimeout > 0 ? m_nTimeout : USER_TIMER_MINIMUM), nullptr);
+    DWORD period = static_cast<DWORD>(m_nTimeout > 0 ? m_nTimeout : USER_TIMER_MINIMUM);
+    if (m_nReceived > 0) {
+        DWORD arriving = fw::TickCount() - m_nArrivingSince;
+        DWORD left = arriving < period ? period - arriving : 0;
+        if (left < period) period = left < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : left;
+    }
+    m_nTimer = SetTimer(nullptr, 0, period, nullptr);
     return m_nTimer != 0;
 }
 
@@ -139,8 +146,7 @@ void CAsyncServerSocket::StopTimer() {
 void CAsyncServerSocket::giveUp() {
     DrainInput();
     m_nReceived = 0;
-    m_reply.Close();
-    m_nCapacity = 0;
+    m_pReply.reset();
 }
 
 int CAsyncServerSocket::WaitForReply() {
@@ -156,6 +162,8 @@ int CAsyncServerSocket::WaitForReply() {
     CWinApp* pApp = AfxGetApp();
     // Without a timer nothing would end a wait for a reply that never comes.
     if (!StartTimer()) finish(REQ_NO_REPLY);
+    // A connection that died before the selection (a reset) is not always notified: look once.
+    readAvailable();
     for (;;) {
         if (waitCursor && pApp) {
             // Message handling must not leave an arrow cursor behind.
@@ -201,11 +209,13 @@ int CAsyncServerSocket::WaitForReply() {
                 giveUp();
                 return 0;
             }
+            m_nArrivingSince = fw::TickCount();
             if (!StartTimer() || !AsyncSelect(FD_READ | FD_CLOSE)) {
                 StopTimer();
                 ReportSocketError();
                 return 0;
             }
+            readAvailable();
             continue;
         }
         // The thread's own handlers and the windows' pre-translation come first, as in every
@@ -216,25 +226,10 @@ int CAsyncServerSocket::WaitForReply() {
     }
 }
 
-BOOL CAsyncServerSocket::AppendReply(const BYTE* pData, int nCount) {
-    try {
-        SIZE_T need = static_cast<SIZE_T>(m_nReceived) + static_cast<SIZE_T>(nCount);
-        if (need > m_nCapacity) {
-            // Grow by doubling, never past the announced total, so a large reply costs few copies.
-            SIZE_T target = need > 2 * m_nCapacity ? need : 2 * m_nCapacity;
-            if (!m_bExpectingHeader && static_cast<SIZE_T>(m_nExpectedTotal) >= need &&
-                target > static_cast<SIZE_T>(m_nExpectedTotal))
-                target = static_cast<SIZE_T>(m_nExpectedTotal);
-            m_reply.SetLength(target);
-            m_reply.SetLength(static_cast<SIZE_T>(m_nReceived));
-            m_nCapacity = target;
-        }
-        m_reply.Write(pData, static_cast<UINT>(nCount));
-        return TRUE;
-    } catch (CException* e) {
-        e->Delete();
-        return FALSE;
-    }
+std::unique_ptr<ReplyBuffer> CAsyncServerSocket::AllocateReply(size_t nLength) {
+    std::unique_ptr<ReplyBuffer> buffer(new (std::nothrow) ReplyBuffer);
+    if (!buffer || !buffer->Reserve(nLength)) return nullptr;
+    return buffer;
 }
 
 void CAsyncServerSocket::finish(int nFailure) {
@@ -242,45 +237,79 @@ void CAsyncServerSocket::finish(int nFailure) {
     m_bComplete = TRUE;
 }
 
+bool CAsyncServerSocket::wasReset() {
+    WSAPOLLFD state{m_hSocket, POLLRDNORM, 0};
+    return WSAPoll(&state, 1, 0) == 1 && (state.revents & POLLERR);
+}
+
+// Receives into the reply header, then straight into the body buffer that the header's length
+// asks for, then one byte more to see whether the server sent more than it announced. Returns
+// what Receive returned.
+int CAsyncServerSocket::receiveNext() {
+    if (m_nReceived < kHeaderSize)
+        return Receive(m_replyHeader + m_nReceived, static_cast<int>(kHeaderSize - m_nReceived));
+    long long left = m_nExpectedTotal - m_nReceived;
+    if (left > 0) {
+        size_t at = static_cast<size_t>(m_nReceived - kHeaderSize);
+        size_t room = m_pReply->Committed() - at;
+        if (static_cast<unsigned long long>(left) < room) room = static_cast<size_t>(left);
+        return Receive(m_pReply->Data() + at, static_cast<int>(room));
+    }
+    char extra;
+    return Receive(&extra, 1);
+}
+
+// Commits the next part of the body buffer when the bytes received so far fill what is
+// committed: the body, and at its end the terminator.
+bool CAsyncServerSocket::commitAhead() {
+    size_t at = static_cast<size_t>(m_nReceived - kHeaderSize);
+    if (at < m_pReply->Committed()) return true;
+    size_t end = m_pReply->Reserved() - at > kCommitStep ? at + kCommitStep : m_pReply->Reserved();
+    return m_pReply->CommitTo(end);
+}
+
 // Reads what has arrived; decides whether the reply is complete, failed, or still coming.
 void CAsyncServerSocket::readAvailable() {
     if (m_bComplete) return;
-    std::vector<BYTE> chunk(kChunk);
     int got = 0;
     for (;;) {
-        got = Receive(chunk.data(), kChunk);
-        if (got <= 0) break;
-        if (!AppendReply(chunk.data(), got)) {
-            m_reply.Close();
-            m_nCapacity = 0;
-            m_nReceived = 0;
+        bool whole = m_nReceived >= kHeaderSize && m_nReceived == m_nExpectedTotal;
+        if (m_nReceived >= kHeaderSize && !commitAhead()) {
             finish(REQ_NO_MEMORY);
             return;
         }
+        got = receiveNext();
+        if (whole) {
+            // Bytes behind the announced ones make the reply wrong; a close or nothing more
+            // (for now) leaves it whole.
+            finish(got > 0 ? REQ_NO_REPLY : 0);
+            return;
+        }
+        if (got <= 0) break;
+        if (m_nReceived == 0) m_nArrivingSince = fw::TickCount();
         m_nReceived += got;
-        if (m_bExpectingHeader && m_nReceived >= kHeaderSize) {
-            int32_t length = ReplyBodyLength(m_reply.GetBuffer());
+        if (m_nReceived == kHeaderSize) {
+            int32_t length = ReplyBodyLength(m_replyHeader);
             if (length < 0) {
                 finish(REQ_NO_REPLY);
                 return;
             }
+            m_pReply = AllocateReply(static_cast<size_t>(length));
+            if (!m_pReply) {
+                finish(REQ_NO_MEMORY);
+                return;
+            }
             m_nExpectedTotal = kHeaderSize + static_cast<long long>(length);
-            m_bExpectingHeader = FALSE;
-        }
-        if (!m_bExpectingHeader) {
-            if (m_nReceived > m_nExpectedTotal) {   // more than the header announced
-                finish(REQ_NO_REPLY);
-                return;
-            }
-            if (m_nReceived == m_nExpectedTotal) {
-                finish(0);
-                return;
-            }
         }
     }
     if (got == 0) {
-        // The server closed before the announced bytes were all there.
+        // The server closed before the announced bytes were all there. A reset reads as a close
+        // here; the socket's state tells it apart, and the user is told.
         m_bPeerClosed = TRUE;
+        if (wasReset()) {
+            WSASetLastError(WSAECONNRESET);
+            ReportSocketError();
+        }
         finish(REQ_NO_REPLY);
         return;
     }
@@ -308,7 +337,6 @@ void CAsyncServerSocket::OnClose(int nErrorCode) {
     if (!m_bComplete) finish(REQ_NO_REPLY);
 }
 
-const BYTE* CAsyncServerSocket::GetReply() {
-    if (m_reply.GetLength() < kHeaderSize) return nullptr;
-    return m_reply.GetBuffer() + kHeaderSize;
+std::unique_ptr<ReplyBuffer> CAsyncServerSocket::TakeReply() {
+    return std::move(m_pReply);
 }

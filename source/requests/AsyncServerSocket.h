@@ -5,6 +5,8 @@
 #include "framework.h"
 #include "fwsocket.h"
 #include "RequestHeader.h"
+#include "ReplyBuffer.h"
+#include <memory>
 
 class CAsyncServerSocket : public CAsyncSocket {
 public:
@@ -20,11 +22,14 @@ public:
     // 1 when the reply is complete: its header and then exactly the announced number of bytes
     // (GetReceived is then the body length); 0 when none came (time-out, peer closed early,
     // wrong length, read error); REQ_NO_MEMORY when the reply could not be held.
+    // Retry/Cancel is asked when nothing arrives for the time-out, and when a reply has been
+    // arriving for longer than the time-out in all; Retry grants another time-out.
     int WaitForReply();
-    // The reply body (after its 80 header bytes), or null when nothing is held.
-    const BYTE* GetReply();
+    // Hands the reply body over after a successful wait: the announced bytes and a terminating
+    // zero, in the one buffer they were read into. Null when nothing is held.
+    std::unique_ptr<ReplyBuffer> TakeReply();
     long long GetReceived() const { return m_nReceived; }
-    const RequestHeader* GetHeader() const { return m_pHeader; }
+    const RequestHeader* GetHeader() const { return m_pHeader.get(); }
 
     void DrainInput();
     int ReportSocketError();
@@ -33,29 +38,32 @@ public:
     void OnClose(int nErrorCode) override;
 
 protected:
-    // Appends received bytes to the reply buffer; false when they cannot be held.
-    virtual BOOL AppendReply(const BYTE* pData, int nCount);
+    // The buffer for a reply body of the announced length, reserved; null when it cannot be had.
+    virtual std::unique_ptr<ReplyBuffer> AllocateReply(size_t nLength);
 
 private:
-    enum { kChunk = 65536, kDrainBuffer = 61520 };
+    enum { kDrainBuffer = 61520, kCommitStep = 1 << 20 };
     void CreateHeader();
     BOOL StartTimer();
     void StopTimer();
     BOOL sendAll(const char* p, int n);
     void readAvailable();
+    bool commitAhead();
+    int receiveNext();
+    bool wasReset();
     void finish(int nFailure);
     void giveUp();
 
-    long long m_nReceived = 0;      // bytes received; after a successful wait, the body length
-    CMemFile m_reply{1024};         // every byte received, header included
-    SIZE_T m_nCapacity = 0;         // bytes the reply buffer can hold without growing
-    BOOL m_bExpectingHeader = TRUE;
-    long long m_nExpectedTotal = 0; // 80 plus the reply header's length field
+    long long m_nReceived = 0;        // bytes received; after a successful wait, the body length
+    BYTE m_replyHeader[kHeaderSize];  // the reply's header as it came
+    std::unique_ptr<ReplyBuffer> m_pReply;   // the body, once the header announced its length
+    long long m_nExpectedTotal = 0;   // 80 plus the reply header's length field
     BOOL m_bPeerClosed = FALSE;
     RequestRecord* m_pRecord;
-    RequestHeader* m_pHeader = nullptr;
+    std::unique_ptr<RequestHeader> m_pHeader;
     UINT_PTR m_nTimer = 0;
+    DWORD m_nArrivingSince = 0;       // when the reply's first byte (or the last Retry) came
     BOOL m_bComplete = FALSE;
-    int m_nFailure = 0;             // 0, REQ_NO_REPLY or REQ_NO_MEMORY once complete
+    int m_nFailure = 0;               // 0, REQ_NO_REPLY or REQ_NO_MEMORY once complete
     int m_nTimeout;
 };

@@ -16,15 +16,13 @@ CTcpServerRequest::CTcpServerRequest(const char* lpszRequest, int nCode, int nSe
     : CServerRequest(lpszRequest, nCode, nServiceString) {}
 
 CTcpServerRequest::~CTcpServerRequest() {
-    delete m_pSocket;   // closes the connection
-    delete m_pRecord;
-    delete[] m_pReply;
+    m_pSocket.reset();   // closes the connection before the record it was built from goes
 }
 
 int CTcpServerRequest::BuildRequestRecord() {
     if (!m_pRecord) {
         try {
-            m_pRecord = new RequestRecord;
+            m_pRecord = std::make_unique<RequestRecord>();
         } catch (const std::bad_alloc&) {
             reportOutOfMemory();
             return REQ_NO_MEMORY;
@@ -59,18 +57,17 @@ int CTcpServerRequest::BuildRequestRecord() {
     return REQ_OK;
 }
 
-CAsyncServerSocket* CTcpServerRequest::CreateSocket(RequestRecord* pRecord, int nTimeout) {
-    return new CAsyncServerSocket(pRecord, nTimeout);
+std::unique_ptr<CAsyncServerSocket> CTcpServerRequest::CreateSocket(RequestRecord* pRecord, int nTimeout) {
+    return std::make_unique<CAsyncServerSocket>(pRecord, nTimeout);
 }
 
 int CTcpServerRequest::Execute() {
     m_nExecuteResult = BuildRequestRecord();
     if (m_nExecuteResult != REQ_OK) return m_nExecuteResult;
 
-    delete m_pSocket;
-    m_pSocket = nullptr;
+    m_pSocket.reset();
     try {
-        m_pSocket = CreateSocket(m_pRecord, GetTessarinApp()->m_prefs.m_nTimeout);
+        m_pSocket = CreateSocket(m_pRecord.get(), GetTessarinApp()->m_prefs.m_nTimeout);
     } catch (const std::bad_alloc&) {
         reportOutOfMemory();
         return m_nExecuteResult = REQ_NO_MEMORY;
@@ -93,25 +90,21 @@ int CTcpServerRequest::GetResult(char** ppReply) {
     if (!ppReply) return REQ_FAILED;
     *ppReply = nullptr;
     if (m_pReply) {
-        *ppReply = m_pReply;
+        *ppReply = m_pReply->Data();
         return m_nReplyLength;
     }
     // Nothing was sent: no reply can come, so there is nothing to wait for.
     if (m_nExecuteResult != REQ_OK || !m_pSocket) return REQ_NO_REPLY;
     int wait = m_pSocket->WaitForReply();
-    if (wait == REQ_NO_MEMORY) return REQ_NO_MEMORY;
-    if (wait != 1) return REQ_NO_REPLY;
-
-    long long length = m_pSocket->GetReceived();
-    const BYTE* body = m_pSocket->GetReply();
-    try {
-        m_pReply = new char[static_cast<size_t>(length) + 1]();
-    } catch (const std::bad_alloc&) {
+    if (wait == REQ_NO_MEMORY) {
         reportOutOfMemory();
         return REQ_NO_MEMORY;
     }
-    if (body && length > 0) memcpy(m_pReply, body, static_cast<size_t>(length));
-    m_nReplyLength = static_cast<int>(length);
-    *ppReply = m_pReply;
+    if (wait != 1) return REQ_NO_REPLY;
+    // The body stays in the buffer it was read into.
+    m_nReplyLength = static_cast<int>(m_pSocket->GetReceived());
+    m_pReply = m_pSocket->TakeReply();
+    if (!m_pReply) return REQ_NO_REPLY;
+    *ppReply = m_pReply->Data();
     return m_nReplyLength;
 }

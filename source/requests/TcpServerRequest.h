@@ -3,6 +3,8 @@
 #pragma once
 #include "ServerRequest.h"
 #include "RequestHeader.h"
+#include "ReplyBuffer.h"
+#include <memory>
 
 class CAsyncServerSocket;
 
@@ -13,21 +15,21 @@ public:
 
     // Connects and sends header and text: 1, 0, -1, -2, -4, -5 or -6.
     int Execute() override;
-    // Waits for the reply and hands out a terminated copy of its body: the body length, 0, -3
-    // or -5. A second call hands out the same body again.
+    // Waits for the reply and hands out its body, terminated: the body length, 0, -3 or -5.
+    // A second call hands out the same body again.
     int GetResult(char** ppReply) override;
     // Fills the record from the settings and the text: 1, 0, -5 or -6.
     int BuildRequestRecord();
 
-    const RequestRecord* GetRecord() const { return m_pRecord; }
+    const RequestRecord* GetRecord() const { return m_pRecord.get(); }
 
 protected:
-    virtual CAsyncServerSocket* CreateSocket(RequestRecord* pRecord, int nTimeout);
+    virtual std::unique_ptr<CAsyncServerSocket> CreateSocket(RequestRecord* pRecord, int nTimeout);
 
 private:
-    char* m_pReply = nullptr;              // the body copy handed out by GetResult
+    std::unique_ptr<ReplyBuffer> m_pReply; // the body handed out by GetResult, as it was read
     int m_nReplyLength = 0;
-    CAsyncServerSocket* m_pSocket = nullptr;
-    RequestRecord* m_pRecord = nullptr;
+    std::unique_ptr<CAsyncServerSocket> m_pSocket;
+    std::unique_ptr<RequestRecord> m_pRecord;
     int m_nExecuteResult = REQ_FAILED;     // what the last Execute returned
 };

@@ -2,7 +2,7 @@
 // GetResult) with settings given on the command line, writes the reply bytes to standard output
 // and "execute=N result=M" to standard error. Message boxes become "message ID: TEXT" lines on
 // standard error, answered with Cancel or No where offered. Exit code 0 exactly when Execute
-// returned 1.
+// returned 1 and GetResult handed out a reply (of any length, none included).
 #include "TessarinApp.h"
 #include "ServerRequest.h"
 #include "fwsocket.h"
@@ -135,12 +135,13 @@ int main(int argc, char** argv) {
     int execute = req->Execute();
     char* reply = nullptr;
     int result = req->GetResult(&reply);
-    if (execute == 1 && result > 0 && reply) {
+    const bool answered = execute == 1 && result >= 0 && reply;
+    if (answered && result > 0) {
         fwrite(reply, 1, static_cast<size_t>(result), stdout);
         fflush(stdout);
     }
     fprintf(stderr, "execute=%d result=%d\n", execute, result);
     req.reset();
     WSACleanup();
-    return execute == 1 ? 0 : 1;
+    return answered ? 0 : 1;
 }

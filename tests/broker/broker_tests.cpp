@@ -310,7 +310,10 @@ TEST_F(BrokerTest, LibraryCanUnloadOnlyWhenNothingHoldsIt) {
 
 TEST_F(BrokerTest, ProbeRefusesWhatItCannotCallOnStandardError) {
     const char* bad[] = {
-        "listen NoSuchClass 1", "listen TessarinMail soon", "call AcroExchangeDoc PageChanged a.pdf 1 two",
+        "listen NoSuchClass 1", "listen TessarinMail soon", "listen TessarinMail \"\"", "listen TessarinMail -1",
+        // More seconds than the wait's milliseconds can hold, not wrapped into a short wait.
+        "listen TessarinMail 4294968", "listen TessarinMail 99999999999999999999",
+        "call AcroExchangeDoc PageChanged a.pdf 1 two",
         "call TessarinHiLite Refresh a.pdf 3c7", "call TessarinMail Execute",
     };
     for (const char* args : bad) {

@@ -51,6 +51,12 @@ ScriptedReply ScriptedReply::Raw(const std::string& bytes) {
     return r;
 }
 
+ScriptedReply ScriptedReply::Reset(const std::string& bytes) {
+    ScriptedReply r = Raw(bytes);
+    r.reset = true;
+    return r;
+}
+
 namespace {
 // A socket bound to a port of its own on 127.0.0.1, not inherited by child processes.
 SOCKET bindLoopback(unsigned short& port) {
@@ -178,6 +184,12 @@ void FakeDocServer::serve(SOCKET s) {
         bool ok = step.external ? sendAll(s, step.external, step.externalSize)
                                 : sendAll(s, step.bytes.data(), step.bytes.size());
         if (!ok) return;
+    }
+    if (reply.reset) {
+        // Closing with a zero linger time resets the connection.
+        linger abort{1, 0};
+        setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
+        return;
     }
     if (reply.holdOpen) {
         char scratch[4096];

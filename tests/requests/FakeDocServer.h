@@ -29,6 +29,7 @@ struct ReplyStep {
 struct ScriptedReply {
     std::vector<ReplyStep> steps;
     bool holdOpen = false;   // after the steps, keep the connection until the client closes it
+    bool reset = false;      // after the steps, reset the connection instead of closing it
 
     // An 80-byte reply header announcing nLength bytes.
     static std::string Header(int32_t nLength);
@@ -40,6 +41,8 @@ struct ScriptedReply {
     static ScriptedReply ClosedEarly(const std::string& body, size_t nSent);
     static ScriptedReply WrongLength(const std::string& body, int32_t nAnnounced);
     static ScriptedReply Raw(const std::string& bytes);
+    // Sends the bytes, then resets the connection.
+    static ScriptedReply Reset(const std::string& bytes);
 };
 
 class FakeDocServer {

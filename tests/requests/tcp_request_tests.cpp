@@ -5,6 +5,8 @@
 #include "AsyncServerSocket.h"
 #include "fwsocket.h"
 #include "resource.h"
+#include <deque>
+#include <vector>
 
 namespace {
 
@@ -181,6 +183,60 @@ TEST_F(TcpRequestTest, RetryAfterTheTimeOutStillTakesALateReply) {
     EXPECT_GE(messages.calls.size(), 1u);
 }
 
+ScriptedReply later(ScriptedReply reply, DWORD delayMs) {
+    reply.steps.at(0).delayMs = delayMs;
+    return reply;
+}
+
+// A reply that keeps arriving has the time-out in all, not only between its bytes; a connection
+// that died before the wait is noticed at once.
+TEST_F(TcpRequestTest, TheWaitEndsOnATrickleOrADeadConnection) {
+    const std::string body(100, 'b');
+    const struct {
+        const char* name;
+        ScriptedReply reply;
+        int timeout;
+        std::deque<int> answers;
+        DWORD pauseBeforeWait;   // after the server has the request, so that it is done before the wait
+        int result;
+        std::vector<UINT> messages;
+        DWORD atLeast, below;    // milliseconds the wait takes
+    } cases[] = {
+        // A byte every 100 ms for 18 s: the question comes when it has been arriving for 600 ms.
+        {"trickle, cancelled", ScriptedReply::Chunks(body, 1, 100), 600, {}, 0, -3, {IDS_ERR_NO_REPLY}, 550, 1500},
+        {"trickle, retried once", ScriptedReply::Chunks(body, 1, 100), 600, {IDRETRY, IDCANCEL}, 0, -3,
+         {IDS_ERR_NO_REPLY, IDS_ERR_NO_REPLY}, 1100, 2500},
+        {"steady within the time-out", ScriptedReply::Chunks(body, 45, 50), 600, {}, 0, 100, {}, 0, 2000},
+        {"reset before the wait", ScriptedReply::Reset(""), 3000, {}, 300, -3, {IDS_WSAECONNRESET}, 0, 1000},
+        {"reset after part of the reply", ScriptedReply::Reset(ScriptedReply::Header(100) + "abc"), 3000, {}, 300, -3,
+         {IDS_WSAECONNRESET}, 0, 1000},
+        {"reset during the wait", later(ScriptedReply::Reset(ScriptedReply::Header(100) + "abc"), 300), 3000, {}, 0, -3,
+         {IDS_WSAECONNRESET}, 250, 1300},
+        {"closed before the wait", ScriptedReply::Raw(""), 3000, {}, 300, -3, {}, 0, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.m_prefs.m_nTimeout = c.timeout;
+        messages.calls.clear();
+        messages.answers = c.answers;
+        server.Script(c.reply);
+        const size_t served = server.Requests().size();
+        std::unique_ptr<CServerRequest> req(CreateServerRequest("5204;"));
+        ASSERT_EQ(req->Execute(), 1);
+        if (c.pauseBeforeWait) {
+            for (int i = 0; i < 100 && server.Requests().size() == served; ++i) Sleep(20);
+            Sleep(c.pauseBeforeWait);
+        }
+        DWORD start = GetTickCount();
+        char* p = nullptr;
+        EXPECT_EQ(req->GetResult(&p), c.result);
+        DWORD took = GetTickCount() - start;
+        EXPECT_GE(took, c.atLeast);
+        EXPECT_LT(took, c.below);
+        EXPECT_EQ(messages.ids(), c.messages);
+    }
+}
+
 TEST_F(TcpRequestTest, RefusedConnectionAsksRetryThenReportsTheSocketError) {
     app.m_prefs.m_strServerPort = std::to_string(UnusedLoopbackPort()).c_str();
     messages.answers = {IDRETRY, IDCANCEL};
@@ -234,36 +290,108 @@ TEST_F(TcpRequestTest, TheWaitKeepsTheThreadsWindowsResponsive) {
     DestroyWindow(hWnd);
 }
 
-// A socket whose reply buffer cannot grow past a limit.
+// A socket that cannot hold a reply buffer past a limit, and records what it was asked for.
 class LimitedSocket : public CAsyncServerSocket {
 public:
-    using CAsyncServerSocket::CAsyncServerSocket;
+    LimitedSocket(RequestRecord* pRecord, int nTimeout, std::vector<size_t>& asked)
+        : CAsyncServerSocket(pRecord, nTimeout), m_asked(asked) {}
 protected:
-    BOOL AppendReply(const BYTE* pData, int nCount) override {
-        held += nCount;
-        return held <= 4096 ? CAsyncServerSocket::AppendReply(pData, nCount) : FALSE;
+    std::unique_ptr<ReplyBuffer> AllocateReply(size_t nLength) override {
+        m_asked.push_back(nLength);
+        return nLength <= 4096 ? CAsyncServerSocket::AllocateReply(nLength) : nullptr;
     }
-    long long held = 0;
+    std::vector<size_t>& m_asked;
 };
 
 class LimitedRequest : public CTcpServerRequest {
 public:
     using CTcpServerRequest::CTcpServerRequest;
+    std::vector<size_t> asked;
 protected:
-    CAsyncServerSocket* CreateSocket(RequestRecord* pRecord, int nTimeout) override {
-        return new LimitedSocket(pRecord, nTimeout);
+    std::unique_ptr<CAsyncServerSocket> CreateSocket(RequestRecord* pRecord, int nTimeout) override {
+        return std::make_unique<LimitedSocket>(pRecord, nTimeout, asked);
     }
 };
 
-TEST_F(TcpRequestTest, AReplyThatCannotBeHeldEndsTheWaitWithOutOfMemory) {
-    server.Script(ScriptedReply::Chunks(std::string(20000, 'z'), 1000, 5));
-    LimitedRequest req("5203;", 5203, IDS_SERVICE_BILLING);
-    ASSERT_EQ(req.Execute(), 1);
-    DWORD start = GetTickCount();
+TEST_F(TcpRequestTest, TheReplyBufferIsAskedForOnceByTheAnnouncedLength) {
+    const struct {
+        size_t length;
+        int result;
+    } cases[] = {{20000, -5}, {4096, 4096}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        server.Script(ScriptedReply::Chunks(std::string(c.length, 'z'), 1000, 5));
+        LimitedRequest req("5203;", 5203, IDS_SERVICE_BILLING);
+        ASSERT_EQ(req.Execute(), 1);
+        DWORD start = GetTickCount();
+        char* p = nullptr;
+        EXPECT_EQ(req.GetResult(&p), c.result);
+        EXPECT_EQ(p == nullptr, c.result < 0);
+        EXPECT_LT(GetTickCount() - start, 2000u);
+        // Asked for once, when the header has come.
+        EXPECT_EQ(req.asked, std::vector<size_t>{c.length});
+    }
+    // A reply that cannot be held is reported once.
+    ASSERT_EQ(messages.calls.size(), 1u);
+    EXPECT_STREQ(messages.calls[0].text, "Out of memory.");
+}
+
+// The bytes of private memory this process has committed.
+size_t committedBytes() {
+    size_t total = 0;
+    MEMORY_BASIC_INFORMATION mbi;
+    const char* p = nullptr;
+    while (VirtualQuery(p, &mbi, sizeof mbi) == sizeof mbi) {
+        if (mbi.State == MEM_COMMIT && mbi.Type == MEM_PRIVATE) total += mbi.RegionSize;
+        const char* next = static_cast<const char*>(mbi.BaseAddress) + mbi.RegionSize;
+        if (next <= p) break;
+        p = next;
+    }
+    return total;
+}
+
+TEST_F(TcpRequestTest, AClientHoldsAboutWhatItWasSent) {
+    const size_t kLength = 64u << 20;
+    std::string body(kLength, '\0');
+    for (size_t i = 0; i < kLength; i += 4096) body[i] = char(i / 4096);
+    ScriptedReply reply = ScriptedReply::Raw(ScriptedReply::Header(int32_t(kLength)));
+    ReplyStep step;
+    step.external = body.data();
+    step.externalSize = kLength;
+    reply.steps.push_back(step);
+    server.Script(reply);
+
+    const size_t before = committedBytes();
+    std::unique_ptr<CServerRequest> req(CreateServerRequest("5151;/m/big.pdf;0-67108863;;;;;;"));
+    ASSERT_EQ(req->Execute(), 1);
     char* p = nullptr;
-    EXPECT_EQ(req.GetResult(&p), -5);
-    EXPECT_EQ(p, nullptr);
-    EXPECT_LT(GetTickCount() - start, 2000u);
+    ASSERT_EQ(req->GetResult(&p), int(kLength));
+    const size_t held = committedBytes() - before;
+    EXPECT_TRUE(std::string(p, kLength) == body);
+    EXPECT_EQ(p[kLength], '\0');
+    // One buffer of the body; no second copy for the caller.
+    EXPECT_LT(held, kLength + kLength / 4) << (held >> 20) << " MiB held";
+    req.reset();
+
+    // A header that announces 2 GiB, 4 MiB of body, then silence: at the time-out question the
+    // client holds what came, not what was announced.
+    app.m_prefs.m_nTimeout = 500;
+    ScriptedReply liar = ScriptedReply::Raw(ScriptedReply::Header(0x7FFFFFF0));
+    step.externalSize = 4u << 20;
+    liar.steps.push_back(step);
+    liar.holdOpen = true;
+    server.Script(liar);
+    size_t atQuestion = 0;
+    const size_t start = committedBytes();
+    fw::SetMessageBoxHook([&](const fw::MessageBoxCall& call) {
+        atQuestion = committedBytes() - start;
+        return fw::DefaultUnattendedAnswer(call.flags);
+    });
+    req.reset(CreateServerRequest("5151;/m/big.pdf;0-67108863;;;;;;"));
+    ASSERT_EQ(req->Execute(), 1);
+    EXPECT_EQ(req->GetResult(&p), -3);
+    EXPECT_GT(atQuestion, size_t(4u << 20));
+    EXPECT_LT(atQuestion, size_t(8u << 20)) << (atQuestion >> 20) << " MiB held";
 }
 
 TEST(RequestHeaderFormat, BuildHeaderLeavesTheRecordInHostOrder) {

@@ -81,16 +81,34 @@ TEST(RequestDriver, ServerModeWritesTheReplyBytesUnchanged) {
     auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].text, "5151;/fm/a b.pdf;0-17;;;;;;");
+
+    // A reply that announces no body is still a reply.
+    server.Script(ScriptedReply::Whole(""));
+    ProcessRun empty = runDriver("--server 127.0.0.1 " + server.PortText() + " --timeout 5000 5204;");
+    EXPECT_EQ(empty.exitCode, 0u);
+    EXPECT_EQ(empty.out, "");
+    EXPECT_EQ(empty.err, "execute=1 result=0\n");
 }
 
 TEST(RequestDriver, FailuresShowTheirMessagesAndResults) {
     FakeDocServer server;
     server.Script(ScriptedReply::Never());
     ProcessRun slow = runDriver("--server 127.0.0.1 " + server.PortText() + " --timeout 300 5204;");
-    EXPECT_EQ(slow.exitCode, 0u);   // Execute succeeded; the reply never came
+    EXPECT_EQ(slow.exitCode, 1u);   // Execute succeeded, but the reply never came
     EXPECT_TRUE(slow.out.empty());
     EXPECT_TRUE(contains(slow.err, "message 5135: ")) << slow.err;
     EXPECT_TRUE(contains(slow.err, "execute=1 result=-3\n")) << slow.err;
+
+    // A byte every 100 ms for 18 s: the question comes when the reply has been arriving for the
+    // time-out, and the driver answers Cancel.
+    server.Script(ScriptedReply::Chunks(std::string(100, 't'), 1, 100));
+    DWORD start = GetTickCount();
+    ProcessRun trickle = runDriver("--server 127.0.0.1 " + server.PortText() + " --timeout 500 5204;");
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_EQ(trickle.exitCode, 1u);
+    EXPECT_TRUE(trickle.out.empty());
+    EXPECT_TRUE(contains(trickle.err, "message 5135: ")) << trickle.err;
+    EXPECT_TRUE(contains(trickle.err, "execute=1 result=-3\n")) << trickle.err;
 
     ProcessRun refused = runDriver("--server 127.0.0.1 " + std::to_string(UnusedLoopbackPort()) + " 5204;");
     EXPECT_EQ(refused.exitCode, 1u);
