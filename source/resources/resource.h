@@ -149,7 +149,47 @@
 #define IDS_COPY_CAPTION            5102
 #define IDS_HELPER_NOT_STARTED      5106  // %s viewer program
 #define IDS_DOCUMENT_KEY_REFUSED    5117  // %s document key or path
-#define IDS_HOSTED_VIEWER_UNAVAILABLE 5118
 #define IDS_NO_BROWSER_VIEW         5123
 #define IDS_PRINT_IN_VIEWER         5124
 #define IDS_NO_CACHE_FOLDER         5144
+
+// Hosted viewer: the plug-in error texts, in the program's own table (read from "tessarin.exe").
+#define IDS_NPERR_GENERIC           5006
+#define IDS_NPERR_INVALID_INSTANCE  5007
+#define IDS_NPERR_INVALID_FUNCTABLE 5008
+#define IDS_NPERR_MODULE_LOAD       5009
+#define IDS_NPERR_OUT_OF_MEMORY     5010
+#define IDS_NPERR_INVALID_PLUGIN    5011
+#define IDS_NPERR_INVALID_PLUGIN_DIR 5012
+#define IDS_NPERR_INCOMPATIBLE      5013
+#define IDS_NPERR_INVALID_PARAM     5014
+#define IDS_NPERR_INVALID_URL       5015
+#define IDS_NPERR_NO_DATA           5017
+#define IDS_NPERR_NOT_SEEKABLE      5018
+#define IDS_NPERR_FILE_NOT_FOUND    5019
+#define IDS_NPERR_258               5069
+#define IDS_NPERR_259               5023
+#define IDS_NPERR_260               5024
+#define IDS_NPERR_261               5025
+#define IDS_NPERR_262               5026
+#define IDS_NPERR_263               5027
+#define IDS_NPERR_UNKNOWN           5031
+#define IDS_NPERR_NONE              5072
+#define IDS_HIGHLIGHT_MIME          544   // "text/plain"
+// Hosted viewer: messages of the language library.
+#define IDS_NPN_MEMFLUSH            5036
+#define IDS_NPN_RELOADPLUGINS       5037
+#define IDS_NPN_USER_AGENT          5039
+#define IDS_PLUGIN_NOT_FOUND        5046  // %s plug-in folder
+#define IDS_PLUGIN_NOT_LOADED       5047  // %s library path
+#define IDS_NPN_GETURLNOTIFY        5048
+#define IDS_NPN_URL_REFUSED         5049
+#define IDS_NPN_POSTURLNOTIFY       5050
+#define IDS_NPN_POSTURL             5051
+#define IDS_NPN_NEWSTREAM           5052
+#define IDS_NPN_WRITE               5053
+#define IDS_NPN_DESTROYSTREAM       5054
+#define IDS_NPN_GETJAVAPEER         5055
+#define IDS_PLUGIN_NO_MEMORY        5070  // %s source file, %d line
+#define IDS_PLUGIN_RANGE_STATUS     5089  // %ld first offset, %ld offset behind the range
+#define IDS_PLUGIN_HIGHLIGHT_STATUS 5098

@@ -512,14 +512,18 @@ CMailer* CTessarinApp::GetMailer() {
 
 CPluginModule* CTessarinApp::GetPluginModule(const char* lpszPluginPath) {
     if (m_pPluginModule) return m_pPluginModule;
+    // A module that cannot be made has said why (or has nothing to say, for an error value of
+    // the plug-in's); only running out of memory is reported here. The next document tries again.
     try {
         m_pPluginModule = new CPluginModule(lpszPluginPath);
-    } catch (CException* e) {
+    } catch (const std::bad_alloc&) {
         CMemoryException().ReportError();
+        return nullptr;
+    } catch (CException* e) {
+        if (e->IsKindOf(RUNTIME_CLASS(CMemoryException))) e->ReportError();
         e->Delete();
         return nullptr;
     } catch (...) {
-        CMemoryException().ReportError();
         return nullptr;
     }
     return m_pPluginModule;

@@ -1,6 +1,7 @@
 #include "Viewer.h"
 #include "DocumentRecord.h"
 #include "HelperViewer.h"
+#include "PluginModule.h"
 #include "RequestMessages.h"
 #include "ServerRequest.h"
 #include "TessarinApp.h"
@@ -33,7 +34,6 @@ CString HighlightFilePath() {
 }
 
 CViewer* CreateViewer(const char* lpszName) {
-    (void)lpszName;
     CTessarinApp* pApp = GetTessarinApp();
     if (!pApp) return nullptr;
     switch (pApp->m_prefs.m_nViewingMethod) {
@@ -45,8 +45,7 @@ CViewer* CreateViewer(const char* lpszName) {
             return nullptr;
         }
     case 1:
-        // The hosted viewer is not part of this build: say so rather than open an empty window.
-        AfxMessageBox(IDS_HOSTED_VIEWER_UNAVAILABLE, MB_OK | MB_ICONINFORMATION);
+        if (CPluginModule* pModule = pApp->GetPluginModule(lpszName)) return pModule->CreateInstance(2);   // full page
         return nullptr;
     default:
         return nullptr;

@@ -1,18 +1,15 @@
 #include <gtest/gtest.h>
 #include "ModuleList.h"
-#include "TessarinApp.h"
+#include "HostedViewerTestApp.h"
 #include "resource.h"
 #include <windows.h>
 #include <string>
 #include <vector>
 
-namespace {
-
 // The list reads the plug-in folder from the running application's settings.
-class TestApp : public CTessarinApp {
-public:
-    TestApp() : CTessarinApp(NoStartMutex{}) {}
-} theApp;
+HostedViewerTestApp theApp;
+
+namespace {
 
 std::string testsFolder() {
     char path[MAX_PATH];

@@ -57,10 +57,10 @@ TEST_F(DocumentTest, TheDocumentKeepsACopyOfTheCurrentRecordWithoutItsHitList) {
     EXPECT_EQ(1, deleted);
 }
 
-TEST_F(DocumentTest, TheViewingMethodChoosesTheViewerAndTheHostedOneIsRefusedWithAMessage) {
+TEST_F(DocumentTest, TheViewingMethodChoosesTheViewerAndAHostedOneNeedsAPlugInLibrary) {
     const struct { short method; bool viewer; std::vector<UINT> messages; } cases[] = {
         {0, true, {}},
-        {1, false, {IDS_HOSTED_VIEWER_UNAVAILABLE}},
+        {1, false, {IDS_PLUGIN_NOT_FOUND}},   // no library in the plug-in folder
         {2, false, {}},
         {-1, false, {}},
     };

@@ -1,0 +1,250 @@
+// A document shown by the viewer's browser plug-in stand-in: the module and one instance, fed
+// from the local library or the document server, read back through the plug-in's trace.
+#include <gtest/gtest.h>
+#include "FakeDocServer.h"
+#include "HostFunctions.h"
+#include "HostedViewerTestApp.h"
+#include "ModuleList.h"
+#include "PdfWriter.h"
+#include "PluginModule.h"
+#include "PluginStream.h"
+#include "TessarinDoc.h"
+#include "resource.h"
+#include <windows.h>
+#include <tlhelp32.h>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string buildFolder() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p(path);
+    p = p.substr(0, p.find_last_of('\\'));
+    return p.substr(0, p.find_last_of('\\'));
+}
+
+std::string readFile(const std::string& path) {
+    std::string text;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return text;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    fclose(f);
+    return text;
+}
+
+std::string fnv(const std::string& bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    char hex[17];
+    snprintf(hex, sizeof hex, "%016llx", (unsigned long long)h);
+    return hex;
+}
+
+int threadCount() {
+    int n = 0;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 te{sizeof te};
+    for (BOOL ok = Thread32First(snap, &te); ok; ok = Thread32Next(snap, &te))
+        if (te.th32OwnerProcessID == GetCurrentProcessId()) ++n;
+    CloseHandle(snap);
+    return n;
+}
+
+void pump(DWORD ms, const std::function<bool()>& done) {
+    DWORD start = GetTickCount();
+    MSG msg;
+    while (GetTickCount() - start < ms && !done()) {
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        Sleep(5);
+    }
+}
+
+class HostedDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmp[MAX_PATH];
+        GetTempPathA(MAX_PATH, tmp);
+        m_root = std::string(tmp) + "hosted-" + std::to_string(GetCurrentProcessId());
+        CreateDirectoryA(m_root.c_str(), nullptr);
+        CreateDirectoryA((m_root + "\\collect").c_str(), nullptr);
+        CreateDirectoryA((m_root + "\\collect\\manuals").c_str(), nullptr);
+        m_log = m_root + "\\plugin.log";
+        SetEnvironmentVariableA("TESS_BROWSERPLUGIN_LOG", m_log.c_str());
+        std::vector<std::string> pages;
+        for (int i = 0; i < 40; ++i) pages.push_back("Page " + std::to_string(i + 1) + "\n" + std::string(3000, char('a' + i % 26)));
+        m_pdf = PdfWriter::Build(pages, "Pump manual", "hosted");
+        FILE* f = fopen((m_root + "\\collect\\manuals\\pump.pdf").c_str(), "wb");
+        fwrite(m_pdf.data(), 1, m_pdf.size(), f);
+        fclose(f);
+
+        theApp.m_prefs.m_nDataSrc = 1;
+        theApp.m_prefs.m_strRootPath = m_root.c_str();
+        theApp.m_prefs.m_strPluginLoc = (buildFolder() + "\\bin\\Viewer\\Browser").c_str();
+        theApp.m_strQuery.Empty();
+        theApp.m_pModuleList = new CModuleList;
+        fw::SetMessageBoxHook([this](const fw::MessageBoxCall& c) {
+            m_messages.push_back(c);
+            return IDOK;
+        });
+        m_window = CreateWindowExA(0, "STATIC", "document", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, nullptr, nullptr, nullptr, nullptr);
+        m_doc.m_pRecord.reset(new DocumentRecord);
+        CopyField(m_doc.m_pRecord->VdkVgwKey, "manuals\\pump.pdf");
+        m_doc.SetPathFromRecord();
+    }
+    void TearDown() override {
+        m_viewer.reset();
+        m_module.reset();
+        delete theApp.m_pModuleList;
+        theApp.m_pModuleList = nullptr;
+        DestroyWindow(m_window);
+        fw::SetMessageBoxHook(nullptr);
+        for (const char* v : {"TESS_BROWSERPLUGIN_LOG", "TESS_BROWSERPLUGIN_READY", "TESS_BROWSERPLUGIN_FAIL"})
+            SetEnvironmentVariableA(v, nullptr);
+        DeleteFileA(m_log.c_str());
+        DeleteFileA((m_root + "\\collect\\manuals\\pump.pdf").c_str());
+        RemoveDirectoryA((m_root + "\\collect\\manuals").c_str());
+        RemoveDirectoryA((m_root + "\\collect").c_str());
+        RemoveDirectoryA(m_root.c_str());
+    }
+    void open() {
+        m_module.reset(new CPluginModule("manuals\\pump.pdf"));
+        m_viewer.reset(m_module->CreateInstance(2));
+        ASSERT_TRUE(m_viewer);
+        EXPECT_EQ(1, m_viewer->Open(&m_doc, m_window));
+    }
+    bool complete() { return readFile(m_log).find("complete ") != std::string::npos; }
+    // The offsets of the writes after the first request, in the order they came.
+    std::vector<long> writesAfterFirstRequest() {
+        std::istringstream in(readFile(m_log));
+        std::string word;
+        std::vector<long> offsets;
+        bool requested = false;
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.compare(0, 8, "request ") == 0) requested = true;
+            else if (requested && line.compare(0, 6, "write ") == 0) offsets.push_back(atol(line.c_str() + 6));
+        }
+        return offsets;
+    }
+
+    std::string m_root, m_log, m_pdf;
+    HWND m_window = nullptr;
+    CTessarinDoc m_doc;
+    std::unique_ptr<CPluginModule> m_module;
+    std::unique_ptr<CViewer> m_viewer;
+    std::vector<fw::MessageBoxCall> m_messages;
+};
+
+TEST_F(HostedDocumentTest, TheLocalDocumentReachesThePluginWholeTheLatestRangeFirst) {
+    SetEnvironmentVariableA("TESS_BROWSERPLUGIN_READY", "16384");
+    open();
+    EXPECT_TRUE(m_viewer->m_bOpenOk);
+    pump(10000, [&] { return complete(); });
+    std::string log = readFile(m_log);
+    EXPECT_NE(std::string::npos, log.find("newstream manuals\\pump.pdf application/pdf " + std::to_string(m_pdf.size()) + "\n")) << log.substr(0, 400);
+    EXPECT_NE(std::string::npos, log.find("complete " + std::to_string(m_pdf.size()) + " " + fnv(m_pdf) + " 40\n")) << log.substr(0, 2000);
+    // The first part is four times the first page's end, cut to what the plug-in is ready for.
+    EXPECT_NE(std::string::npos, log.find("write 0 16384\n"));
+    // Each request's ranges arrive latest first.
+    std::vector<long> writes = writesAfterFirstRequest();
+    ASSERT_GE(writes.size(), 3u);
+    EXPECT_GT(writes[0], writes[1]);
+    EXPECT_GT(writes[1], writes[2]);
+    // No query: the address is the document key alone, and no highlight file is asked for.
+    EXPECT_EQ(std::string::npos, log.find("geturl"));
+    // Resizing passes the new size with x and y 0.
+    SetWindowPos(m_window, nullptr, 0, 0, 620, 480, SWP_NOMOVE | SWP_NOZORDER);
+    m_viewer->Resize();
+    RECT rc;
+    GetWindowRect(m_window, &rc);
+    EXPECT_NE(std::string::npos, readFile(m_log).find("setwindow 0 0 " + std::to_string(rc.right - rc.left) + " " +
+                                                      std::to_string(rc.bottom - rc.top) + "\n"));
+    m_viewer->Close();
+    m_viewer.reset();
+    m_module.reset();
+    log = readFile(m_log);
+    EXPECT_NE(std::string::npos, log.find("destroystream manuals\\pump.pdf 0\ndestroy\nshutdown\n")) << log.substr(log.size() - 300);
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(HostedDocumentTest, ClosingWhileRangesAreInFlightEndsEveryWorker) {
+    SetEnvironmentVariableA("TESS_BROWSERPLUGIN_READY", "1024");   // many small ranges
+    int before = threadCount();
+    open();
+    pump(10000, [&] { return readFile(m_log).find("request ") != std::string::npos; });
+    m_viewer->Close();
+    m_viewer.reset();
+    m_module.reset();
+    pump(200, [] { return false; });   // a close message posted by a worker finds no document
+    EXPECT_LE(threadCount(), before + 1);   // Wine may keep one helper thread of its own
+    EXPECT_FALSE(complete());
+}
+
+TEST_F(HostedDocumentTest, TheServersDocumentArrivesRangeByRange) {
+    FakeDocServer server;
+    std::string pdf = m_pdf;
+    server.SetHandler([pdf](const RecordedRequest& r) {
+        // "5151;/PATH;FIRST-LAST;;;;;;"
+        size_t a = r.text.find(';', 5), dash = r.text.find('-', a);
+        long first = atol(r.text.c_str() + a + 1), last = atol(r.text.c_str() + dash + 1);
+        if (first >= long(pdf.size())) return ScriptedReply::Whole("");
+        return ScriptedReply::Whole(pdf.substr(first, last - first + 1));
+    });
+    theApp.m_prefs.m_nDataSrc = 0;
+    theApp.m_prefs.m_strServerIP = "127.0.0.1";
+    theApp.m_prefs.m_strServerPort = server.PortText().c_str();
+    theApp.m_prefs.m_nTimeout = 5000;
+    open();
+    pump(15000, [&] { return complete(); });
+    EXPECT_NE(std::string::npos, readFile(m_log).find("complete " + std::to_string(m_pdf.size()) + " " + fnv(m_pdf) + " 40\n"));
+    std::vector<RecordedRequest> requests = server.Requests();
+    ASSERT_GT(requests.size(), 2u);
+    EXPECT_EQ(0u, requests[0].text.find("5151;/"));
+    EXPECT_NE(std::string::npos, requests[0].text.find("manuals\\pump.pdf;0-1023;"));
+}
+
+TEST_F(HostedDocumentTest, PluginErrorsAreShownWithTheirMessages) {
+    char path[8192];
+    DWORD n = GetEnvironmentVariableA("PATH", path, sizeof path);
+    std::string saved(path, n < sizeof path ? n : 0);
+    SetEnvironmentVariableA("PATH", (buildFolder() + "\\bin;" + saved).c_str());
+
+    // An entry that fails makes no module and shows nothing; the next document tries again.
+    SetEnvironmentVariableA("TESS_BROWSERPLUGIN_FAIL", "initialize=8");
+    EXPECT_EQ(nullptr, theApp.GetPluginModule("manuals\\pump.pdf"));
+    EXPECT_TRUE(m_messages.empty());
+    SetEnvironmentVariableA("TESS_BROWSERPLUGIN_FAIL", "setwindow=2,shutdown=5");
+    CPluginModule* pModule = theApp.GetPluginModule("manuals\\pump.pdf");
+    ASSERT_TRUE(pModule);
+    EXPECT_EQ(pModule, theApp.GetPluginModule("other.txt"));   // one module, whatever the extension
+    std::unique_ptr<CViewer> viewer(pModule->CreateInstance(2));
+    viewer->Open(&m_doc, m_window);
+    ASSERT_FALSE(m_messages.empty());
+    EXPECT_STREQ("The document viewer plug-in was given an instance it does not know.", m_messages[0].text);
+    viewer->Close();
+    viewer.reset();
+    m_messages.clear();
+    delete theApp.m_pPluginModule;
+    theApp.m_pPluginModule = nullptr;
+    ASSERT_EQ(1u, m_messages.size());
+    EXPECT_STREQ("The document viewer plug-in ran out of memory.", m_messages[0].text);
+
+    // No library for the extension: its message names the plug-in folder.
+    m_messages.clear();
+    EXPECT_EQ(nullptr, theApp.GetPluginModule("manuals\\pump.doc"));
+    ASSERT_EQ(1u, m_messages.size());
+    EXPECT_EQ((UINT)IDS_PLUGIN_NOT_FOUND, m_messages[0].id);
+    SetEnvironmentVariableA("PATH", saved.c_str());
+}
+
+} // namespace
