@@ -65,6 +65,19 @@ void trace(const char* format, ...)
     fflush(stdout);
 }
 
+// A text as a quoted value of the kit's query language that matches exactly that text: a
+// backslash before every quote, backslash and wildcard, so that no key changes the query.
+std::string quotedLiteral(const char* text)
+{
+    std::string quoted = "\"";
+    for (const char* p = text; *p; ++p) {
+        if (strchr("\"\\*?", *p))
+            quoted += '\\';
+        quoted += *p;
+    }
+    return quoted + "\"";
+}
+
 // The program's collection table, through the export of the program that loaded us.
 int programCollectionTable(const collrec** ppEntries)
 {
@@ -572,9 +585,9 @@ int VERITY_CLASS::initSearch()
     const bool haveKey = m_pszDocid && *m_pszDocid;
     const bool haveQuery = m_pszQuery && *m_pszQuery;
     if (haveKey && haveQuery)
-        query = std::string("VdkVgwKey <MATCHES> ") + m_pszDocid + " <AND> " + m_pszQuery;
+        query = "VdkVgwKey <MATCHES> " + quotedLiteral(m_pszDocid) + " <AND> " + m_pszQuery;
     else if (haveKey)
-        query = std::string("VdkVgwKey <MATCHES> ") + m_pszDocid;
+        query = "VdkVgwKey <MATCHES> " + quotedLiteral(m_pszDocid);
     else if (haveQuery)
         query = m_pszQuery;
     else

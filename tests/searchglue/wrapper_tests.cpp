@@ -58,7 +58,11 @@ public:
              fixture->Build(3, "alpha2",
                             {doc("c1", "C-1", "ENGINE start. Engines warm.")}, &out) &&
              fixture->Build(2, "beta",
-                            {doc("b1", "B-1", engineDoc.c_str()), doc("b2", "B-2", "Gear box.")}, &out);
+                            {doc("b1", "B-1", engineDoc.c_str()), doc("b2", "B-2", "Gear box.")}, &out) &&
+             fixture->Build(3, "odd",
+                            {doc("manual (2)", "O-1", "Engine start.\fEngine stop."),
+                             doc("pump AND valve", "O-2", "Engine pump."), doc("x OR y", "O-3", "Engine x."),
+                             doc("plain", "O-4", "Engine plain.")}, &out);
         output = out;
     }
     void TearDown() override { fixture.reset(); }
@@ -182,9 +186,10 @@ TEST_F(WrapperTest, QueryComposition)
 {
     struct { const char* key; const char* query; const char* composed; } cases[] = {
         {"", "", "Exists <CONTAINS> 1"},
-        {"alpha/docs/a1.pdf", "", "VdkVgwKey <MATCHES> alpha/docs/a1.pdf"},
+        {"alpha/docs/a1.pdf", "", "VdkVgwKey <MATCHES> \"alpha/docs/a1.pdf\""},
         {"", "engine", "engine"},
-        {"alpha/docs/a1.pdf", "engine", "VdkVgwKey <MATCHES> alpha/docs/a1.pdf <AND> engine"}};
+        {"alpha/docs/a1.pdf", "engine", "VdkVgwKey <MATCHES> \"alpha/docs/a1.pdf\" <AND> engine"},
+        {"a \"b\" \\c*?.pdf", "engine", "VdkVgwKey <MATCHES> \"a \\\"b\\\" \\\\c\\*\\?.pdf\" <AND> engine"}};
     for (auto& c : cases) {
         std::string root = g_library->fixture->Root();
         Verity4 w(&root[0], const_cast<char*>(""));
@@ -195,6 +200,51 @@ TEST_F(WrapperTest, QueryComposition)
         ASSERT_EQ(0, run(w, 5307, RFORMAT_HTML, r).rc);
         EXPECT_STREQ(c.composed, w.query());
     }
+}
+
+// The document key is a literal of the query: any name mkcoll accepts finds its document, and
+// no key widens or changes the query.
+TEST_F(WrapperTest, DocumentKeysAreLiterals)
+{
+    setTable({{"odd", "odd"}});
+    struct {
+        const char* key;
+        const char* found;   // the key as stored, or null for none
+    } cases[] = {
+        {"odd/docs/manual (2).pdf", "odd/docs/manual (2).pdf"},
+        {"odd/docs/pump AND valve.pdf", "odd/docs/pump AND valve.pdf"},
+        {"odd/docs/x OR y.pdf", "odd/docs/x OR y.pdf"},
+        {"ODD/DOCS/PLAIN.PDF", "odd/docs/plain.pdf"},   // letter case is ignored, as before
+        {"*", nullptr},
+        {"odd/docs/?lain.pdf", nullptr},
+        {"odd/docs/plain.pdf\" <OR> \"odd/docs/x OR y.pdf", nullptr},
+        {"x) OR (Exists <CONTAINS> 1", nullptr},
+        {"odd/docs/plain.pdf\\", nullptr},
+    };
+    for (auto& c : cases) {
+        for (const char* query : {"", "engine"}) {
+            Request r;
+            r.collections = {"odd"};
+            r.key = c.key;
+            r.query = query;
+            r.fields = {"VdkVgwKey"};
+            r.first = 1;
+            r.last = 10;
+            const std::string expected = c.found ? "1;" + row({"odd", c.found}) + kEnd : std::string("0;") + kEnd;
+            EXPECT_EQ(expected, ask(5301, RFORMAT_HTML, r).text) << c.key << " / " << query;
+            EXPECT_EQ(expected, ask<Verity2>(5301, RFORMAT_HTML, r).text) << c.key << " / " << query;
+        }
+    }
+
+    // Such a document is paged and highlighted.
+    Request r;
+    r.collections = {"odd"};
+    r.key = "odd/docs/manual (2).pdf";
+    r.query = "engine";
+    EXPECT_EQ(row({"1", "1"}) + row({"2", "1"}) + kEnd, ask(5305, RFORMAT_HTML, r).text);
+    EXPECT_EQ("<XML>\n<Body units=words color=#FF0000 mode=active version=2>\n<Highlight>\n<loc pg=0 pos=0>\n"
+              "<loc pg=1 pos=0>\n</Highlight>\n</Body>\n</XML>",
+              ask(5250, RFORMAT_PLAIN, r).text);
 }
 
 TEST_F(WrapperTest, DocumentRowsCountAndRange)

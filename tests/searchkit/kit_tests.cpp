@@ -201,7 +201,7 @@ KitLibrary* KitTest::s_lib = nullptr;
 using Names = std::set<std::string>;
 
 struct QueryCase {
-    const char* query;
+    std::string query;
     Names found;
 };
 
@@ -271,6 +271,14 @@ TEST_F(KitTest, QueryLanguageFindsTheRightDocuments)
         {"VdkVgwKey <MATCHES> kit/docs/nothing.pdf", {}},
         {"VdkVgwKey <MATCHES> kit/docs/alpha.pdf <AND> (<MANY>oil)", {"alpha"}},
         {"VdkVgwKey <MATCHES> kit/docs/alpha.pdf <AND> (<MANY>fan)", {}},
+        // quoted values: a backslash takes the next character as it stands
+        {"VdkVgwKey <MATCHES> \"kit/docs/beta.pdf\" <AND> oil", {"beta"}},
+        {"VdkVgwKey <MATCHES> \"*/docs/?eta.pdf\"", {"beta"}},
+        {"VdkVgwKey <MATCHES> \"kit/docs/\\?eta.pdf\"", {}},
+        {"VdkVgwKey <MATCHES> \"kit/docs/\\*\"", {}},
+        {"VdkVgwKey <MATCHES> \"kit/docs/beta.pdf\\\" OR \\\"x\"", {}},
+        {"DocumentTitle <MATCHES> \"Release\\ Notes\"", {"beta"}},
+        {"<FILTER>(ProductName <CONTAINS> \"Pump\\*\")", {"alpha", "beta", "gamma"}},
     };
     for (const QueryCase& c : cases) EXPECT_EQ(FoundSet(c.query), c.found) << "query: " << c.query;
 }
@@ -286,8 +294,53 @@ TEST_F(KitTest, MalformedQueriesAreRefused)
         EXPECT_EQ(NewSearch(q), VdkErrBadQuery) << q;
         EXPECT_EQ(m_search, nullptr) << q;
     }
-    std::string deep(5000, '(');
-    EXPECT_EQ(NewSearch(deep + "engine" + std::string(5000, ')')), VdkErrBadQuery);
+}
+
+std::string Repeat(const std::string& s, int n)
+{
+    std::string r;
+    r.reserve(s.size() * size_t(n));
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+}
+
+// Chains of one operator level take no stack per operand; only nesting does, and nesting deeper
+// than the evaluator can take is a malformed query.
+TEST_F(KitTest, LongOperatorChainsAndDeepNesting)
+{
+    const QueryCase chains[] = {
+        {Repeat("oil OR ", 20000) + "fan", {"alpha", "beta", "gamma", "delta"}},
+        {Repeat("coolant <OR> ", 20000) + "fan", {"alpha", "beta"}},
+        {Repeat("engine AND ", 20000) + "pump", {"alpha", "gamma"}},
+        {Repeat("engine <AND> ", 20000) + "turbine", {}},
+        {Repeat("engine <NEAR/3> ", 8000) + "oil", {"alpha", "beta"}},
+        {Repeat("oil AND engine OR ", 10000) + "fan", {"alpha", "beta", "gamma"}},
+        {Repeat("<FILTER>(ProductName <CONTAINS> pump) <AND> ", 5000) + "coolant", {"alpha"}},
+        {Repeat("(", 190) + "engine" + Repeat(")", 190), {"alpha", "beta", "gamma"}},
+        {Repeat("(<MANY>engine OR ", 150) + "fan" + Repeat(")", 150), {"alpha", "beta", "gamma"}},
+    };
+    for (const QueryCase& c : chains)
+        EXPECT_EQ(FoundSet(c.query), c.found) << "query: " << c.query.substr(0, 60) << "... (" << c.query.size() << ")";
+
+    // A long chain keeps each hit once, as the word alone does.
+    ASSERT_EQ(NewSearch("oil", "DocumentNumber asc"), VdkSuccess);
+    std::vector<uint32_t> alone;
+    for (const HitInfo& h : Hits(0)) alone.push_back(h.offset);
+    ASSERT_EQ(NewSearch(Repeat("oil OR ", 20000) + "oil", "DocumentNumber asc"), VdkSuccess);
+    std::vector<uint32_t> chained;
+    for (const HitInfo& h : Hits(0)) chained.push_back(h.offset);
+    EXPECT_EQ(chained, alone);
+
+    const std::string deep[] = {
+        Repeat("(", 5000) + "engine" + Repeat(")", 5000),
+        Repeat("(engine OR ", 300) + "oil" + Repeat(")", 300),
+        Repeat("<FILTER>(", 300) + "engine" + Repeat(")", 300),
+        Repeat("<MANY>", 300) + "engine",
+    };
+    for (const std::string& q : deep) {
+        EXPECT_EQ(NewSearch(q), VdkErrBadQuery) << q.substr(0, 60);
+        EXPECT_EQ(m_search, nullptr);
+    }
 }
 
 TEST_F(KitTest, HitsKeepTheDocumentsSpellingAndMatchThePageMap)

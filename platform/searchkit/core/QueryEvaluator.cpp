@@ -70,7 +70,7 @@ bool QueryEvaluator::Eval(const QueryNode& n, Result* r, const DocList* only)
     case QueryNode::Contains: return EvalContains(n, r, only);
     case QueryNode::Matches: return EvalMatches(n, r, only);
     case QueryNode::Filter:
-        if (!Eval(*n.left, r, only)) return false;
+        if (!Eval(*n.operands[0], r, only)) return false;
         r->positional = false;
         for (Match& m : r->docs) {
             m.score = 1.0;
@@ -78,25 +78,77 @@ bool QueryEvaluator::Eval(const QueryNode& n, Result* r, const DocList* only)
             m.spans.clear();
         }
         return true;
-    default: break;
+    case QueryNode::Or: return EvalOr(n, r, only);
+    case QueryNode::Chain: return EvalChain(n, r, only);
     }
-    Result a, b;
-    if (n.kind == QueryNode::Or) {
-        if (!Eval(*n.left, &a, only) || !Eval(*n.right, &b, only)) return false;
-        Combine(a, b, false, r);
-        return true;
+    return false;
+}
+
+// Either side: the operands' results are merged as a binary counter merges, so that a long chain
+// costs about its results times the logarithm of its length, and only that many partial results
+// are held at once.
+bool QueryEvaluator::EvalOr(const QueryNode& n, Result* r, const DocList* only)
+{
+    std::vector<std::pair<Result, int>> pending;  // merged results with their level
+    for (const auto& operand : n.operands) {
+        Result x;
+        if (!Eval(*operand, &x, only)) return false;
+        int level = 0;
+        while (!pending.empty() && pending.back().second == level) {
+            Result merged;
+            Combine(pending.back().first, x, false, &merged);
+            x = std::move(merged);
+            pending.pop_back();
+            ++level;
+        }
+        pending.emplace_back(std::move(x), level);
     }
-    // Both sides must hold: the second side looks only at what the first found. A key match
-    // is the cheapest first side.
-    const bool rightFirst = n.right->kind == QueryNode::Matches && n.left->kind != QueryNode::Matches;
-    Result& first = rightFirst ? b : a;
-    Result& second = rightFirst ? a : b;
-    if (!Eval(rightFirst ? *n.right : *n.left, &first, only)) return false;
-    DocList found;
-    found.reserve(first.docs.size());
-    for (const Match& m : first.docs) found.push_back(m.doc);
-    if (!Eval(rightFirst ? *n.left : *n.right, &second, &found)) return false;
-    if (n.kind == QueryNode::And || !a.positional || !b.positional) {
+    Result x = std::move(pending.back().first);
+    pending.pop_back();
+    while (!pending.empty()) {
+        Result merged;
+        Combine(pending.back().first, x, false, &merged);
+        x = std::move(merged);
+        pending.pop_back();
+    }
+    *r = std::move(x);
+    return true;
+}
+
+// The AND-like operators from left to right: each step looks only at the documents that the
+// steps before it kept. The first step starts from its cheaper side (a key match, say).
+bool QueryEvaluator::EvalChain(const QueryNode& n, Result* r, const DocList* only)
+{
+    const bool rightFirst = n.operands[1]->kind == QueryNode::Matches && n.operands[0]->kind != QueryNode::Matches;
+    Result acc;
+    for (size_t i = 0; i < n.operands.size(); ++i) {
+        if (i == 0 && rightFirst) continue;  // evaluated with operand 1
+        Result a, b;
+        DocList found;
+        if (i == 0) {
+            if (!Eval(*n.operands[0], &acc, only)) return false;
+            continue;
+        }
+        if (i == 1 && rightFirst) {
+            if (!Eval(*n.operands[1], &b, only)) return false;
+            for (const Match& m : b.docs) found.push_back(m.doc);
+            if (!Eval(*n.operands[0], &a, &found)) return false;
+        } else {
+            if (acc.docs.empty()) break;  // nothing is left for the later steps to keep
+            a = std::move(acc);
+            for (const Match& m : a.docs) found.push_back(m.doc);
+            if (!Eval(*n.operands[i], &b, &found)) return false;
+        }
+        acc = Result();
+        if (!Apply(n.steps[i - 1], a, b, &acc)) return false;
+    }
+    *r = std::move(acc);
+    return true;
+}
+
+bool QueryEvaluator::Apply(const QueryNode::Step& step, Result& a, Result& b, Result* r)
+{
+    if (step.op == QueryNode::And || !a.positional || !b.positional) {
         Combine(a, b, true, r);
         return true;
     }
@@ -106,7 +158,7 @@ bool QueryEvaluator::Eval(const QueryNode& n, Result* r, const DocList* only)
         if (a.docs[i].doc < b.docs[j].doc) { ++i; continue; }
         if (b.docs[j].doc < a.docs[i].doc) { ++j; continue; }
         Match m;
-        if (Proximity(n, a.docs[i], b.docs[j], &m)) r->docs.push_back(std::move(m));
+        if (Proximity(step, a.docs[i], b.docs[j], &m)) r->docs.push_back(std::move(m));
         if (!m_error.empty()) return false;
         ++i, ++j;
     }
@@ -296,9 +348,9 @@ bool QueryEvaluator::EvalContains(const QueryNode& n, Result* r, const DocList* 
 bool QueryEvaluator::EvalMatches(const QueryNode& n, Result* r, const DocList* only)
 {
     r->positional = false;
-    if (SameName(n.field, "VdkVgwKey") && n.value.find_first_of("*?") == std::string::npos) {
-        std::string folded;
-        for (char c : n.value) folded.push_back(FoldChar(c));
+    std::string folded;
+    if (SameName(n.field, "VdkVgwKey") && LiteralOfPattern(n.value, &folded)) {
+        for (char& c : folded) c = FoldChar(c);
         uint32_t doc;
         bool found;
         if (!m_index.FindKey(folded, &doc, &found)) return false;
@@ -366,7 +418,7 @@ void QueryEvaluator::Combine(Result& a, Result& b, bool both, Result* out)
     }
 }
 
-bool QueryEvaluator::Proximity(const QueryNode& n, Match& a, Match& b, Match* out)
+bool QueryEvaluator::Proximity(const QueryNode::Step& n, Match& a, Match& b, Match* out)
 {
     std::vector<Span> sa = SpansOf(a), sb = SpansOf(b);
     if (sa.empty() || sb.empty()) return false;
@@ -374,10 +426,10 @@ bool QueryEvaluator::Proximity(const QueryNode& n, Match& a, Match& b, Match* ou
     std::vector<char> qa(sa.size(), 0), qb(sb.size(), 0);
     std::vector<Span> spans;
 
-    if (n.kind == QueryNode::Phrase || n.kind == QueryNode::Near) {
+    if (n.op == QueryNode::Phrase || n.op == QueryNode::Near) {
         uint32_t longest = 0;
         for (const Span& s : sb) longest = std::max(longest, s.end - s.start);
-        const uint32_t d = n.kind == QueryNode::Phrase ? 0 : n.distance;
+        const uint32_t d = n.op == QueryNode::Phrase ? 0 : n.distance;
         for (size_t i = 0; i < sa.size(); ++i) {
             uint64_t lo = sa[i].start > uint64_t(d) + longest ? sa[i].start - d - longest : 0;
             size_t j = std::lower_bound(sb.begin(), sb.end(), Span{uint32_t(lo), 0}, byStart) - sb.begin();
@@ -386,7 +438,7 @@ bool QueryEvaluator::Proximity(const QueryNode& n, Match& a, Match& b, Match* ou
             for (; j < sb.size() && uint64_t(sb[j].start) <= uint64_t(sa[i].end) + d + 1; ++j) {
                 bool ok;
                 uint32_t gap;
-                if (n.kind == QueryNode::Phrase) {
+                if (n.op == QueryNode::Phrase) {
                     ok = sb[j].start == sa[i].end + 1;
                     gap = 0;
                 } else {
@@ -402,7 +454,7 @@ bool QueryEvaluator::Proximity(const QueryNode& n, Match& a, Match& b, Match* ou
                 spans.push_back(Span{std::min(sa[i].start, sb[best].start), std::max(sa[i].end, sb[best].end)});
         }
     } else {
-        std::vector<uint32_t>& starts = n.kind == QueryNode::Sentence ? m_sentences : m_paragraphs;
+        std::vector<uint32_t>& starts = n.op == QueryNode::Sentence ? m_sentences : m_paragraphs;
         if (!m_index.Structure(a.doc, &m_sentences, &m_paragraphs)) {
             m_error = "damaged";
             return false;

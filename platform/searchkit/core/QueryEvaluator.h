@@ -44,13 +44,16 @@ private:
     // an AND-like operator limits its second side to the documents its first side found.
     using DocList = std::vector<uint32_t>;
     bool Eval(const QueryNode& n, Result* r, const DocList* only);
+    bool EvalOr(const QueryNode& n, Result* r, const DocList* only);
+    bool EvalChain(const QueryNode& n, Result* r, const DocList* only);
+    bool Apply(const QueryNode::Step& step, Result& a, Result& b, Result* r);
     bool EvalWords(const QueryNode& n, Result* r, const DocList* only);
     bool EvalWord(const std::string& pattern, Result* r, const DocList* only, uint32_t* docs);
     bool EvalContains(const QueryNode& n, Result* r, const DocList* only);
     bool EvalMatches(const QueryNode& n, Result* r, const DocList* only);
     bool ExpandPattern(const std::string& pattern, std::vector<uint32_t>* terms);
     bool FieldValue(uint32_t doc, const std::string& field, std::string_view* value, bool* found);
-    bool Proximity(const QueryNode& n, Match& a, Match& b, Match* out);
+    bool Proximity(const QueryNode::Step& step, Match& a, Match& b, Match* out);
 
     static void Combine(Result& a, Result& b, bool both, Result* out);
     static std::vector<Span> SpansOf(const Match& m);

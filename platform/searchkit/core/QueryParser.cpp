@@ -5,26 +5,28 @@
 namespace searchkit {
 
 namespace {
+// The deepest nesting of parentheses, <MANY> and <FILTER>. It bounds the depth of the tree and
+// so the recursion of the evaluator, which a search thread's stack must hold.
 const int kMaxDepth = 200;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsPatternChar(char c) { return IsWordChar(c) || c == '*' || c == '?'; }
 bool IsNameChar(char c) { return IsWordChar(c) || c == '_'; }
 
+// Recurses only as deep as the tree nests, which the parser bounds.
 void MarkMany(QueryNode* n)
 {
-    if (!n) return;
     if (n->kind == QueryNode::Words) n->many = true;
-    MarkMany(n->left.get());
-    MarkMany(n->right.get());
+    for (auto& o : n->operands) MarkMany(o.get());
 }
 }  // namespace
 
-std::vector<std::string> QueryParser::SplitWords(std::string_view text)
+std::vector<std::string> QueryParser::SplitWords(std::string_view text, bool escaped)
 {
     std::vector<std::string> words;
     size_t i = 0;
     while (i < text.size()) {
+        if (escaped && text[i] == '\\') { i += 2; continue; }  // a literal character: in no word
         if (!IsPatternChar(text[i])) { ++i; continue; }
         size_t s = i;
         while (i < text.size() && IsPatternChar(text[i])) ++i;
@@ -84,21 +86,21 @@ bool QueryParser::TakeOrOperator()
     return false;
 }
 
-bool QueryParser::TakeAndOperator(QueryNode::Kind* kind, uint32_t* distance)
+bool QueryParser::TakeAndOperator(QueryNode::Step* step)
 {
     SkipBlanks();
     std::string tag;
     size_t end;
     if (PeekTag(&tag, &end)) {
-        if (tag == "AND") *kind = QueryNode::And;
-        else if (tag == "SENTENCE") *kind = QueryNode::Sentence;
-        else if (tag == "PARAGRAPH") *kind = QueryNode::Paragraph;
-        else if (tag == "PHRASE") *kind = QueryNode::Phrase;
+        if (tag == "AND") step->op = QueryNode::And;
+        else if (tag == "SENTENCE") step->op = QueryNode::Sentence;
+        else if (tag == "PARAGRAPH") step->op = QueryNode::Paragraph;
+        else if (tag == "PHRASE") step->op = QueryNode::Phrase;
         else if (tag.compare(0, 5, "NEAR/") == 0) {
             std::string n = tag.substr(5);
             if (n.empty() || n.size() > 6 || n.find_first_not_of("0123456789") != std::string::npos) return false;
-            *kind = QueryNode::Near;
-            *distance = uint32_t(std::stoul(n));
+            step->op = QueryNode::Near;
+            step->distance = uint32_t(std::stoul(n));
         } else {
             return false;
         }
@@ -106,7 +108,7 @@ bool QueryParser::TakeAndOperator(QueryNode::Kind* kind, uint32_t* distance)
         return true;
     }
     if (AtBareWord("AND")) {
-        *kind = QueryNode::And;
+        step->op = QueryNode::And;
         m_pos += 3;
         return true;
     }
@@ -116,38 +118,43 @@ bool QueryParser::TakeAndOperator(QueryNode::Kind* kind, uint32_t* distance)
 QueryParser::Node QueryParser::ParseOr()
 {
     if (++m_depth > kMaxDepth) return Fail("query nested too deeply");
-    Node left = ParseAnd();
-    while (left) {
+    Node first = ParseAnd();
+    if (!first) return nullptr;
+    Node n;
+    for (;;) {
         size_t save = m_pos;
         if (!TakeOrOperator()) { m_pos = save; break; }
-        Node right = ParseAnd();
-        if (!right) return nullptr;
-        Node n(new QueryNode(QueryNode::Or));
-        n->left = std::move(left);
-        n->right = std::move(right);
-        left = std::move(n);
+        Node next = ParseAnd();
+        if (!next) return nullptr;
+        if (!n) {
+            n.reset(new QueryNode(QueryNode::Or));
+            n->operands.push_back(std::move(first));
+        }
+        n->operands.push_back(std::move(next));
     }
     --m_depth;
-    return left;
+    return n ? std::move(n) : std::move(first);
 }
 
 QueryParser::Node QueryParser::ParseAnd()
 {
-    Node left = ParseOperand();
-    while (left) {
+    Node first = ParseOperand();
+    if (!first) return nullptr;
+    Node n;
+    for (;;) {
         size_t save = m_pos;
-        QueryNode::Kind kind;
-        uint32_t distance = 0;
-        if (!TakeAndOperator(&kind, &distance)) { m_pos = save; break; }
-        Node right = ParseOperand();
-        if (!right) return nullptr;
-        Node n(new QueryNode(kind));
-        n->distance = distance;
-        n->left = std::move(left);
-        n->right = std::move(right);
-        left = std::move(n);
+        QueryNode::Step step{QueryNode::And, 0};
+        if (!TakeAndOperator(&step)) { m_pos = save; break; }
+        Node next = ParseOperand();
+        if (!next) return nullptr;
+        if (!n) {
+            n.reset(new QueryNode(QueryNode::Chain));
+            n->operands.push_back(std::move(first));
+        }
+        n->operands.push_back(std::move(next));
+        n->steps.push_back(step);
     }
-    return left;
+    return n ? std::move(n) : std::move(first);
 }
 
 QueryParser::Node QueryParser::ParseOperand()
@@ -195,7 +202,7 @@ QueryParser::Node QueryParser::ParseOperand()
             --m_depth;
             if (!inner) return nullptr;
             Node n(new QueryNode(QueryNode::Filter));
-            n->left = std::move(inner);
+            n->operands.push_back(std::move(inner));
             return n;
         }
         return Fail("operand expected, found <" + tag + ">");
@@ -258,12 +265,14 @@ QueryParser::Node QueryParser::ParseFieldCondition(size_t nameEnd)
     Node n(new QueryNode(tag == "CONTAINS" ? QueryNode::Contains : QueryNode::Matches));
     n->field = field;
     if (!ReadValue(&n->value)) return nullptr;
-    if (n->kind == QueryNode::Contains) n->words = SplitWords(n->value);
+    if (n->kind == QueryNode::Contains) n->words = SplitWords(n->value, true);
     return n;
 }
 
-// A value is quoted ("..." up to the quote that a parenthesis, an operator or the end follows)
-// or bare (up to a parenthesis, an operator or the end, blanks trimmed).
+// A value is quoted ("..." up to the unescaped quote that a parenthesis, an operator or the end
+// follows; inside, a backslash takes the next character as it stands) or bare (up to a
+// parenthesis, an operator or the end, blanks trimmed). The value is kept as a pattern: "*" and
+// "?" are wildcards, and a backslash before a character makes it literal.
 bool QueryParser::ReadValue(std::string* value)
 {
     SkipBlanks();
@@ -277,12 +286,19 @@ bool QueryParser::ReadValue(std::string* value)
         m_pos = save;
         return ends;
     };
+    value->clear();
     if (m_text[m_pos] == '"') {
-        for (size_t q = m_text.find('"', m_pos + 1); q != std::string_view::npos; q = m_text.find('"', q + 1)) {
-            if (endsValue(q + 1)) {
-                value->assign(m_text.substr(m_pos + 1, q - m_pos - 1));
+        for (size_t q = m_pos + 1; q < m_text.size(); ++q) {
+            const char c = m_text[q];
+            if (c == '\\' && q + 1 < m_text.size()) {
+                const char next = m_text[++q];
+                if (next == '*' || next == '?' || next == '\\') value->push_back('\\');
+                value->push_back(next);
+            } else if (c == '"' && endsValue(q + 1)) {
                 m_pos = q + 1;
                 return true;
+            } else {
+                value->push_back(c);
             }
         }
         Fail("unterminated quote");
@@ -296,7 +312,10 @@ bool QueryParser::ReadValue(std::string* value)
     std::string_view v = m_text.substr(s, m_pos - s);
     while (!v.empty() && IsBlank(v.back())) v.remove_suffix(1);
     if (v.empty()) { Fail("value expected"); return false; }
-    value->assign(v);
+    for (char c : v) {
+        if (c == '\\') value->push_back('\\');
+        value->push_back(c);
+    }
     return true;
 }
 

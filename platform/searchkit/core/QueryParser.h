@@ -13,7 +13,8 @@ public:
     static std::unique_ptr<QueryNode> Parse(std::string_view text, std::string* error);
 
     // Splits a term or field value into word patterns: runs of letters, digits, "*" and "?".
-    static std::vector<std::string> SplitWords(std::string_view text);
+    // With escaped, a backslash and the character after it separate words (a value's pattern).
+    static std::vector<std::string> SplitWords(std::string_view text, bool escaped = false);
 
 private:
     explicit QueryParser(std::string_view text) : m_text(text) {}
@@ -28,7 +29,7 @@ private:
 
     // Operators at the current position (after blanks); each consumes only when it matches.
     bool TakeOrOperator();
-    bool TakeAndOperator(QueryNode::Kind* kind, uint32_t* distance);
+    bool TakeAndOperator(QueryNode::Step* step);
     bool PeekTag(std::string* tag, size_t* end) const;
     bool AtBareWord(std::string_view word) const;
 

@@ -23,7 +23,10 @@ private:
     Kind m_kind;
 };
 
-// Matches a whole text against a pattern of "*" and "?" wildcards, letter case ignored.
+// Matches a whole text against a pattern of "*" and "?" wildcards, letter case ignored; a
+// backslash in the pattern makes the character after it literal.
 bool WildcardMatch(std::string_view pattern, std::string_view text);
+// The text a pattern without wildcards stands for; false when it has a wildcard.
+bool LiteralOfPattern(std::string_view pattern, std::string* literal);
 
 }  // namespace searchkit

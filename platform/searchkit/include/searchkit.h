@@ -28,6 +28,12 @@
  *   Field <MATCHES> value
  *                 the whole field value equals the value, letter case ignored, * and ? allowed
  *                 (VdkVgwKey <MATCHES> guide/docs/intro.pdf).
+ *                 A quoted value ends at the first quote that the end, a closing parenthesis
+ *                 or an operator follows. Inside it a backslash takes the next character as
+ *                 it stands: \" a quote, \\ a backslash, \* and \? a star and a question mark
+ *                 that are no wildcards. So "..." with every quote, backslash, star and
+ *                 question mark escaped is a literal that matches exactly its text
+ *                 (VdkVgwKey <MATCHES> "guide/docs/manual (2).pdf").
  *   <FILTER>(x)   x restricts the documents found without changing their scores; a filter and
  *                 a field condition give no hits and score 1.
  *   (x)           grouping.
