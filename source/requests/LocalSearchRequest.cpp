@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include "IndexReader.h"
 #include "TessarinApp.h"
 #include "Verity2.h"
 #include "Verity4.h"
 
 namespace {
 
-const char kStyleFile[] = "\\collect\\style\\vgwfsys.cfg";
 const char kHighlightStart[] = "<Highlight>";
 
 bool isServedCode(long code)
@@ -86,7 +86,13 @@ long CLocalSearchRequest::ClosedFieldsLeft() const
 int CLocalSearchRequest::SearchEngineVersion(const char* lpszCollection)
 {
     CPreferences* prefs = settings();
-    CString path = (prefs ? prefs->m_strRootPath : CString()) + "\\collect\\" + lpszCollection + kStyleFile;
+    CString folder = (prefs ? prefs->m_strRootPath : CString()) + "\\collect\\" + lpszCollection + "\\collect";
+    // The index header names the kit version the collection was built with (the kit refuses a
+    // collection whose style file says otherwise); without a readable index the style file tells.
+    uint32_t version = 0;
+    if (searchkit::IndexReader::KitVersionOf(std::string(folder), &version))
+        return version == searchkit::kKitVersion3 ? 4 : 2;
+    CString path = folder + "\\" + searchkit::kStyleFileName;
     const DWORD attributes = GetFileAttributesA(path);
     return (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) ? 4 : 2;
 }

@@ -1,6 +1,6 @@
 // CLocalSearchRequest: the "veritysrv" requests in local mode (DataSrc 1), answered in-process
-// by the search-engine wrapper of the kit version that the first collection was built with:
-// Verity4 when its folder holds the 3.x kit's style file, else Verity2.
+// by the search-engine wrapper of the kit version that the first collection was built with, as
+// its index header records it: Verity4 for the 3.x kit, else Verity2.
 #pragma once
 #include "ServerRequest.h"
 #include "collrec.h"
@@ -21,7 +21,8 @@ public:
     bool NextToken(const char* lpszText, CString& field);
     // The fields that NextToken can still return.
     long ClosedFieldsLeft() const;
-    // 4 when the collection's folder below RootPath holds the 3.x kit's style file, else 2.
+    // 4 when the index of the collection's folder below RootPath was built by the 3.x kit, else
+    // 2; when it has no readable index, 4 when the folder holds the 3.x kit's style file.
     static int SearchEngineVersion(const char* lpszCollection);
 
 private:

@@ -34,7 +34,15 @@ public:
             doc("d2", "N-2", "Pump housing.\fSeal ring.\fThe engine drives the pump."),
             doc("d3", "N-3", "Valve seat. Spring.")};
         ok = fixture->Build(3, "new", docs, &output) &&
-             fixture->Build(2, "old", docs, &output);
+             fixture->Build(2, "old", docs, &output) &&
+             fixture->Build(3, "nostyle", docs, &output) &&
+             fixture->Build(2, "extrastyle", docs, &output);
+        // Collections whose style file and index disagree on the kit version.
+        const std::string collect = fixture->Root() + "\\collect\\";
+        CreateDirectoryA((collect + "extrastyle\\collect\\style").c_str(), nullptr);
+        ok = ok && DeleteFileA((collect + "nostyle\\collect\\style\\vgwfsys.cfg").c_str()) &&
+             CopyFileA((collect + "new\\collect\\style\\vgwfsys.cfg").c_str(),
+                       (collect + "extrastyle\\collect\\style\\vgwfsys.cfg").c_str(), FALSE);
     }
     void TearDown() override { fixture.reset(); }
     std::unique_ptr<SearchFixture> fixture;
@@ -176,6 +184,10 @@ TEST_F(LocalSearch, FailuresAreFailedRequests)
         {"5301;2;new", nullptr},                                   // the second name is missing
         {"5307;1;nosuch;;MISC;HTML;0;1000;0;", nullptr},          // no such collection
         {"5301;1;new;;MISC;HTML;1;100;1;VdkVgwKey;;(engine", nullptr},   // malformed query
+        // The style file and the index disagree on the kit version: the collection is refused
+        // instead of being read by the other version's code.
+        {"5250;1;nostyle;nostyle/docs/d1.pdf;MISC;PLAIN;;;0;;engine", nullptr},
+        {"5250;1;extrastyle;extrastyle/docs/d1.pdf;MISC;PLAIN;;;0;;engine", nullptr},
     };
     for (const Case& c : cases) {
         Answer a = tessreq(c.text);

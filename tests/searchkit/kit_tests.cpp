@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstring>
 #include <thread>
+#include "IndexFormat.h"
+#include "IndexWriter.h"
 #include "KitFixture.h"
 #include "KitLibrary.h"
 
@@ -574,6 +576,10 @@ TEST_F(KitTest, MissingAndDamagedCollectionsAreErrors)
     const std::string folder = s_root + "\\collect\\damaged\\collect";
     CreateDirectoryA((s_root + "\\collect\\damaged").c_str(), nullptr);
     CreateDirectoryA(folder.c_str(), nullptr);
+    if (VDK_VERSION == 0x311) {   // the 3.x kit's collections hold its style file
+        CreateDirectoryA((folder + "\\style").c_str(), nullptr);
+        ASSERT_TRUE(WriteText(folder + "\\style\\vgwfsys.cfg", "version 3\r\n"));
+    }
     const char* queries[] = {"", "(<MANY>oil)", "engine <SENTENCE> oil", "engin*", "*ator*",
                              "<FILTER>(ProductName <CONTAINS> Pump Alpha)", "VdkVgwKey <MATCHES> kit/docs/beta.pdf",
                              "oil <PARAGRAPH> radiator"};
@@ -637,6 +643,72 @@ TEST_F(KitTest, MissingAndDamagedCollectionsAreErrors)
     for (const std::string& bad : {good.substr(0, good.size() / 2), std::string("not an index"), std::string()}) {
         ASSERT_TRUE(WriteText(folder + "\\index.dat", bad));
         EXPECT_EQ(OpenCollectionStatus(m_session, folder, &c), VdkErrDamaged);
+    }
+}
+
+// A collection the kit cannot trust whole is refused when it is opened: its style file and index
+// disagree on the kit version, or its header is intact but a table was wiped or is empty.
+TEST_F(KitTest, CollectionsThatAreNotWholeAreRefused)
+{
+    const std::string good = ReadBytes(CollectionPath("kit") + "\\index.dat");
+    ASSERT_GT(good.size(), size_t(searchkit::kHeaderSize));
+    s_lib->CloseCollection(m_coll);   // the session searches only the collection of each case
+    m_coll = nullptr;
+    const bool ours3 = VDK_VERSION == 0x311;
+    auto sectionOf = [&](int section, uint64_t* offset, uint64_t* length) {
+        memcpy(offset, good.data() + 32 + section * 16, 8);
+        memcpy(length, good.data() + 32 + section * 16 + 8, 8);
+    };
+    auto wiped = [&](int section) {
+        uint64_t offset, length;
+        sectionOf(section, &offset, &length);
+        std::string bad = good;
+        bad.replace(size_t(offset), size_t(length), size_t(length), '\0');
+        return bad;
+    };
+    auto withVersion = [&](uint32_t version) {
+        std::string bad = good;
+        memcpy(&bad[12], &version, 4);
+        return bad;
+    };
+    // An index of no documents at all, as the writer would make it.
+    const std::string emptyFolder = s_root + "\\empty-index";
+    ASSERT_TRUE(searchkit::MakeFolder(emptyFolder));
+    std::string error;
+    ASSERT_TRUE(searchkit::IndexWriter(VDK_VERSION, "Empty").Write(emptyFolder, &error)) << error;
+    const std::string empty = ReadBytes(emptyFolder + "\\index.dat");
+
+    struct {
+        const char* what;
+        std::string index;
+        bool style;
+        VdkError status;
+    } cases[] = {
+        {"as built", good, ours3, VdkSuccess},
+        {"style file of the other version", good, !ours3, VdkErrDamaged},
+        {"index of the other version", withVersion(ours3 ? 0x240 : 0x311), ours3, VdkErrDamaged},
+        {"unknown kit version", withVersion(0x500), ours3, VdkErrDamaged},
+        {"term table wiped", wiped(searchkit::SecTerms), ours3, VdkErrDamaged},
+        {"document table wiped", wiped(searchkit::SecDocs), ours3, VdkErrDamaged},
+        {"key table wiped", wiped(searchkit::SecKeys), ours3, VdkErrDamaged},
+        {"no documents", empty, ours3, VdkErrDamaged},
+    };
+    const std::string base = s_root + "\\collect\\whole";
+    for (auto& c : cases) {
+        searchkit::RemoveTree(base);
+        ASSERT_TRUE(searchkit::MakeFolder(base + "\\collect\\style"));
+        ASSERT_TRUE(WriteText(base + "\\collect\\index.dat", c.index));
+        if (c.style) ASSERT_TRUE(WriteText(base + "\\collect\\" + searchkit::kStyleFileName, "version 3\r\n"));
+        VdkCollection wc = nullptr;
+        EXPECT_EQ(OpenCollectionStatus(m_session, CollectionPath("whole"), &wc), c.status) << c.what;
+        if (wc) {
+            m_more.push_back(wc);
+            EXPECT_EQ(FoundSet("oil"), (std::set<std::string>{"alpha", "beta", "gamma", "delta"})) << c.what;
+            s_lib->FreeSearch(m_search);   // the search holds the index
+            m_search = nullptr;
+            s_lib->CloseCollection(wc);
+            m_more.pop_back();
+        }
     }
 }
 

@@ -1,6 +1,9 @@
 // The collection's index file, "index.dat" in the collection folder. All numbers little-endian.
+// A collection of the 3.x kit also holds the style file "style\vgwfsys.cfg" beside its index; a
+// collection of the 2.x kit holds none.
 //
-//   header     magic "TKINDEX1", u32 format (1), u32 kit version, u32 documents, u32 terms,
+//   header     magic "TKINDEX1", u32 format (1), u32 kit version (0x311 or 0x240), u32 documents
+//              (at least 1), u32 terms,
 //              u64 words, then SectionCount sections, each u64 offset and u64 length
 //   strings    term spellings: the folded word, then per variant one length byte and its bytes
 //   terms      per term in ascending byte order of the folded word (TermEntrySize bytes):
@@ -23,6 +26,11 @@ namespace searchkit {
 constexpr char kIndexMagic[8] = {'T', 'K', 'I', 'N', 'D', 'E', 'X', '1'};
 constexpr uint32_t kIndexFormat = 1;
 constexpr const char* kIndexFileName = "index.dat";
+constexpr const char* kStyleFileName = "style\\vgwfsys.cfg";
+
+// The kit versions an index is built for.
+constexpr uint32_t kKitVersion3 = 0x311;
+constexpr uint32_t kKitVersion2 = 0x240;
 
 enum Section : int { SecStrings, SecTerms, SecPostings, SecDocs, SecFields, SecStructure, SecKeys, SecMeta,
                      SectionCount };

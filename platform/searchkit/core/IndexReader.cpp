@@ -42,6 +42,9 @@ bool IndexReader::Load()
     if (!h.U32(&format) || format != kIndexFormat) return false;
     if (!h.U32(&m_kitVersion) || !h.U32(&m_docCount) || !h.U32(&m_termCount) || !h.U64(&m_words))
         return false;
+    if (m_kitVersion != kKitVersion3 && m_kitVersion != kKitVersion2) return false;
+    // Every collection holds a document, and words make terms.
+    if (m_docCount == 0 || (m_termCount == 0) != (m_words == 0)) return false;
     for (int s = 0; s < SectionCount; ++s) {
         if (!h.U64(&m_sectionOffset[s]) || !h.U64(&m_sectionLength[s])) return false;
         if (m_sectionOffset[s] < kHeaderSize || m_sectionOffset[s] > m_file.Size() ||
@@ -62,7 +65,35 @@ bool IndexReader::Load()
         if (!m.Varint(&len) || !m.Bytes(len, &text)) return false;
         m_fieldNames.emplace_back(text);
     }
-    return true;
+
+    // Tables that were wiped (zero bytes under an intact header) show in their first and last
+    // entries; the reads below also refuse any single wiped entry they come upon.
+    TermInfo first, last;
+    if (m_termCount > 0 && (!Term(0, &first) || !Term(m_termCount - 1, &last) ||
+                            (m_termCount > 1 && !(first.word < last.word))))
+        return false;
+    uint64_t fo, so;
+    uint32_t fl, words, sl, firstKey, lastKey;
+    if (!DocEntry(0, &fo, &fl, &words, &so, &sl) || !DocEntry(m_docCount - 1, &fo, &fl, &words, &so, &sl))
+        return false;
+    ByteReader k0 = SectionReader(SecKeys, 0, 4), k1 = SectionReader(SecKeys, uint64_t(m_docCount - 1) * 4, 4);
+    return k0.U32(&firstKey) && k1.U32(&lastKey) && (m_docCount == 1 || firstKey != lastKey);
+}
+
+bool IndexReader::KitVersionOf(const std::string& folder, uint32_t* kitVersion)
+{
+    FileHandle f(CreateFileA((folder + "\\" + kIndexFileName).c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr));
+    uint8_t header[16];
+    DWORD got = 0;
+    if (!f.Valid() || !ReadFile(f.Get(), header, sizeof header, &got, nullptr) || got != sizeof header)
+        return false;
+    ByteReader h(header, sizeof header);
+    std::string_view magic;
+    uint32_t format;
+    return h.Bytes(8, &magic) && memcmp(magic.data(), kIndexMagic, 8) == 0 && h.U32(&format) &&
+           format == kIndexFormat && h.U32(kitVersion);
 }
 
 ByteReader IndexReader::SectionReader(int section, uint64_t offset, uint64_t length) const
@@ -87,8 +118,8 @@ bool IndexReader::Term(uint32_t index, TermInfo* t) const
         return false;
     t->variants = variants;
     ByteReader w = SectionReader(SecStrings, wordOffset, wordLength);
-    if (!w.Bytes(wordLength, &t->word)) return false;
-    return t->docs <= m_docCount;
+    if (wordLength == 0 || !w.Bytes(wordLength, &t->word)) return false;
+    return t->docs > 0 && t->docs <= m_docCount && t->occurrences >= t->docs && t->postingsLength > 0;
 }
 
 bool IndexReader::LowerBound(std::string_view folded, uint32_t* index) const
@@ -124,8 +155,9 @@ bool IndexReader::DocEntry(uint32_t doc, uint64_t* fieldsOffset, uint32_t* field
     if (doc >= m_docCount) return false;
     ByteReader r = SectionReader(SecDocs, uint64_t(doc) * kDocEntrySize, kDocEntrySize);
     uint32_t pages;
+    // Every document holds its page map, one page at least, and its sentence and paragraph counts.
     return r.U64(fieldsOffset) && r.U32(fieldsLength) && r.U32(words) && r.U64(structOffset) &&
-           r.U32(structLength) && r.U32(&pages);
+           r.U32(structLength) && r.U32(&pages) && *fieldsLength > 0 && *structLength >= 2 && pages > 0;
 }
 
 bool IndexReader::DocWords(uint32_t doc, uint32_t* words) const

@@ -29,6 +29,9 @@ public:
 
     // Opens "index.dat" in the folder.
     static std::shared_ptr<IndexReader> Open(const std::string& folder, OpenResult* result);
+    // The kit version in the header of the folder's index, read without opening the rest; false
+    // when there is no index of this format.
+    static bool KitVersionOf(const std::string& folder, uint32_t* kitVersion);
 
     uint32_t DocCount() const { return m_docCount; }
     uint32_t TermCount() const { return m_termCount; }

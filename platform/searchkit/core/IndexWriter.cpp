@@ -4,6 +4,7 @@
 #include <cstring>
 #include "ByteWriter.h"
 #include "FileHandle.h"
+#include "Folder.h"
 #include "IndexFormat.h"
 
 namespace searchkit {
@@ -235,7 +236,35 @@ bool IndexWriter::Write(const std::string& folder, std::string* error)
         *error = "cannot replace " + path;
         return false;
     }
-    return true;
+    return WriteStyleFile(folder, error);
+}
+
+// The 3.x kit's collections carry its style file beside the index, the 2.x kit's none: the kit
+// refuses a collection where the two disagree.
+bool IndexWriter::WriteStyleFile(const std::string& folder, std::string* error) const
+{
+    const std::string path = folder + "\\" + kStyleFileName;
+    if (m_kitVersion != kKitVersion3) {
+        if (!DeleteFileA(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+            GetLastError() != ERROR_PATH_NOT_FOUND) {
+            *error = "cannot remove " + path;
+            return false;
+        }
+        return true;
+    }
+    std::string text = "# collection style\r\nversion 3\r\nfields";
+    for (int k = 0; k < kDocumentFieldCount; ++k) text += std::string(" ") + kDocumentFields[k];
+    text += "\r\n";
+    DWORD written = 0;
+    bool ok = MakeFolder(path.substr(0, path.find_last_of('\\')));
+    if (ok) {
+        FileHandle f(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr));
+        ok = f.Valid() && WriteFile(f.Get(), text.data(), DWORD(text.size()), &written, nullptr) &&
+             written == text.size();
+    }
+    if (!ok) *error = "cannot write " + path;
+    return ok;
 }
 
 }  // namespace searchkit

@@ -27,7 +27,8 @@ public:
     uint32_t Documents() const { return uint32_t(m_docs.size()); }
     uint64_t Words() const { return m_words; }
 
-    // Writes "index.dat" into the folder (which must exist), through a temporary file.
+    // Writes "index.dat" into the folder (which must exist), through a temporary file, and for
+    // the 3.x kit the style file beside it (for the 2.x kit it removes one).
     bool Write(const std::string& folder, std::string* error);
 
 private:
@@ -47,6 +48,7 @@ private:
 
     uint32_t TermOf(std::string_view word, uint32_t* variant);
     std::vector<uint8_t> BuildImage() const;
+    bool WriteStyleFile(const std::string& folder, std::string* error) const;
 
     uint32_t m_kitVersion;
     std::string m_title;

@@ -87,7 +87,8 @@ enum {
     VdkErrBadRecord = -3,    /* argument record of the wrong size or version */
     VdkErrNoMemory = -4,
     VdkErrNoCollection = -5, /* the collection folder or its index is missing */
-    VdkErrDamaged = -6,      /* the index file is damaged */
+    VdkErrDamaged = -6,      /* the index file is damaged, or the collection's style file and
+                                index name different kit versions */
     VdkErrBadQuery = -7,     /* the query text does not follow the grammar */
     VdkErrBadSort = -8,      /* the sort phrase names no field or a bad order */
     VdkErrBadHandle = -9,    /* a handle that is null, freed or of another kind */

@@ -110,6 +110,11 @@ VdkError kitOpenCollection(VdkSession session, VdkCollection* collection, VdkCol
         IndexReader::OpenResult result;
         std::shared_ptr<IndexReader> index = IndexReader::Open(arg->path, &result);
         if (!index) return VdkError(result == IndexReader::Missing ? VdkErrNoCollection : VdkErrDamaged);
+        // The style file tells a 3.x collection; one whose style file and index disagree on the
+        // kit version is not whole.
+        const DWORD style = GetFileAttributesA((std::string(arg->path) + "\\" + kStyleFileName).c_str());
+        const bool hasStyle = style != INVALID_FILE_ATTRIBUTES && !(style & FILE_ATTRIBUTE_DIRECTORY);
+        if (hasStyle != (index->KitVersion() == kKitVersion3)) return VdkError(VdkErrDamaged);
         std::unique_ptr<_VdkCollection> c(new _VdkCollection);
         c->session = session;
         c->slot = uint32_t(session->slots.size());
