@@ -438,3 +438,54 @@ TEST(ReaderFixture, WritesThePluginTables)
 }
 
 }  // namespace
+
+#include "TreeString.h"
+
+namespace {
+
+TEST(TreeString, EntriesAreWrittenAndReadBackInOrder)
+{
+    // A root of level 0 with two children: the first recorded (1) with a recorded child (2),
+    // the second a new bookmark written as row 0.
+    CString tree;
+    AppendTreeEntry(tree, 0, 1, 0);
+    AppendTreeEntry(tree, 1, 1, 1);
+    AppendTreeEntry(tree, 2, 1, 2);
+    AppendTreeEntry(tree, 1, 0, 0);
+    AppendTreeEnd(tree);
+    EXPECT_EQ(tree, "0*1*0*1*1*1*2*1*2*1*0*0*-1");
+
+    CTreeReader reader(tree);
+    std::vector<std::vector<int>> entries;
+    int level, flag, number;
+    while (reader.PeekLevel() != CTreeReader::kEnd) {
+        int peeked = reader.PeekLevel();
+        ASSERT_TRUE(reader.ReadEntry(&level, &flag, &number));
+        EXPECT_EQ(level, peeked);
+        entries.push_back({level, flag, number});
+    }
+    EXPECT_EQ(entries, (std::vector<std::vector<int>>{{0, 1, 0}, {1, 1, 1}, {2, 1, 2}, {1, 0, 0}}));
+    EXPECT_FALSE(reader.ReadEntry(&level, &flag, &number));
+}
+
+TEST(TreeString, WhatIsNotAWholeEntryEndsTheString)
+{
+    struct Case {
+        const char* text;
+        size_t entries;
+    } cases[] = {
+        {"", 0}, {"-1", 0}, {"0*1*0*", 1}, {"0*1*0*1*1", 1}, {"0*1*0*x*1*1*", 1},
+        {"0*1*99999999999*", 0}, {"-1*1*0*0*0*3*-1", 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        CTreeReader reader(k.text);
+        int level, flag, number;
+        size_t n = 0;
+        while (reader.ReadEntry(&level, &flag, &number)) ++n;
+        EXPECT_EQ(n, k.entries);
+        EXPECT_EQ(reader.PeekLevel(), CTreeReader::kEnd);
+    }
+}
+
+}  // namespace

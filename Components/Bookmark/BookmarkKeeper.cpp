@@ -1,0 +1,423 @@
+#include "BookmarkKeeper.h"
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include "BookmarkTables.h"
+#include "DataFolder.h"
+#include "DocumentId.h"
+#include "TreeString.h"
+#include "ViewerCall.h"
+
+using plugin::Viewer;
+
+namespace {
+
+const size_t kTitleBuffer = 129;   // at most 128 characters of a title
+
+// Every routine: its failures (a viewer error, an allocation, anything else) end it and are
+// logged with its context and message 1.
+template <class Body>
+bool Routine(const char* context, Body body)
+{
+    try {
+        body();
+        return true;
+    } catch (...) {
+        LogError(context, IDS_BOOKMARK_TREE_ERROR);
+        return false;
+    }
+}
+
+}  // namespace
+
+void BookmarkTableAlert(UINT messageId)
+{
+    std::string text = plugin::LoadMessage(messageId);
+    try {
+        Viewer([&] { VIEW(Alert)(VP_ALERT_ERROR, text.c_str(), "OK", nullptr, nullptr, 1); });
+    } catch (const plugin::ViewerError&) {
+    }
+}
+
+namespace {
+
+VpCosObj CosOf(VpBookmark b)
+{
+    VpCosObj o = nullptr;
+    Viewer([&] { o = PDM(BookmarkGetCosObj)(b); });
+    return o;
+}
+
+bool Known(VpCosObj dict, const char* key)
+{
+    VpBool known = 0;
+    Viewer([&] { known = COS(DictKnown)(dict, plugin::Atom(key)); });
+    return known != 0;
+}
+
+bool IsValid(VpBookmark b)
+{
+    VpBool valid = 0;
+    if (b) Viewer([&] { valid = PDM(BookmarkIsValid)(b); });
+    return valid != 0;
+}
+
+bool HasChildren(VpBookmark b)
+{
+    VpBool has = 0;
+    Viewer([&] { has = PDM(BookmarkHasChildren)(b); });
+    return has != 0;
+}
+
+std::vector<VpBookmark> ChildrenOf(VpBookmark b)
+{
+    std::vector<VpBookmark> children;
+    if (!HasChildren(b)) return children;
+    VpBookmark child = nullptr;
+    Viewer([&] { child = PDM(BookmarkGetFirstChild)(b); });
+    while (IsValid(child)) {
+        children.push_back(child);
+        Viewer([&] { child = PDM(BookmarkGetNext)(child); });
+    }
+    return children;
+}
+
+VpBookmark RootOf(VpPDDoc doc)
+{
+    VpBookmark root = nullptr;
+    Viewer([&] { root = PDM(DocGetBookmarkRoot)(doc); });
+    return root;
+}
+
+CString Number(const char* format, double value)
+{
+    CString s;
+    s.Format(format, value);
+    return s;
+}
+
+CString Integer(const char* format, long long value)
+{
+    CString s;
+    s.Format(format, value);
+    return s;
+}
+
+// The fixed-point value in whole points, cut toward zero.
+long long Points(VpFixed v)
+{
+    return v / 65536;
+}
+
+// ---------------------------------------------------------------------------- writing
+
+// The title and destination of a bookmark of the document being written. A bookmark without a
+// destination keeps empty destination values (it comes back without one).
+void FillFromBookmark(CBookmarkTable& table, VpPDDoc doc, VpBookmark b, int key)
+{
+    char title[kTitleBuffer] = "";
+    Viewer([&] { PDM(BookmarkGetTitle)(b, title, int32_t(sizeof title)); });
+    title[kTitleBuffer - 1] = '\0';
+    table.m_title = title;
+
+    int32_t page = 0;
+    VpAtom fit = VP_NO_ATOM;
+    VpFixedRect rect = {};
+    VpFixed zoom = 0;
+    bool hasDest = false;
+    Viewer([&] {
+        VpAction action = PDM(BookmarkGetAction)(b);
+        VpDest dest = action ? PDM(ActionGetDest)(action) : nullptr;
+        if (dest) dest = PDM(DestResolve)(dest, doc);
+        if (dest) {
+            PDM(ViewDestGetAttr)(dest, &page, &fit, &rect, &zoom);
+            hasDest = true;
+        }
+    });
+    if (hasDest) {
+        const char* fitName = nullptr;
+        Viewer([&] { fitName = CORE(StringFromAtom)(fit); });
+        table.m_destPage = Integer("%lld", page);
+        table.m_fitType = fitName ? fitName : "";
+        table.m_top = Integer("%lld", Points(rect.top));
+        table.m_bottom = Integer("%lld", Points(rect.bottom));
+        table.m_right = Integer("%lld", Points(rect.right));
+        table.m_left = Integer("%lld", Points(rect.left));
+        table.m_zoom = Number("%f", zoom / 65536.0);
+    }
+    table.m_key = Integer("%lld", key);
+    table.m_docId += BookmarkState().documentId;
+}
+
+void SerializeBookmark(VpPDDoc doc, VpBookmark root, VpBookmark b)
+{
+    CBookmarkState& s = BookmarkState();
+    if (!IsValid(b)) return;
+    int32_t level = 0;
+    Viewer([&] { level = PDM(BookmarkGetIndent)(b); });
+    VpCosObj dict = CosOf(b);
+    if (Known(dict, s.runKey) && !Known(dict, kChangedKey)) {
+        int32_t number = 0;
+        Viewer([&] { number = COS(IntegerValue)(COS(DictGet)(dict, plugin::Atom(s.runKey))); });
+        AppendTreeEntry(s.treeString, level, 1, number);
+    } else {
+        CBookmarkTable table(s.bookmarkPath, BookmarkTableAlert);
+        AppendTreeEntry(s.treeString, level, 0, s.rowCounter);
+        VpBool isRoot = 0;
+        Viewer([&] { isRoot = PDM(BookmarkEqual)(b, root); });
+        if (!isRoot) {
+            FillFromBookmark(table, doc, b, s.rowCounter);
+            ++s.rowCounter;
+            table.AppendRecord();
+        }
+    }
+    for (VpBookmark child : ChildrenOf(b)) SerializeBookmark(doc, root, child);
+}
+
+// ---------------------------------------------------------------------------- rebuilding
+
+// A bookmark made from its row (the row is consumed), as the anchor's last child or next
+// sibling.
+VpBookmark MakeFromRow(VpPDDoc doc, VpBookmark anchor, int number, bool asChild)
+{
+    CBookmarkState& s = BookmarkState();
+    GetID(doc);
+    CBookmarkTable table(s.bookmarkPath, BookmarkTableAlert);
+    table.Find(Integer("%lld", number), s.documentId);
+    CString title = table.m_title.Left(int(kTitleBuffer) - 1);
+    int32_t page = int32_t(atoi(table.m_destPage));
+    VpFixedRect rect;
+    rect.left = VpFixed(atoi(table.m_left) * 65536);
+    rect.top = VpFixed(atoi(table.m_top) * 65536);
+    rect.right = VpFixed(atoi(table.m_right) * 65536);
+    rect.bottom = VpFixed(atoi(table.m_bottom) * 65536);
+    VpFixed zoom = VpFixed(atof(table.m_zoom) * 65536 + 0.5);
+    VpAtom fit = plugin::Atom(table.m_fitType);
+
+    VpBookmark made = nullptr;
+    Viewer([&] {
+        made = asChild ? PDM(BookmarkAddNewChild)(anchor, title) : PDM(BookmarkAddNewSibling)(anchor, title);
+    });
+    // The destination: one the document cannot give (a page it no longer has) leaves the new
+    // bookmark without one rather than losing the rest of the tree.
+    try {
+        Viewer([&] {
+            VpPDPage p = PDM(DocAcquirePage)(doc, page);
+            VpDest dest = PDM(ViewDestCreate)(doc, p, fit, &rect, zoom, 0);
+            VpAction action = PDM(ActionNewFromDest)(doc, dest, doc);
+            PDM(BookmarkSetAction)(made, action);
+            PDM(PageRelease)(p);
+        });
+    } catch (const plugin::ViewerError&) {
+    }
+    return made;
+}
+
+// Places the entry's bookmark as the anchor's last child or next sibling; null when a recorded
+// number names no recorded bookmark (the document's own bookmarks changed since the string was
+// written): such an entry and the entries below it are left out.
+VpBookmark Place(VpPDDoc doc, VpBookmark anchor, int flag, int number, bool asChild)
+{
+    CBookmarkState& s = BookmarkState();
+    if (flag == 0) {
+        VpBookmark made = MakeFromRow(doc, anchor, number, asChild);
+        if (asChild) Viewer([&] { PDM(BookmarkSetOpen)(made, 0); });
+        return made;
+    }
+    if (number < 0 || number >= s.recordedCount) return nullptr;
+    VpBookmark own = s.bookmarks[size_t(number)];
+    Viewer([&] {
+        if (asChild) PDM(BookmarkAddChild)(anchor, own);
+        else PDM(BookmarkAddNext)(anchor, own);
+    });
+    return own;
+}
+
+void SkipBelow(CTreeReader& reader, int level)
+{
+    int l, f, n;
+    while (reader.PeekLevel() != CTreeReader::kEnd && reader.PeekLevel() > level) reader.ReadEntry(&l, &f, &n);
+}
+
+void RebuildBookmarkTree(VpPDDoc doc, CTreeReader& reader, int level, VpBookmark anchor)
+{
+    int l, flag, number;
+    int next = reader.PeekLevel();
+    if (next != CTreeReader::kEnd && next > level) {
+        reader.ReadEntry(&l, &flag, &number);
+        VpBookmark placed = Place(doc, anchor, flag, number, true);
+        if (placed) RebuildBookmarkTree(doc, reader, l, placed);
+        else SkipBelow(reader, l);
+    }
+    while (reader.PeekLevel() == level && level != CTreeReader::kEnd) {
+        reader.ReadEntry(&l, &flag, &number);
+        VpBookmark placed = Place(doc, anchor, flag, number, false);
+        if (placed) RebuildBookmarkTree(doc, reader, level, placed);
+        else SkipBelow(reader, l);
+    }
+}
+
+void CloseAll(VpBookmark b)
+{
+    for (VpBookmark child : ChildrenOf(b)) {
+        CloseAll(child);
+        Viewer([&] { PDM(BookmarkSetOpen)(child, 0); });
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------- state
+
+CBookmarkState& BookmarkState()
+{
+    static CBookmarkState state;
+    return state;
+}
+
+CString MakeRunKey(long long seconds)
+{
+    CString text;
+    text.Format("%lld", seconds);
+    return text.GetLength() > 8 ? text.Right(8) : text;
+}
+
+// ---------------------------------------------------------------------------- routines
+
+int InsertKeys(VpPDDoc doc)
+{
+    CBookmarkState& s = BookmarkState();
+    int result = 0;
+    Routine("InsertKeys", [&] {
+        s.recordedCount = 0;
+        VpBookmark root = RootOf(doc);
+        if (!HasChildren(root)) {
+            result = 1;
+            return;
+        }
+        VpBookmark first = nullptr;
+        Viewer([&] { first = PDM(BookmarkGetFirstChild)(root); });
+        if (!IsValid(first) || Known(CosOf(first), s.runKey)) return;
+
+        VpCosDoc cosDoc = nullptr;
+        Viewer([&] { cosDoc = PDM(DocGetCosDoc)(doc); });
+        s.bookmarks.assign(CBookmarkState::kMaxBookmarks, nullptr);
+        // Pre-order from the root: the root, then each child's subtree in order.
+        std::vector<VpBookmark> pending{root};
+        while (!pending.empty()) {
+            VpBookmark b = pending.back();
+            pending.pop_back();
+            if (!IsValid(b)) continue;
+            VpCosObj dict = CosOf(b);
+            int32_t number = s.recordedCount;
+            Viewer([&] { COS(DictPut)(dict, plugin::Atom(s.runKey), COS(NewInteger)(cosDoc, 0, number)); });
+            if (s.recordedCount == CBookmarkState::kMaxBookmarks) throw std::length_error("more than 5000 bookmarks");
+            s.bookmarks[size_t(s.recordedCount++)] = b;
+            std::vector<VpBookmark> children = ChildrenOf(b);
+            pending.insert(pending.end(), children.rbegin(), children.rend());
+        }
+        result = 1;
+    });
+    return result;
+}
+
+void BuildString(VpPDDoc doc)
+{
+    CBookmarkState& s = BookmarkState();
+    Routine("BuildString", [&] {
+        CStringStore store(s.stringStorePath, BookmarkTableAlert);
+        GetID(doc);
+        VpBookmark root = RootOf(doc);
+        s.treeString.Empty();
+        if (!HasChildren(root)) return;
+        s.lastRoot = root;
+        SerializeBookmark(doc, root, root);
+        AppendTreeEnd(s.treeString);
+        store.SetRecord(s.treeString, s.documentId);
+        store.Write();
+    });
+}
+
+void RestoreBookmarks(VpPDDoc doc)
+{
+    CBookmarkState& s = BookmarkState();
+    Routine("BuildString", [&] {
+        VpBookmark root = RootOf(doc);
+        CStringStore store(s.stringStorePath, BookmarkTableAlert);
+        GetID(doc);
+        s.treeString.Empty();
+        if (!store.Read(s.documentId, &s.treeString)) return;
+        if (HasChildren(root)) {
+            // The document's own bookmarks leave the tree; the string hangs them back.
+            for (int n = 0; n < s.recordedCount; ++n) {
+                VpBookmark b = s.bookmarks[size_t(n)];
+                VpBool isRoot = 0;
+                Viewer([&] { isRoot = PDM(BookmarkEqual)(b, root); });
+                if (!isRoot) Viewer([&] { PDM(BookmarkUnlink)(b); });
+            }
+        }
+        CTreeReader reader(s.treeString);
+        int level, flag, number;
+        if (!reader.ReadEntry(&level, &flag, &number)) return;   // the root's entry
+        RebuildBookmarkTree(doc, reader, -2, root);
+    });
+}
+
+void CollapseBookmarks(VpPDDoc doc)
+{
+    Routine("BuildString", [&] {
+        CloseAll(RootOf(doc));
+        Viewer([&] { PDM(DocClearFlags)(doc, VP_PDDOC_NEEDS_SAVE); });
+    });
+}
+
+void GetID(VpPDDoc doc)
+{
+    Routine("GetID", [&] {
+        uint8_t bytes[plugin::kDocumentIdBytes] = {};
+        Viewer([&] { plugin::ReadDocumentIdBytes(doc, bytes); });
+        BookmarkState().documentId = plugin::FormatDocumentId(bytes).c_str();
+    });
+}
+
+void GetFilePaths()
+{
+    CBookmarkState& s = BookmarkState();
+    Routine("GetFilePaths", [&] {
+        std::string folder;
+        if (!plugin::GetDataFolder(folder)) throw std::runtime_error("no data folder");
+        s.logPath = (folder + "\\BookmarkLog.txt").c_str();
+        s.stringStorePath = (folder + "\\Tessbmstr.dbf").c_str();
+        if (!plugin::CreateFolder(folder)) throw std::runtime_error("data folder not made");
+        s.bookmarkPath = (folder + "\\Tessmarks.dbf").c_str();
+    });
+}
+
+void LogError(const char* context, UINT messageId)
+{
+    CBookmarkState& s = BookmarkState();
+    if (s.logPath.IsEmpty()) return;
+    // The active document's identifier and page; a line without them when none is active.
+    std::string id;
+    int32_t page = -1;
+    try {
+        VpAVDoc active = nullptr;
+        Viewer([&] { active = VIEW(GetActiveDoc)(); });
+        if (active) {
+            VpPDDoc doc = nullptr;
+            Viewer([&] {
+                doc = VIEW(DocGetPDDoc)(active);
+                page = VIEW(PageViewGetPageNum)(VIEW(DocGetPageView)(active));
+            });
+            uint8_t bytes[plugin::kDocumentIdBytes] = {};
+            Viewer([&] { plugin::ReadDocumentIdBytes(doc, bytes); });
+            id = plugin::FormatDocumentId(bytes);
+        }
+    } catch (...) {
+    }
+    std::string line = "B" + id + " " + std::to_string(page) + " " + plugin::LogTime() + "  " + context + ": " +
+                       plugin::LoadMessage(messageId) + "\n";
+    plugin::AppendLogLine(s.logPath.GetString(), line);
+}
