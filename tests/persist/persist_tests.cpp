@@ -1,0 +1,279 @@
+// Bookmarks and notes that outlive their document: Tessmarks32 and Tessnotes32 loaded by the
+// viewer's plug-in host in this process, documents opened, edited as a user would, closed, the
+// host ended and started again, the documents opened once more.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <memory>
+#include <string>
+#include <vector>
+#include "dbase.h"
+#include "documentwindow.h"
+#include "fwmodule.h"
+#include "host/pluginhost.h"
+#include "opendocument.h"
+#include "pdffixture.h"
+
+using namespace viewer;
+
+namespace {
+
+const char* const kFileId = "0AFF007B01C0FFEE0AFF007B01C0FFEE";   // identifier 1025501231
+
+std::string ExeFolder()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p(path);
+    return p.substr(0, p.find_last_of('\\'));
+}
+
+// The plug-ins keep their tables below the viewer program's folder: here, the test's own.
+std::string DataFolder() { return ExeFolder() + "\\plug_ins\\tessdata"; }
+
+int32_t RowCount(const std::string& table, bool liveOnly)
+{
+    DbContext c;
+    dbInit(&c, DB_VERSION);
+    DbData d = dbOpen(&c, (DataFolder() + "\\" + table).c_str());
+    int32_t n = -1;
+    if (d) {
+        n = 0;
+        for (int32_t r = 1; r <= dbRecCount(d); ++r) {
+            dbGo(d, r);
+            if (!liveOnly || !dbDeleted(d)) ++n;
+        }
+    }
+    dbInitUndo(&c);
+    return n;
+}
+
+class PersistTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetEnvironmentVariableA(fw::kMessagesToStderrVar, "1");
+        folder = testpdf::MakeTempFolder("tess-persist");
+        testpdf::RemoveFolder(DataFolder());
+        ASSERT_TRUE(DocumentWindow::RegisterWindowClass(GetModuleHandleA(nullptr)));
+    }
+    void TearDown() override
+    {
+        Stop();
+        testpdf::RemoveFolder(folder);
+        testpdf::RemoveFolder(DataFolder());
+    }
+
+    void Start(const char* plugin)
+    {
+        std::string dir = folder + "\\plug_ins";
+        CreateDirectoryA(dir.c_str(), nullptr);
+        std::string from = testpdf::BinFolder() + "\\Plug_ins\\" + plugin;
+        ASSERT_TRUE(CopyFileA(from.c_str(), (dir + "\\" + plugin).c_str(), FALSE)) << from;
+        HostOptions options;
+        options.pluginFolder = dir;
+        host = std::make_unique<PluginHost>(session, options);
+        host->LoadPlugins();
+        ASSERT_EQ(session.plugins.size(), 1u) << Messages();
+        ASSERT_TRUE(session.plugins[0].initialised);
+    }
+    // The viewer ends: documents closed, plug-ins unloaded.
+    void Stop()
+    {
+        if (!host) return;
+        while (session.documents.Count() > 0) host->RequestClose(session.documents.At(0));
+        host->UnloadPlugins();
+        host.reset();
+    }
+    DocumentPtr Open(const std::string& bytes)
+    {
+        std::string path = folder + "\\manual.pdf";
+        if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+            EXPECT_TRUE(testpdf::WriteFileBytes(path, bytes));
+        std::string why;
+        DocumentPtr doc = OpenPdfDocument(session, path, SW_HIDE, why);
+        EXPECT_TRUE(doc) << why;
+        return doc;
+    }
+    std::string Messages() const
+    {
+        std::string all;
+        for (const auto& m : session.messages) all += m + "\n";
+        return all;
+    }
+
+    ViewerSession session;
+    std::unique_ptr<PluginHost> host;
+    std::string folder;
+};
+
+// ---------------------------------------------------------------------------- bookmarks
+
+// The tree as "indent title page" lines in pre-order, below the root.
+std::string Tree(const DocumentModel& model)
+{
+    std::string out;
+    for (Bookmark* b : model.PreOrder()) {
+        if (b->isRoot) continue;
+        out += std::to_string(model.Indent(b)) + " " + b->title + " " + std::to_string(b->Page()) + "\n";
+    }
+    return out;
+}
+
+Bookmark* Find(const DocumentModel& model, const std::string& title)
+{
+    for (Bookmark* b : model.PreOrder())
+        if (b->title == title) return b;
+    return nullptr;
+}
+
+std::string OutlinedPdf()
+{
+    using testpdf::OutlineItem;
+    return testpdf::MakeOutlinedPdf(
+        8, {{1, "Intro", 0}, {2, "Scope", 1}, {1, "Usage", 2}, {2, "Steps", 3}, {1, "Index", 6}}, kFileId);
+}
+
+TEST_F(PersistTest, TheUsersBookmarkTreeComesBackAfterTheViewerRestarts)
+{
+    Start("Tessmarks32.api");
+    DocumentPtr doc = Open(OutlinedPdf());
+    ASSERT_TRUE(doc);
+    DocumentModel& model = *doc->model();
+    ASSERT_EQ(Tree(model), "1 Intro 0\n2 Scope 1\n1 Usage 2\n2 Steps 3\n1 Index 6\n");
+    EXPECT_EQ(model.viewMode, VP_VIEW_BOOKMARKS);
+
+    // As the user would: a new bookmark, a retitled one, a moved one, a deleted one.
+    auto added = model.NewBookmark("Added");
+    PdfDestination dest;
+    dest.page = 5;
+    dest.fit = "XYZ";
+    dest.top = 700 * 65536 + 49152;   // 700.75 points
+    dest.zoom = 65536;
+    added->action = std::make_shared<Action>(std::make_shared<Destination>(dest));
+    ASSERT_TRUE(model.AddChild(Find(model, "Usage"), added.get()));
+    Bookmark* scope = Find(model, "Scope");
+    scope->title = "Scope and aims";
+    host->Notify(VpNotify_BookmarkDidChange, host->HandleOf<VpBookmark>(model.Share(scope)),
+                 VpAtom(host->atoms.FromString("Title")));
+    Bookmark* index = Find(model, "Index");
+    model.Unlink(index);
+    ASSERT_TRUE(model.AddNext(Find(model, "Intro"), index));
+    ASSERT_TRUE(model.Delete(Find(model, "Steps")));
+    const std::string edited = "1 Intro 0\n2 Scope and aims 1\n1 Index 6\n1 Usage 2\n2 Added 5\n";
+    ASSERT_EQ(Tree(model), edited);
+
+    Stop();
+    EXPECT_EQ(RowCount("Tessbmstr.dbf", true), 1);
+    EXPECT_EQ(RowCount("Tessmarks.dbf", true), 2);   // the new and the retitled bookmark
+
+    Start("Tessmarks32.api");
+    doc = Open("");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Tree(*doc->model()), edited) << Messages();
+    Bookmark* back = Find(*doc->model(), "Added");
+    ASSERT_TRUE(back && back->action && back->action->destination);
+    const PdfDestination& d = back->action->destination->value;
+    EXPECT_EQ(d.fit, "XYZ");
+    EXPECT_EQ(d.top, 700 * 65536);   // whole points
+    EXPECT_EQ(d.zoom, 65536);
+    EXPECT_EQ(doc->model()->flags & VP_PDDOC_NEEDS_SAVE, 0);
+    for (Bookmark* b : doc->model()->PreOrder()) {
+        if (!b->isRoot) EXPECT_FALSE(b->open) << b->title;
+    }
+
+    // Read back: the rows are consumed; unloading compacts them away.
+    EXPECT_EQ(RowCount("Tessbmstr.dbf", true), 0);
+    EXPECT_EQ(RowCount("Tessmarks.dbf", true), 0);
+    Stop();
+    EXPECT_EQ(RowCount("Tessbmstr.dbf", false), 1);   // written again at the closing
+    EXPECT_EQ(RowCount("Tessmarks.dbf", false), 2);
+}
+
+TEST_F(PersistTest, ADocumentWithoutUserChangesWritesNothing)
+{
+    Start("Tessmarks32.api");
+    ASSERT_TRUE(Open(testpdf::MakeOutlinedPdf(3, {}, kFileId)));
+    Stop();
+    EXPECT_EQ(RowCount("Tessbmstr.dbf", false), 0);
+}
+
+// ---------------------------------------------------------------------------- notes
+
+std::shared_ptr<Annotation> AddNote(PluginHost& host, DocumentModel& model, int page, const std::string& text,
+                                    const char* subtype = "Text")
+{
+    FixedRect r;
+    r.left = 250 * 65536;
+    r.top = 700 * 65536;
+    r.right = 300 * 65536;
+    r.bottom = 650 * 65536;
+    auto note = model.NewAnnotation(subtype, r);
+    note->text = text;
+    note->title = "reviewer";
+    note->open = page % 2 == 1;
+    std::shared_ptr<Page> p = model.PageAt(page);
+    p->annotations.push_back(note);
+    host.Notify(VpNotify_AnnotDidCreate, host.HandleOf<VpAnnot>(note), host.HandleOf<VpPDPage>(p));
+    return note;
+}
+
+std::vector<std::string> Notes(const DocumentModel& model, int page)
+{
+    std::vector<std::string> out;
+    for (const auto& a : model.PageAt(page)->annotations)
+        out.push_back(a->subtype + ":" + a->title + ":" + a->text + (a->open ? ":open" : ""));
+    return out;
+}
+
+TEST_F(PersistTest, TheNotesOfEachPageComeBackAfterTheViewerRestarts)
+{
+    Start("Tessnotes32.api");
+    DocumentPtr doc = Open(testpdf::MakeOutlinedPdf(6, {}, kFileId));
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(GoToPage(session, doc, 2));
+    AddNote(*host, *doc->model(), 2, "on page two");
+    AddNote(*host, *doc->model(), 2, "", "Link");   // not a note: stays with the document
+    ASSERT_TRUE(GoToPage(session, doc, 3));
+    AddNote(*host, *doc->model(), 3, "on page three");
+    AddNote(*host, *doc->model(), 3, std::string(300, 'n'));
+    Stop();
+    EXPECT_EQ(RowCount("tessanno.dbf", true), 3) << Messages();
+
+    Start("Tessnotes32.api");
+    doc = Open("");
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(Notes(*doc->model(), 2).empty());   // not shown yet: loaded when the page is
+    ASSERT_TRUE(GoToPage(session, doc, 2));
+    EXPECT_EQ(Notes(*doc->model(), 2), std::vector<std::string>{"Text:reviewer:on page two"});
+    ASSERT_TRUE(GoToPage(session, doc, 3));
+    EXPECT_EQ(Notes(*doc->model(), 3),
+              (std::vector<std::string>{"Text:reviewer:on page three:open",
+                                        "Text:reviewer:" + std::string(254, 'n') + ":open"}));
+    const auto& rect = doc->model()->PageAt(3)->annotations[0]->rect;
+    EXPECT_EQ(rect.left, 250 * 65536);
+    EXPECT_EQ(rect.top, 700 * 65536);
+
+    // Shown again, the notes are stored again at the closing, into the rows they came from.
+    Stop();
+    EXPECT_EQ(RowCount("tessanno.dbf", true), 3) << Messages();
+    EXPECT_TRUE(session.messages.empty()) << Messages();
+}
+
+TEST_F(PersistTest, NotesOfAnotherDocumentStayWithIt)
+{
+    Start("Tessnotes32.api");
+    DocumentPtr doc = Open(testpdf::MakeOutlinedPdf(4, {}, kFileId));
+    ASSERT_TRUE(GoToPage(session, doc, 1));
+    AddNote(*host, *doc->model(), 1, "first document");
+    Stop();
+
+    // Same pages, another identifier: nothing of the first document's notes.
+    testpdf::RemoveFolder(folder);
+    folder = testpdf::MakeTempFolder("tess-persist");
+    Start("Tessnotes32.api");
+    doc = Open(testpdf::MakeOutlinedPdf(4, {}, "01020304050000000000000000000000"));
+    ASSERT_TRUE(GoToPage(session, doc, 1));
+    EXPECT_TRUE(Notes(*doc->model(), 1).empty());
+}
+
+}  // namespace
