@@ -40,45 +40,34 @@ CNoteRecord MakeNoteRecord()
 
 // ---------------------------------------------------------------------------- CFreeRows
 
-void CFreeRows::StartLoad()
-{
-    if (!m_started) {
-        m_slots.clear();
-        m_started = true;
-    }
-}
-
-void CFreeRows::Keep(size_t n, uint32_t row)
-{
-    if (m_slots.size() <= n) m_slots.resize(n + 1, 0);
-    m_slots[n] = row;
-    m_next = 0;
-    m_active = true;
-}
-
 bool CFreeRows::Take(uint32_t* row)
 {
-    if (!m_active || m_next >= m_slots.size() || m_slots[m_next] == 0) return false;
-    *row = m_slots[m_next];
-    m_slots[m_next] = 0;
-    ++m_next;
+    if (m_next >= m_rows.size()) return false;
+    *row = m_rows[m_next++];
     return true;
+}
+
+std::vector<uint32_t> CFreeRows::Rest()
+{
+    std::vector<uint32_t> rest(m_rows.begin() + std::ptrdiff_t(m_next), m_rows.end());
+    m_rows.clear();
+    m_next = 0;
+    return rest;
 }
 
 // ---------------------------------------------------------------------------- CAnnotDB
 
-CAnnotDB::CAnnotDB(const char* path, CFreeRows& freeRows, CDbAlertProc alert)
-    : CDbTable(kLockAttempts), m_freeRows(freeRows)
+CAnnotDB::CAnnotDB(const char* path, CDbAlertProc alert) : CDbTable(kLockAttempts)
 {
     if (OpenOrCreate(path, kLeadingFields, kAnnotFields, kAnnotTags) != 0 && alert) alert(IDS_ANNOT_DB_NOT_CREATED);
 }
 
-bool CAnnotDB::StoreRecord(CNoteRecord& record)
+bool CAnnotDB::StoreRecord(CNoteRecord& record, CFreeRows& rows)
 {
     record.resize(NF_COUNT);
     bool stored = false;
     uint32_t row = 0;
-    if (m_dataFile && m_freeRows.Take(&row)) {
+    if (m_dataFile && rows.Take(&row)) {
         if (dbLockAll(m_dataFile) == DbSuccess) {
             int r = dbGo(m_dataFile, int32_t(row));
             if (r == DbSuccess) r = dbRecall(m_dataFile);
@@ -103,30 +92,30 @@ CString CAnnotDB::PageKey(const char* documentId, int page)
     return MakeTagKey(kPageTag, {documentId, number});
 }
 
-bool CAnnotDB::ReadPageRow(const CString& key, CNoteRecord* record)
+bool CAnnotDB::ReadPageRow(const CString& key, const std::set<uint32_t>& skip, CNoteRecord* record, uint32_t* row)
 {
     if (!m_dataFile || key.IsEmpty()) return false;
     dbTagSelect(m_dataFile, dbTag(m_dataFile, kPageTag));
-    if (dbSeek(m_dataFile, key) != DbSuccess) return false;
-    *record = MakeNoteRecord();
-    for (int j = 1; j <= kLeadingFields; ++j) {
-        CString value(dbFieldStr(dbFieldJ(m_dataFile, int16_t(j))));
-        value.TrimRight(' ');
-        (*record)[size_t(j - 1)] = value;
+    DbField docId = dbField(m_dataFile, "DOC_ID"), page = dbField(m_dataFile, "PAGE");
+    for (int r = dbSeek(m_dataFile, key); r == DbSuccess; r = dbSkip(m_dataFile, 1)) {
+        // The key is the two fields' stored texts end to end.
+        if (CString(dbFieldStr(docId)) + dbFieldStr(page) != key) return false;
+        uint32_t number = uint32_t(dbRecNo(m_dataFile));
+        if (skip.count(number)) continue;
+        *record = MakeNoteRecord();
+        for (int j = 1; j <= kLeadingFields; ++j) {
+            CString value(dbFieldStr(dbFieldJ(m_dataFile, int16_t(j))));
+            value.TrimRight(' ');
+            (*record)[size_t(j - 1)] = value;
+        }
+        DbField memo = dbField(m_dataFile, kMemoField);
+        CString text(dbMemoStr(memo), int(dbMemoLen(memo)));
+        text.TrimRight(' ');
+        (*record)[NF_TEXT] = text;
+        *row = number;
+        return true;
     }
-    DbField memo = dbField(m_dataFile, kMemoField);
-    CString text(dbMemoStr(memo), int(dbMemoLen(memo)));
-    text.TrimRight(' ');
-    (*record)[NF_TEXT] = text;
-    return true;
-}
-
-void CAnnotDB::ConsumeRow(size_t n)
-{
-    if (!m_dataFile) return;
-    m_freeRows.Keep(n, uint32_t(dbRecNo(m_dataFile)));
-    dbDelete(m_dataFile);
-    dbWrite(m_dataFile);
+    return false;
 }
 
 int CAnnotDB::Compress()

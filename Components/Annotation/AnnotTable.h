@@ -3,6 +3,7 @@
 // free-row list, so the next notes stored fill them again.
 #pragma once
 #include <cstdint>
+#include <set>
 #include <vector>
 #include "DbTable.h"
 
@@ -17,23 +18,21 @@ enum NoteField {
 typedef CDbValues CNoteRecord;
 CNoteRecord MakeNoteRecord();
 
-// The rows a page load marked deleted, to be filled again by the next notes stored. One list
-// per loaded plug-in; it grows with the rows a load finds.
+// The rows a page load put back on its page. The next store of that page fills them again before
+// it appends; the rows it leaves (notes the user removed) are deleted then. Until that store the
+// rows stay in the table, so a viewer that ends without storing the page loses none of them.
 class CFreeRows {
 public:
-    // A page load: the first one after the plug-in loaded clears every slot.
-    void StartLoad();
-    // The row the load consumed as its n-th (from 0): its slot holds the row, and the next store
-    // starts at the first slot.
-    void Keep(size_t n, uint32_t row);
-    // The row the next store fills, its slot emptied; false when the store appends.
+    void Add(uint32_t row) { m_rows.push_back(row); }
+    // The row the next store fills; false when the store appends.
     bool Take(uint32_t* row);
+    // The rows no store filled; the list is emptied.
+    std::vector<uint32_t> Rest();
+    const std::vector<uint32_t>& Rows() const { return m_rows; }
 
 private:
-    std::vector<uint32_t> m_slots;   // 0: empty
+    std::vector<uint32_t> m_rows;
     size_t m_next = 0;
-    bool m_active = false;           // a load found rows: stores take slots from m_next
-    bool m_started = false;
 };
 
 // Messages of the table.
@@ -41,27 +40,22 @@ const UINT IDS_ANNOT_DB_NOT_CREATED = 7;
 
 class CAnnotDB : public CDbTable {
 public:
-    CAnnotDB(const char* path, CFreeRows& freeRows, CDbAlertProc alert);
+    CAnnotDB(const char* path, CDbAlertProc alert);
 
-    // Stores one note into a freed row or a new one; true when the row was written. The TEXT
-    // value is emptied afterwards.
-    bool StoreRecord(CNoteRecord& record);
+    // Stores one note into the next row of rows, else a new one; true when the row was written.
+    // The TEXT value is emptied afterwards.
+    bool StoreRecord(CNoteRecord& record, CFreeRows& rows);
 
     // The key of a page's rows: the document identifier and the page number, each at its width.
     CString PageKey(const char* documentId, int page);
-    // Positions on the first row not yet consumed of the key and reads it into *record (TEXT
-    // from the memo); false when there is none.
-    bool ReadPageRow(const CString& key, CNoteRecord* record);
-    // Marks the row read last deleted and keeps it as the load's n-th freed row.
-    void ConsumeRow(size_t n);
+    // The first row of the key (in index order) whose number is not in skip: read into *record
+    // (TEXT from the memo), its number in *row; false when there is none.
+    bool ReadPageRow(const CString& key, const std::set<uint32_t>& skip, CNoteRecord* record, uint32_t* row);
 
     // Compresses the memo file and packs the table: 1 when both succeeded, else 0.
     int Compress();
     // Closes every file of the table.
     void Close();
-
-private:
-    CFreeRows& m_freeRows;
 };
 
 extern const DbFieldInfo kAnnotFields[];

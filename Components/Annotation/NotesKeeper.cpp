@@ -41,7 +41,7 @@ void TableAlert(UINT id)
 }
 
 // Fills the note record from one annotation and stores it; false when it was not stored.
-bool CopyAnnotToRecord(VpAnnot annot, CNotesTable& table, CNoteRecord& record)
+bool CopyAnnotToRecord(VpAnnot annot, CNotesTable& table, CNoteRecord& record, CFreeRows& rows)
 {
     char text[kTextBuffer] = "";
     char title[kTitleBuffer] = "";
@@ -67,7 +67,7 @@ bool CopyAnnotToRecord(VpAnnot annot, CNotesTable& table, CNoteRecord& record)
     record[NF_RIGHT] = Integer(rect.right / 65536);
     record[NF_LEFT] = Integer(rect.left / 65536);
     record[NF_TITLE] = title;
-    return table.StoreRecord(record);
+    return table.StoreRecord(record, rows);
 }
 
 bool SameDocument(const PendingPage& entry, const CDocIdBytes& id)
@@ -90,7 +90,7 @@ CNotesState& NotesState()
     return state;
 }
 
-CNotesTable::CNotesTable() : CAnnotDB(NotesState().annotPath, NotesState().freeRows, TableAlert) {}
+CNotesTable::CNotesTable() : CAnnotDB(NotesState().annotPath, TableAlert) {}
 
 void AlertMessage(UINT messageId)
 {
@@ -158,9 +158,9 @@ bool ReadIdBytes(VpPDDoc doc, CDocIdBytes* id)
 
 // ---------------------------------------------------------------------------- loading
 
-int32_t LoadPageAnnots(int32_t pageNumber, VpPDDoc doc, CNotesTable& table)
+int32_t LoadPageAnnots(int32_t pageNumber, VpPDDoc doc, CNotesTable& table, CFreeRows& rows)
 {
-    NotesState().freeRows.StartLoad();
+    std::set<uint32_t>& onPages = NotesState().rowsOnPages;
     CDocIdBytes id;
     if (!ReadIdBytes(doc, &id)) {
         AlertText("DB1");
@@ -168,7 +168,9 @@ int32_t LoadPageAnnots(int32_t pageNumber, VpPDDoc doc, CNotesTable& table)
     }
     CString key = table.PageKey(IdText(id).c_str(), pageNumber);
     CNoteRecord row;
-    if (!table.ReadPageRow(key, &row)) return 0;
+    uint32_t number = 0;
+    // Rows already back on the page (a page shown twice before it was stored) are not loaded again.
+    if (!table.ReadPageRow(key, onPages, &row, &number)) return 0;
 
     VpPDPage page = nullptr;
     int32_t before = 0;
@@ -177,7 +179,6 @@ int32_t LoadPageAnnots(int32_t pageNumber, VpPDDoc doc, CNotesTable& table)
             page = PDM(DocAcquirePage)(doc, pageNumber);
             before = PDM(PageGetNumAnnots)(page);
         });
-        size_t loaded = 0;
         do {
             VpFixedRect rect;
             rect.left = VpFixed(atoi(row[NF_LEFT]) * 65536);
@@ -194,9 +195,10 @@ int32_t LoadPageAnnots(int32_t pageNumber, VpPDDoc doc, CNotesTable& table)
                 PDM(AnnotSetTitle)(annot, title, title.GetLength());
                 if (PDM(AnnotIsValid)(annot)) PDM(PageAddAnnot)(page, VP_ADD_LAST, annot);
             });
-            // The row is consumed only once its note is back on the page.
-            table.ConsumeRow(loaded++);
-        } while (table.ReadPageRow(key, &row));
+            // The row is the page's once its note is back on it.
+            rows.Add(number);
+            onPages.insert(number);
+        } while (table.ReadPageRow(key, onPages, &row, &number));
         ReleasePage(page);
     } catch (const ViewerError& e) {
         AlertException(Message(IDS_NOTES_LOAD_ANNOTS).c_str(), e.code);
@@ -213,7 +215,7 @@ int32_t LoadPageAnnots(int32_t pageNumber, VpPDDoc doc, CNotesTable& table)
 
 // ---------------------------------------------------------------------------- storing
 
-bool StorePageAnnots(VpPDPage page, CNotesTable& table, const CDocIdBytes& id)
+bool StorePageAnnots(VpPDPage page, CNotesTable& table, const CDocIdBytes& id, CFreeRows& rows)
 {
     bool all = true;
     try {
@@ -236,7 +238,7 @@ bool StorePageAnnots(VpPDPage page, CNotesTable& table, const CDocIdBytes& id)
                          COS(DictKnown)(PDM(AnnotGetCosObj)(annot), isNew);
             });
             // A note leaves the page only after its row was written; the next one then stands at i.
-            if (marked && CopyAnnotToRecord(annot, table, record)) {
+            if (marked && CopyAnnotToRecord(annot, table, record, rows)) {
                 Viewer([&] { PDM(PageRemoveAnnot)(page, i); });
             } else {
                 all = all && !marked;
@@ -246,8 +248,14 @@ bool StorePageAnnots(VpPDPage page, CNotesTable& table, const CDocIdBytes& id)
     } catch (const ViewerError&) {
         return false;
     }
-    if (!all && table.IsOpen()) AlertMessage(IDS_NOTES_WRITING);
-    return all;
+    if (!all) {
+        if (table.IsOpen()) AlertMessage(IDS_NOTES_WRITING);
+        return false;
+    }
+    // Rows of notes the user removed from the page go; the page's rows are stored again.
+    for (uint32_t row : rows.Rows()) NotesState().rowsOnPages.erase(row);
+    table.DeleteRows(rows.Rest());
+    return true;
 }
 
 void StorePendingPages(const CDocIdBytes& id, VpPDDoc /*doc*/)
@@ -261,7 +269,7 @@ void StorePendingPages(const CDocIdBytes& id, VpPDDoc /*doc*/)
             s.pending.push_back(entry);
             continue;
         }
-        StorePageAnnots(entry.page, table, entry.id);
+        StorePageAnnots(entry.page, table, entry.id, entry.rows);
         try {
             ReleasePage(entry.page);
         } catch (const ViewerError&) {
@@ -306,7 +314,7 @@ void PageChanged(VpPageView pageView, int32_t flags)
         }
         bool stored = false;
         try {
-            stored = StorePageAnnots(entry.page, table, entry.id);
+            stored = StorePageAnnots(entry.page, table, entry.id, entry.rows);
         } catch (...) {
             LogError("PageChanged", IDS_NOTES_WRITING);
             return;
@@ -332,7 +340,7 @@ void PageChanged(VpPageView pageView, int32_t flags)
             return;
         }
         try {
-            LoadPageAnnots(p, pdDoc, table);
+            LoadPageAnnots(p, pdDoc, table, entry.rows);
             Viewer([&] { entry.page = PDM(DocAcquirePage)(pdDoc, p); });
             entry.pageNumber = p;
             s.pending.push_back(entry);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <set>
 #include "AnnotTable.h"
 #include "fwstring.h"
 #include "viewerplugin.h"
@@ -37,11 +38,12 @@ struct PendingPage {
     VpPDPage page = nullptr;
     int32_t pageNumber = 0;
     CDocIdBytes id{};
+    CFreeRows rows;   // the rows its load put back on the page
 };
 
 struct CNotesState {
     std::deque<PendingPage> pending;   // oldest first, all documents
-    CFreeRows freeRows;
+    std::set<uint32_t> rowsOnPages;   // rows put back on a page and not stored again since
     CString annotPath, logPath;
 };
 
@@ -64,11 +66,13 @@ public:
     CNotesTable();
 };
 
-// The page's stored notes put back on it; the number of annotations it had before.
-int32_t LoadPageAnnots(int32_t pageNumber, VpPDDoc doc, CNotesTable& table);
-// The page's new notes moved into the table, each removed from the page once its row is
-// written; false when a note could not be stored (it stays on the page).
-bool StorePageAnnots(VpPDPage page, CNotesTable& table, const CDocIdBytes& id);
+// The page's stored notes put back on it, their rows kept in rows; the number of annotations
+// it had before.
+int32_t LoadPageAnnots(int32_t pageNumber, VpPDDoc doc, CNotesTable& table, CFreeRows& rows);
+// The page's new notes moved into the table (into rows first), each removed from the page once
+// its row is written; the rows left over are deleted. False when a note could not be stored (it
+// stays on the page, and no row is deleted).
+bool StorePageAnnots(VpPDPage page, CNotesTable& table, const CDocIdBytes& id, CFreeRows& rows);
 // Stores every pending page of the document.
 void StorePendingPages(const CDocIdBytes& id, VpPDDoc doc);
 // The page-view notification: loads the visible pages, stores old pending ones.

@@ -185,7 +185,9 @@ VpBookmark MakeFromRow(VpPDDoc doc, VpBookmark anchor, int number, bool asChild)
     CBookmarkState& s = BookmarkState();
     GetID(doc);
     CBookmarkTable table(s.bookmarkPath, BookmarkTableAlert);
-    table.Find(Integer("%lld", number), s.documentId);
+    uint32_t row = 0;
+    table.Find(Integer("%lld", number), s.documentId, &row);
+    if (row) s.readRows[s.documentId.str()].bookmarks.push_back(row);
     CString title = table.m_title.Left(int(kTitleBuffer) - 1);
     int32_t page = int32_t(atoi(table.m_destPage));
     VpFixedRect rect;
@@ -329,6 +331,13 @@ void BuildString(VpPDDoc doc)
     Routine("BuildString", [&] {
         CStringStore store(s.stringStorePath, BookmarkTableAlert);
         GetID(doc);
+        // The rows the document was rebuilt from give way to what is written now.
+        auto read = s.readRows.find(s.documentId.str());
+        if (read != s.readRows.end()) {
+            store.DeleteRows(read->second.strings);
+            CBookmarkTable(s.bookmarkPath, BookmarkTableAlert).DeleteRows(read->second.bookmarks);
+            s.readRows.erase(read);
+        }
         VpBookmark root = RootOf(doc);
         s.treeString.Empty();
         if (!HasChildren(root)) return;
@@ -348,7 +357,9 @@ void RestoreBookmarks(VpPDDoc doc)
         CStringStore store(s.stringStorePath, BookmarkTableAlert);
         GetID(doc);
         s.treeString.Empty();
-        if (!store.Read(s.documentId, &s.treeString)) return;
+        uint32_t row = 0;
+        if (!store.Read(s.documentId, &s.treeString, &row)) return;
+        s.readRows[s.documentId.str()].strings.push_back(row);
         if (HasChildren(root)) {
             // The document's own bookmarks leave the tree; the string hangs them back.
             for (int n = 0; n < s.recordedCount; ++n) {

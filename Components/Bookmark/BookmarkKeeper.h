@@ -3,6 +3,8 @@
 // numbers, every other bookmark as a row of the bookmark table); when it opens again, its own
 // bookmarks are detached and the tree rebuilt from that string.
 #pragma once
+#include <map>
+#include <string>
 #include <vector>
 #include "fwstring.h"
 #include "viewerplugin.h"
@@ -26,6 +28,12 @@ struct CBookmarkState {
     CString documentId;
     CString runKey;                      // the key recorded bookmarks carry in this run
     CString bookmarkPath, stringStorePath, logPath;
+    // The rows each open document was rebuilt from, by identifier. They stay in the tables
+    // until the document closes, so a viewer that ends without closing it loses nothing.
+    struct ReadRows {
+        std::vector<uint32_t> strings, bookmarks;
+    };
+    std::map<std::string, ReadRows> readRows;
 };
 
 CBookmarkState& BookmarkState();

@@ -58,7 +58,15 @@ void CBookmarkTable::ClearValues()
 
 void CBookmarkTable::Find(const char* key, const char* documentId)
 {
+    uint32_t row = 0;
+    Find(key, documentId, &row);
+    if (row) DeleteRows({row});
+}
+
+void CBookmarkTable::Find(const char* key, const char* documentId, uint32_t* row)
+{
     ClearValues();
+    *row = 0;
     if (!m_dataFile) return;
     dbTagSelect(m_dataFile, dbTag(m_dataFile, "TAG"));
     dbTop(m_dataFile);
@@ -73,8 +81,7 @@ void CBookmarkTable::Find(const char* key, const char* documentId)
     m_left = DbFieldText(m_dataFile, "DEST_LEFT");
     m_zoom = DbFieldText(m_dataFile, "DEST_ZOOM");
     m_decKey1 = DbFieldText(m_dataFile, "DEC_KEY1");
-    dbDelete(m_dataFile);
-    dbWrite(m_dataFile);
+    *row = uint32_t(dbRecNo(m_dataFile));
 }
 
 int CBookmarkTable::Close()
@@ -110,6 +117,14 @@ void CStringStore::Write()
 
 bool CStringStore::Read(const char* documentId, CString* treeString)
 {
+    uint32_t row = 0;
+    if (!Read(documentId, treeString, &row)) return false;
+    DeleteRows({row});
+    return true;
+}
+
+bool CStringStore::Read(const char* documentId, CString* treeString, uint32_t* row)
+{
     CString id = CString(documentId).Left(kIdWidth);
     while (id.GetLength() < kIdWidth) id += ' ';
     m_string.Empty();
@@ -120,8 +135,7 @@ bool CStringStore::Read(const char* documentId, CString* treeString)
     if (dbSeek(m_dataFile, id) != DbSuccess) return false;
     DbField memo = dbField(m_dataFile, "STRING");
     *treeString = CString(dbMemoStr(memo), int(dbMemoLen(memo)));
-    dbDelete(m_dataFile);
-    dbWrite(m_dataFile);
+    *row = uint32_t(dbRecNo(m_dataFile));
     return true;
 }
 

@@ -17,6 +17,8 @@ public:
     // Finds the row of this key and document, copies its values and marks it deleted; without
     // a row every value stays empty.
     void Find(const char* key, const char* documentId);
+    // The same read without consuming the row: its number in *row (0 when there is none).
+    void Find(const char* key, const char* documentId, uint32_t* row);
     void ClearValues();
     // Packs the table: 1 when the pack succeeded, else 0.
     int Close();
@@ -35,6 +37,8 @@ public:
     // The first row of the identifier: its tree string into *treeString, the row marked deleted;
     // false (and *treeString untouched) when there is none.
     bool Read(const char* documentId, CString* treeString);
+    // The same read without consuming the row: its number in *row.
+    bool Read(const char* documentId, CString* treeString, uint32_t* row);
     // Compresses the memo file and packs the table: 1 when both succeeded, else 0.
     int Close();
 

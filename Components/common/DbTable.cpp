@@ -59,6 +59,18 @@ int CDbTable::AppendFields(const CDbValues& values, const char* memoField)
     return -1;
 }
 
+void CDbTable::DeleteRows(const std::vector<uint32_t>& rows)
+{
+    if (!m_dataFile || rows.empty() || dbLockAll(m_dataFile) != DbSuccess) return;
+    for (uint32_t row : rows) {
+        if (dbGo(m_dataFile, int32_t(row)) == DbSuccess) {
+            dbDelete(m_dataFile);
+            dbWrite(m_dataFile);
+        }
+    }
+    dbUnlock(m_dataFile);
+}
+
 int CDbTable::Pack(bool withMemo)
 {
     if (!m_dataFile || dbLockAll(m_dataFile) != DbSuccess) return 0;

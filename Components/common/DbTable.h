@@ -28,6 +28,8 @@ public:
     CString MakeTagKey(const char* tagName, const CDbValues& values);
 
     bool IsOpen() const { return m_dataFile != nullptr; }
+    // Marks the rows of these numbers deleted, under a lock of the whole file.
+    void DeleteRows(const std::vector<uint32_t>& rows);
 
     // Compacting under a lock of the whole file: 1 when it succeeded, else 0. Pack removes the
     // rows marked deleted; with the memo file, its unused memos go first.

@@ -18,6 +18,8 @@ using namespace viewer;
 namespace {
 
 const char* const kFileId = "0AFF007B01C0FFEE0AFF007B01C0FFEE";   // identifier 1025501231
+// Set for the child process of the test of a viewer that is killed.
+const char* const kChildVariable = "TESS_PERSIST_CHILD";
 
 std::string ExeFolder()
 {
@@ -53,28 +55,31 @@ protected:
     {
         SetEnvironmentVariableA(fw::kMessagesToStderrVar, "1");
         folder = testpdf::MakeTempFolder("tess-persist");
-        testpdf::RemoveFolder(DataFolder());
+        child = GetEnvironmentVariableA(kChildVariable, nullptr, 0) > 0;
+        if (!child) testpdf::RemoveFolder(DataFolder());
         ASSERT_TRUE(DocumentWindow::RegisterWindowClass(GetModuleHandleA(nullptr)));
     }
     void TearDown() override
     {
         Stop();
         testpdf::RemoveFolder(folder);
-        testpdf::RemoveFolder(DataFolder());
+        if (!child) testpdf::RemoveFolder(DataFolder());
     }
 
-    void Start(const char* plugin)
+    void Start(std::vector<const char*> plugins)
     {
         std::string dir = folder + "\\plug_ins";
         CreateDirectoryA(dir.c_str(), nullptr);
-        std::string from = testpdf::BinFolder() + "\\Plug_ins\\" + plugin;
-        ASSERT_TRUE(CopyFileA(from.c_str(), (dir + "\\" + plugin).c_str(), FALSE)) << from;
+        for (const char* plugin : plugins) {
+            std::string from = testpdf::BinFolder() + "\\Plug_ins\\" + plugin;
+            ASSERT_TRUE(CopyFileA(from.c_str(), (dir + "\\" + plugin).c_str(), FALSE)) << from;
+        }
         HostOptions options;
         options.pluginFolder = dir;
         host = std::make_unique<PluginHost>(session, options);
         host->LoadPlugins();
-        ASSERT_EQ(session.plugins.size(), 1u) << Messages();
-        ASSERT_TRUE(session.plugins[0].initialised);
+        ASSERT_EQ(session.plugins.size(), plugins.size()) << Messages();
+        for (const auto& p : session.plugins) ASSERT_TRUE(p.initialised) << p.file;
     }
     // The viewer ends: documents closed, plug-ins unloaded.
     void Stop()
@@ -104,6 +109,7 @@ protected:
     ViewerSession session;
     std::unique_ptr<PluginHost> host;
     std::string folder;
+    bool child = false;
 };
 
 // ---------------------------------------------------------------------------- bookmarks
@@ -135,7 +141,7 @@ std::string OutlinedPdf()
 
 TEST_F(PersistTest, TheUsersBookmarkTreeComesBackAfterTheViewerRestarts)
 {
-    Start("Tessmarks32.api");
+    Start({"Tessmarks32.api"});
     DocumentPtr doc = Open(OutlinedPdf());
     ASSERT_TRUE(doc);
     DocumentModel& model = *doc->model();
@@ -166,7 +172,7 @@ TEST_F(PersistTest, TheUsersBookmarkTreeComesBackAfterTheViewerRestarts)
     EXPECT_EQ(RowCount("Tessbmstr.dbf", true), 1);
     EXPECT_EQ(RowCount("Tessmarks.dbf", true), 2);   // the new and the retitled bookmark
 
-    Start("Tessmarks32.api");
+    Start({"Tessmarks32.api"});
     doc = Open("");
     ASSERT_TRUE(doc);
     EXPECT_EQ(Tree(*doc->model()), edited) << Messages();
@@ -181,9 +187,10 @@ TEST_F(PersistTest, TheUsersBookmarkTreeComesBackAfterTheViewerRestarts)
         if (!b->isRoot) EXPECT_FALSE(b->open) << b->title;
     }
 
-    // Read back: the rows are consumed; unloading compacts them away.
-    EXPECT_EQ(RowCount("Tessbmstr.dbf", true), 0);
-    EXPECT_EQ(RowCount("Tessmarks.dbf", true), 0);
+    // Read back, the rows stay until the document closes again (a viewer that ends before
+    // loses nothing); then they give way to the rows written, and unloading compacts them away.
+    EXPECT_EQ(RowCount("Tessbmstr.dbf", true), 1);
+    EXPECT_EQ(RowCount("Tessmarks.dbf", true), 2);
     Stop();
     EXPECT_EQ(RowCount("Tessbmstr.dbf", false), 1);   // written again at the closing
     EXPECT_EQ(RowCount("Tessmarks.dbf", false), 2);
@@ -191,7 +198,7 @@ TEST_F(PersistTest, TheUsersBookmarkTreeComesBackAfterTheViewerRestarts)
 
 TEST_F(PersistTest, ADocumentWithoutUserChangesWritesNothing)
 {
-    Start("Tessmarks32.api");
+    Start({"Tessmarks32.api"});
     ASSERT_TRUE(Open(testpdf::MakeOutlinedPdf(3, {}, kFileId)));
     Stop();
     EXPECT_EQ(RowCount("Tessbmstr.dbf", false), 0);
@@ -227,7 +234,7 @@ std::vector<std::string> Notes(const DocumentModel& model, int page)
 
 TEST_F(PersistTest, TheNotesOfEachPageComeBackAfterTheViewerRestarts)
 {
-    Start("Tessnotes32.api");
+    Start({"Tessnotes32.api"});
     DocumentPtr doc = Open(testpdf::MakeOutlinedPdf(6, {}, kFileId));
     ASSERT_TRUE(doc);
     ASSERT_TRUE(GoToPage(session, doc, 2));
@@ -239,7 +246,7 @@ TEST_F(PersistTest, TheNotesOfEachPageComeBackAfterTheViewerRestarts)
     Stop();
     EXPECT_EQ(RowCount("tessanno.dbf", true), 3) << Messages();
 
-    Start("Tessnotes32.api");
+    Start({"Tessnotes32.api"});
     doc = Open("");
     ASSERT_TRUE(doc);
     EXPECT_TRUE(Notes(*doc->model(), 2).empty());   // not shown yet: loaded when the page is
@@ -249,6 +256,7 @@ TEST_F(PersistTest, TheNotesOfEachPageComeBackAfterTheViewerRestarts)
     EXPECT_EQ(Notes(*doc->model(), 3),
               (std::vector<std::string>{"Text:reviewer:on page three:open",
                                         "Text:reviewer:" + std::string(254, 'n') + ":open"}));
+    EXPECT_EQ(RowCount("tessanno.dbf", true), 3);   // shown, and still in the table
     const auto& rect = doc->model()->PageAt(3)->annotations[0]->rect;
     EXPECT_EQ(rect.left, 250 * 65536);
     EXPECT_EQ(rect.top, 700 * 65536);
@@ -261,7 +269,7 @@ TEST_F(PersistTest, TheNotesOfEachPageComeBackAfterTheViewerRestarts)
 
 TEST_F(PersistTest, NotesOfAnotherDocumentStayWithIt)
 {
-    Start("Tessnotes32.api");
+    Start({"Tessnotes32.api"});
     DocumentPtr doc = Open(testpdf::MakeOutlinedPdf(4, {}, kFileId));
     ASSERT_TRUE(GoToPage(session, doc, 1));
     AddNote(*host, *doc->model(), 1, "first document");
@@ -270,10 +278,69 @@ TEST_F(PersistTest, NotesOfAnotherDocumentStayWithIt)
     // Same pages, another identifier: nothing of the first document's notes.
     testpdf::RemoveFolder(folder);
     folder = testpdf::MakeTempFolder("tess-persist");
-    Start("Tessnotes32.api");
+    Start({"Tessnotes32.api"});
     doc = Open(testpdf::MakeOutlinedPdf(4, {}, "01020304050000000000000000000000"));
     ASSERT_TRUE(GoToPage(session, doc, 1));
     EXPECT_TRUE(Notes(*doc->model(), 1).empty());
+}
+
+// ---------------------------------------------------------------------------- a viewer killed
+
+std::string OutlinedPdfForKill()
+{
+    return testpdf::MakeOutlinedPdf(4, {{1, "Intro", 0}, {1, "Usage", 2}}, kFileId);
+}
+
+// Run only as the child of the test below: the viewer opens the document, shows the page, takes
+// a new note and a new bookmark, and dies before it closes anything.
+TEST_F(PersistTest, DISABLED_ViewerDiesWithTheDocumentOpen)
+{
+    Start({"Tessmarks32.api", "Tessnotes32.api"});
+    DocumentPtr doc = Open(OutlinedPdfForKill());
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(GoToPage(session, doc, 2));
+    ASSERT_EQ(doc->model()->PageAt(2)->annotations.size(), 1u);
+    AddNote(*host, *doc->model(), 2, "never stored");
+    auto b = doc->model()->NewBookmark("never stored");
+    doc->model()->AddChild(doc->model()->root().get(), b.get());
+    TerminateProcess(GetCurrentProcess(), 7);
+}
+
+TEST_F(PersistTest, AViewerKilledWithADocumentOpenLosesNothingStoredBefore)
+{
+    Start({"Tessmarks32.api", "Tessnotes32.api"});
+    DocumentPtr doc = Open(OutlinedPdfForKill());
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(GoToPage(session, doc, 2));
+    AddNote(*host, *doc->model(), 2, "stored before");
+    auto added = doc->model()->NewBookmark("Added before");
+    doc->model()->AddChild(doc->model()->root().get(), added.get());
+    Stop();
+
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string command = std::string("\"") + self +
+                          "\" --gtest_also_run_disabled_tests --gtest_filter=PersistTest.DISABLED_ViewerDiesWithTheDocumentOpen";
+    SetEnvironmentVariableA(kChildVariable, "1");
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    SetEnvironmentVariableA(kChildVariable, nullptr);
+    ASSERT_TRUE(started);
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    ASSERT_EQ(code, 7u);   // it died where it was meant to
+
+    Start({"Tessmarks32.api", "Tessnotes32.api"});
+    doc = Open("");
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(GoToPage(session, doc, 2));
+    EXPECT_EQ(Notes(*doc->model(), 2), std::vector<std::string>{"Text:reviewer:stored before"});
+    EXPECT_EQ(Tree(*doc->model()), "1 Intro 0\n1 Usage 2\n1 Added before 0\n");
 }
 
 }  // namespace

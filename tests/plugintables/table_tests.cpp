@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -232,148 +233,158 @@ protected:
         return r;
     }
 
-    // A page load as the plug-in makes it: every row of the page read and consumed.
-    std::vector<std::string> LoadPage(CAnnotDB& db, const char* doc, int page)
+    // A page load as the plug-in makes it: every row of the page not already on a page, kept in
+    // the page's rows.
+    std::vector<std::string> LoadPage(CAnnotDB& db, const char* doc, int page, CFreeRows& rows)
     {
-        rows.StartLoad();
         std::vector<std::string> texts;
         CString key = db.PageKey(doc, page);
         CNoteRecord r;
-        while (db.ReadPageRow(key, &r)) {
+        uint32_t row = 0;
+        while (db.ReadPageRow(key, onPages, &r, &row)) {
             texts.push_back(r[NF_TEXT].str());
-            db.ConsumeRow(texts.size() - 1);
+            rows.Add(row);
+            onPages.insert(row);
         }
         return texts;
     }
 
-    static int32_t CountRows(const std::string& path)
+    // Stores the notes into the page's rows first, then deletes the rows left over.
+    void StorePage(CAnnotDB& db, std::vector<CNoteRecord> notes, CFreeRows& rows)
+    {
+        for (CNoteRecord& n : notes) ASSERT_TRUE(db.StoreRecord(n, rows));
+        for (uint32_t r : rows.Rows()) onPages.erase(r);
+        db.DeleteRows(rows.Rest());
+    }
+
+    static int32_t CountRows(const std::string& path, bool liveOnly = false)
     {
         DbContext c;
         dbInit(&c, DB_VERSION);
         DbData d = dbOpen(&c, path.c_str());
-        int32_t n = d ? dbRecCount(d) : -1;
+        int32_t n = -1;
+        if (d) {
+            n = 0;
+            for (int32_t r = 1; r <= dbRecCount(d); ++r) {
+                dbGo(d, r);
+                if (!liveOnly || !dbDeleted(d)) ++n;
+            }
+        }
         dbInitUndo(&c);
         return n;
     }
 
-    CFreeRows rows;
+    std::set<uint32_t> onPages;
+    CFreeRows none;
 };
 
 TEST_F(AnnotTest, APageLoadsOnlyItsOwnDocumentsNotesOnce)
 {
     std::string path = Path("tessanno.dbf");
     {
-        CAnnotDB db(path.c_str(), rows, RecordAlert);
+        CAnnotDB db(path.c_str(), RecordAlert);
         ASSERT_TRUE(db.IsOpen());
         for (auto n : {Note("123", 4, "doc 123 page 4"), Note("12", 34, "doc 12 page 34"), Note("123", 4, ""),
                        Note("123", 40, "doc 123 page 40"), Note("123", 4, std::string(254, 'z').c_str())}) {
-            EXPECT_TRUE(db.StoreRecord(n));
+            EXPECT_TRUE(db.StoreRecord(n, none));
             EXPECT_TRUE(n[NF_TEXT].IsEmpty());
         }
     }
-    CAnnotDB db(path.c_str(), rows, RecordAlert);
-    EXPECT_EQ(LoadPage(db, "123", 4), (std::vector<std::string>{"doc 123 page 4", "", std::string(254, 'z')}));
-    EXPECT_TRUE(LoadPage(db, "123", 4).empty());   // consumed: a second visit finds none
-    EXPECT_EQ(LoadPage(db, "12", 34), std::vector<std::string>{"doc 12 page 34"});
+    CAnnotDB db(path.c_str(), RecordAlert);
+    CFreeRows page4, again, page34;
+    EXPECT_EQ(LoadPage(db, "123", 4, page4), (std::vector<std::string>{"doc 123 page 4", "", std::string(254, 'z')}));
+    EXPECT_TRUE(LoadPage(db, "123", 4, again).empty());   // already on the page: not loaded twice
+    EXPECT_EQ(LoadPage(db, "12", 34, page34), std::vector<std::string>{"doc 12 page 34"});
 
     CNoteRecord r;
-    ASSERT_TRUE(db.ReadPageRow(db.PageKey("123", 40), &r));
+    uint32_t row = 0;
+    ASSERT_TRUE(db.ReadPageRow(db.PageKey("123", 40), onPages, &r, &row));
     EXPECT_EQ(r[NF_TITLE], "me");
     EXPECT_EQ(r[NF_TOP], "700");
     EXPECT_EQ(r[NF_LEFT], "250");
     EXPECT_EQ(r[NF_STATE], "0");
     EXPECT_TRUE(r[NF_COLOR1].IsEmpty());
     EXPECT_TRUE(g_alerts.empty());
+    // Loading changes nothing in the table: a viewer that ends now loses no note.
+    EXPECT_EQ(CountRows(path, true), 5);
 }
 
-TEST_F(AnnotTest, StoresFillTheRowsALoadFreedThenAppend)
+TEST_F(AnnotTest, StoresFillTheRowsTheirPageLoadedThenAppend)
 {
     std::string path = Path("tessanno.dbf");
-    {
-        CAnnotDB db(path.c_str(), rows, RecordAlert);
-        for (int i = 0; i < 3; ++i) {
-            CNoteRecord n = Note("9", 0, ("old " + std::to_string(i)).c_str());
-            ASSERT_TRUE(db.StoreRecord(n));
-        }
+    CAnnotDB db(path.c_str(), RecordAlert);
+    for (int i = 0; i < 3; ++i) {
+        CNoteRecord n = Note("9", 0, ("old " + std::to_string(i)).c_str());
+        ASSERT_TRUE(db.StoreRecord(n, none));
     }
-    {
-        CAnnotDB db(path.c_str(), rows, RecordAlert);
-        ASSERT_EQ(LoadPage(db, "9", 0).size(), 3u);
-        for (int i = 0; i < 5; ++i) {
-            CNoteRecord n = Note("9", 0, ("new " + std::to_string(i)).c_str());
-            ASSERT_TRUE(db.StoreRecord(n));
-        }
-    }
+    CFreeRows rows;
+    ASSERT_EQ(LoadPage(db, "9", 0, rows).size(), 3u);
+    std::vector<CNoteRecord> notes;
+    for (int i = 0; i < 5; ++i) notes.push_back(Note("9", 0, ("new " + std::to_string(i)).c_str()));
+    StorePage(db, notes, rows);
     EXPECT_EQ(CountRows(path), 5);
-    CAnnotDB db(path.c_str(), rows, RecordAlert);
-    EXPECT_EQ(LoadPage(db, "9", 0),
-              (std::vector<std::string>{"new 0", "new 1", "new 2", "new 3", "new 4"}));
+    CFreeRows back;
+    EXPECT_EQ(LoadPage(db, "9", 0, back), (std::vector<std::string>{"new 0", "new 1", "new 2", "new 3", "new 4"}));
+
+    // Notes the user removed: their rows go at the page's next store.
+    StorePage(db, {Note("9", 0, "kept")}, back);
+    EXPECT_EQ(CountRows(path, true), 1);
+    CFreeRows last;
+    EXPECT_EQ(LoadPage(db, "9", 0, last), std::vector<std::string>{"kept"});
 }
 
-// The free-row list grows with the rows a load finds: more than 250 notes on one page load and
-// store again without growing the table or refusing a store.
+// Any number of notes on one page load and store again without growing the table.
 TEST_F(AnnotTest, MoreThan250NotesOfAPageAreLoadedAndStoredAgain)
 {
     std::string path = Path("tessanno.dbf");
     const int count = 300;
-    {
-        CAnnotDB db(path.c_str(), rows, RecordAlert);
-        for (int i = 0; i < count; ++i) {
-            CNoteRecord n = Note("5", 1, std::to_string(i).c_str());
-            ASSERT_TRUE(db.StoreRecord(n));
-        }
-    }
+    CAnnotDB db(path.c_str(), RecordAlert);
+    std::vector<CNoteRecord> notes;
+    for (int i = 0; i <= count; ++i) notes.push_back(Note("5", 1, std::to_string(i).c_str()));
+    for (int i = 0; i < count; ++i) ASSERT_TRUE(db.StoreRecord(notes[size_t(i)], none));
     for (int round = 0; round < 2; ++round) {
-        CAnnotDB db(path.c_str(), rows, RecordAlert);
-        ASSERT_EQ(LoadPage(db, "5", 1).size(), size_t(count));
-        for (int i = 0; i <= count; ++i) {
-            CNoteRecord n = Note("5", 1, std::to_string(i).c_str());
-            ASSERT_TRUE(db.StoreRecord(n)) << i;
-        }
-        CNoteRecord extra = Note("5", 2, "page 2");
-        ASSERT_TRUE(db.StoreRecord(extra));
-        db.Close();
-        EXPECT_EQ(CountRows(path), count + 2 + round);
-        // The load of the next round finds the 301 of page 1 again.
-        CAnnotDB again(path.c_str(), rows, RecordAlert);
-        EXPECT_EQ(LoadPage(again, "5", 1).size(), size_t(count + 1));
-        for (int i = 0; i < count; ++i) {
-            CNoteRecord n = Note("5", 1, std::to_string(i).c_str());
-            ASSERT_TRUE(again.StoreRecord(n));
-        }
+        CFreeRows rows;
+        ASSERT_EQ(LoadPage(db, "5", 1, rows).size(), size_t(count + round));
+        for (int i = 0; i <= count; ++i) notes[size_t(i)][NF_TEXT] = std::to_string(i).c_str();
+        StorePage(db, notes, rows);
+        EXPECT_EQ(CountRows(path), count + 1);
     }
     EXPECT_TRUE(g_alerts.empty());
 }
 
-TEST_F(AnnotTest, CompressKeepsTheNotesNotConsumed)
+TEST_F(AnnotTest, CompressKeepsTheRowsInUse)
 {
     std::string path = Path("tessanno.dbf");
     {
-        CAnnotDB db(path.c_str(), rows, RecordAlert);
+        CAnnotDB db(path.c_str(), RecordAlert);
         for (int p = 0; p < 4; ++p) {
             CNoteRecord n = Note("7", p, ("page " + std::to_string(p)).c_str());
-            ASSERT_TRUE(db.StoreRecord(n));
+            ASSERT_TRUE(db.StoreRecord(n, none));
         }
-        LoadPage(db, "7", 1);
-        LoadPage(db, "7", 2);
+        CFreeRows one, two;
+        LoadPage(db, "7", 1, one);
+        LoadPage(db, "7", 2, two);
+        StorePage(db, {}, one);   // the user removed the note of page 1
         EXPECT_EQ(db.Compress(), 1);
     }
-    EXPECT_EQ(CountRows(path), 2);
-    rows = CFreeRows();   // as after the plug-in loads again
-    CAnnotDB db(path.c_str(), rows, RecordAlert);
-    EXPECT_EQ(LoadPage(db, "7", 3), std::vector<std::string>{"page 3"});
-    EXPECT_EQ(LoadPage(db, "7", 0), std::vector<std::string>{"page 0"});
+    EXPECT_EQ(CountRows(path), 3);
+    onPages.clear();
+    CAnnotDB db(path.c_str(), RecordAlert);
+    CFreeRows rows;
+    EXPECT_EQ(LoadPage(db, "7", 3, rows), std::vector<std::string>{"page 3"});
+    EXPECT_EQ(LoadPage(db, "7", 2, rows), std::vector<std::string>{"page 2"});
+    EXPECT_TRUE(LoadPage(db, "7", 1, rows).empty());
 }
 
 TEST_F(AnnotTest, ATableThatCannotBeOpenedStoresNothingAndSaysSo)
 {
     std::string path = Path("tessanno.dbf");
     std::ofstream(path, std::ios::binary) << "not a table at all, not even its header";
-    CAnnotDB db(path.c_str(), rows, RecordAlert);
+    CAnnotDB db(path.c_str(), RecordAlert);
     EXPECT_FALSE(db.IsOpen());
     EXPECT_EQ(g_alerts, std::vector<UINT>{IDS_ANNOT_DB_NOT_CREATED});
     CNoteRecord n = Note("1", 0, "kept on the page");
-    EXPECT_FALSE(db.StoreRecord(n));
+    EXPECT_FALSE(db.StoreRecord(n, none));
     EXPECT_EQ(db.Compress(), 0);
 }
 
@@ -418,7 +429,7 @@ TEST(ReaderFixture, WritesThePluginTables)
     }
     {
         CFreeRows rows;
-        CAnnotDB notes((folder + "\\tessanno.dbf").c_str(), rows, RecordAlert);
+        CAnnotDB notes((folder + "\\tessanno.dbf").c_str(), RecordAlert);
         CNoteRecord n = MakeNoteRecord();
         n[NF_TOP] = "700";
         n[NF_BOTTOM] = "650";
@@ -429,10 +440,10 @@ TEST(ReaderFixture, WritesThePluginTables)
         n[NF_PAGE] = "4";
         n[NF_STATE] = "1";
         n[NF_TEXT] = "first line\r\nsecond line";
-        ASSERT_TRUE(notes.StoreRecord(n));
+        ASSERT_TRUE(notes.StoreRecord(n, rows));
         n[NF_PAGE] = "5";
         n[NF_STATE] = "0";
-        ASSERT_TRUE(notes.StoreRecord(n));   // TEXT emptied by the first store
+        ASSERT_TRUE(notes.StoreRecord(n, rows));   // TEXT emptied by the first store
     }
     if (!keep) searchkit::RemoveTree(folder);
 }
