@@ -47,6 +47,7 @@
 #define IDD_BROWSER_FORM            155
 #define IDR_BROWSERTYPE             158   // browser document template
 #define IDD_LOGIN                   164
+#define IDD_DOCUMENT_INFO           168
 #define IDB_RESULT_ROW              178
 #define IDB_SPLASH                  186
 #define IDR_TOOLBAR_LARGE           195   // the tool bar while it floats
@@ -92,6 +93,14 @@
 #define IDC_CATEGORIES_BUTTON       1051
 #define IDC_SEARCH                  1052
 #define IDC_RESULTS                 1055
+#define IDC_INFO_TITLE              1079
+#define IDC_INFO_NUMBER             1080
+#define IDC_INFO_REVISION           1081
+#define IDC_INFO_PAGES              1082
+#define IDC_INFO_KEY                1083
+#define IDC_INFO_COLLECTION         1084
+#define IDC_INFO_ADDRESS            1085
+#define IDC_INFO_CATEGORIES         1087
 #define IDC_SERVER_VERSION          1094
 #define IDC_SERVER_LABEL            1113
 #define IDC_BUILD_INFO              1121
@@ -193,3 +202,38 @@
 #define IDS_PLUGIN_NO_MEMORY        5070  // %s source file, %d line
 #define IDS_PLUGIN_RANGE_STATUS     5089  // %ld first offset, %ld offset behind the range
 #define IDS_PLUGIN_HIGHLIGHT_STATUS 5098
+
+// ---------------------------------------------------------------- search and results
+// Strings of the language library.
+#define IDS_CONNECTOR_AND           552   // the form's connector words
+#define IDS_CONNECTOR_OR            553
+#define IDS_CONNECTOR_NEAR          554
+#define IDS_LABEL_PRODUCT           560   // category labels of the document information
+#define IDS_LABEL_FUNCTION          561
+#define IDS_LABEL_TYPE              562
+#define IDS_COLLECTION_ROW_REFUSED  5056  // %s collection name
+#define IDS_NOTHING_FOUND           5059
+#define IDS_COLLECTIONS_COUNT       5060  // %d collections
+#define IDS_STATUS_SOME_LISTED      5061  // %d rows, %d total, %s collection text
+#define IDS_STATUS_ALL_LISTED       5062  // %d total, %s collection text
+#define IDS_STATUS_NO_COLLECTIONS   5063
+#define IDS_NO_COLLECTION_CHOSEN    5082
+#define IDS_SEARCH_BUTTON           5154
+#define IDS_STOP_BUTTON             5155
+#define IDS_COLUMN_SCORE            5159
+#define IDS_COLUMN_NUMBER           5160
+#define IDS_COLUMN_REVISION         5161
+#define IDS_COLUMN_TITLE            5162
+#define IDS_COLUMN_PRODUCT          5163
+#define IDS_FIELD_FULL_TEXT         5187  // the form's field words
+#define IDS_FIELD_TITLE             5188
+#define IDS_FIELD_NUMBER            5189
+#define IDS_QUERY_REFUSED           5190  // the terms break the query's parentheses
+#define IDS_SEARCH_FAILED           5191  // a request of the search failed
+#define IDS_VIEWING_NOT_AVAILABLE   5192  // documents cannot be opened in this build
+#define IDS_STATUS_SEARCHING        5200
+#define IDS_STATUS_ROW              5201  // %d row, %d total
+#define IDS_COLUMN_COLLECTION       5205
+#define IDS_COLUMN_DESCRIPTION      5206
+#define IDS_TOO_MANY_COLLECTIONS    61446 // %d MaxServerCollections
+#define HELP_CONTEXT_COLLECTIONS    36

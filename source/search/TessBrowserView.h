@@ -1,23 +1,148 @@
-// CTessBrowserView: the browser form where collections are chosen, queries written and results
-// listed. The search itself arrives with its own work.
+// CTessBrowserView: the browser form where collections are chosen, queries written and found
+// documents listed. Its duties are spread over a few files: the form and its commands
+// (TessBrowserView.cpp), the search run and its worker thread (SearchRun.cpp) and the result
+// list (ResultList.cpp).
 #pragma once
 #include "framework.h"
+#include "CollectionRecord.h"
+#include "DocumentRecord.h"
+#include "FormQuery.h"
+#include "ResultStatus.h"
+#include <memory>
+#include <vector>
+
+class CServerRequest;
+
+// What the search worker shares with the user-interface thread. The four events are auto-reset;
+// the hand-shake of one page orders every access to the request and its reply (SearchRun.cpp).
+struct SearchWorkerBlock {
+    HANDLE m_hQuit = nullptr;
+    HANDLE m_hStart = nullptr;
+    HANDLE m_hDone = nullptr;
+    HANDLE m_hRelease = nullptr;
+    CServerRequest* m_pRequest = nullptr;   // handed to the worker, which deletes it
+    char* m_pszReply = nullptr;             // owned by m_pRequest
+    int m_nReplyLength = 0;
+    int m_nExecuteResult = 0;               // what the request's Execute returned
+};
 
 class CTessBrowserView : public CFormView {
     DECLARE_DYNCREATE(CTessBrowserView)
 public:
     CTessBrowserView();
+    ~CTessBrowserView() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnInitialUpdate() override;
-    // The collection command: the collection dialog.
+
+    // ---- form and commands (TessBrowserView.cpp)
+    // The collection command: the collection dialog, then the listing of the chosen collections.
     void OnOpenCollections();
+    void OnSearch();
+    void OnClear();
+    // Deletes every row, record and chosen collection and shows the empty status.
+    void ClearResults();
+    void ResetForm();
+    void UpdateControls();
+    void BeginBusy();
+    void EndBusy();
+    void OnNextDocument();
+    void OnPreviousDocument();
+    void OnUpdateNextDocument(CCmdUI* pCmdUI);
+    void OnUpdatePreviousDocument(CCmdUI* pCmdUI);
+    void OnDocumentInfo();
+    // The query of the form: the full query (with the category filter) for searching, without it
+    // for hit lists. Also kept in m_strLastQuery. Empty when the form is empty or refused.
+    CString BuildQuery(int withCategories);
+    // The form's query together with what became of it (a query, empty, refused).
+    FormQuery BuildFormQueryOfView(int withCategories);
+    void ReadFieldSelections();
+    // The filter text of the category dialog; the form has no category filter yet.
+    CString GetCategoryFilter() const { return CString(); }
+    int CountSelectedCollections() const;
+    CString GetFirstSelectedCollection() const;
+    // The current row: the first selected row, else the focused row, else -1.
+    int GetCurrentRow() const;
+
+    // ---- search run (SearchRun.cpp)
+    void RunSearch(int withQuery, int quiet);
+    void CountCollectionDocuments();
+    int SearchCollection(const CollectionRecord& collection, int withQuery);
+    static UINT SearchWorkerThread(LPVOID pParam);
+
+    // ---- result list (ResultList.cpp)
+    int ParseResultPage(const char* reply, const CollectionRecord& collection, int withQuery);
+    int AddResultRecord(std::unique_ptr<DocumentRecord> record, int withQuery);
+    int InsertResultRow(DocumentRecord* record);
+    void DeleteResults();
+    // The row of the listed document that the file name or path names, or -1; *out gets its
+    // record when given.
+    int FindDocumentRow(const char* lpszName, DocumentRecord** out = nullptr);
+    void OpenSelectedDocument();
+    DocumentRecord* GetRowRecord(int nRow) const;
+    // The list's texts by callback and its sorting by column header.
+    BOOL OnResultListNotify(NMHDR* pNMHDR, LRESULT* pResult);
+
+    // Message-map handlers.
     void OnUpdateOpenCollections(CCmdUI* pCmdUI);
     void OnUpdateServerMessage(CCmdUI* pCmdUI);
     void OnUpdatePreferences(CCmdUI* pCmdUI);
+    void OnUpdateDocumentInfo(CCmdUI* pCmdUI);
+    void OnListDoubleClick(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnListClick(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnListItemChanged(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnListInsertItem(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnEditPaste();
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditUndo();
+    void OnConnector1Changed();
+    void OnConnector2Changed();
+    void OnConnector3Changed();
+    void OnField1Changed();
+    void OnField2Changed();
+    void OnField3Changed();
+    void OnField4Changed();
     DECLARE_MESSAGE_MAP()
 
+    CStatic m_staticStatus;
+    CButton m_frameLower;
+    CStatic m_staticLower;
+    CButton m_btnSearch;
+    CComboBox m_comboField4, m_comboField3, m_comboField2, m_comboField1;
+    CButton m_btnOccurrences;
+    CButton m_btnCategories;
+    CEdit m_editTerm4, m_editTerm3, m_editTerm2, m_editTerm1;
+    CComboBox m_comboConnector3, m_comboConnector1, m_comboConnector2;
+    CButton m_btnClear;
+    CButton m_btnOpen;
     CListCtrl m_listResults;
+    CString m_strConnector1, m_strConnector2, m_strConnector3;
+    CString m_strTerm1, m_strTerm2, m_strTerm3, m_strTerm4;
+    CString m_strField1, m_strField2, m_strField3, m_strField4;
     CString m_strStatus;
+    CString m_strQueryLine;
     CString m_strLastQuery;
+    HIMAGELIST m_imageList = nullptr;   // the result list's small images; the list destroys it
+    CResultStatus m_status;
+    std::vector<std::unique_ptr<DocumentRecord>> m_records;   // the listed documents, in insertion order
+    std::vector<CollectionRecord> m_chosenCollections;         // the last collection dialog's list
     int m_bBusy = 0;
     int m_bRunning = 0;
+    int m_nTotalDocuments = 0;
+    BYTE m_bQueryLineMode = 0;
+    // Set when a request of the running search failed (as against finding nothing).
+    int m_bSearchFailed = 0;
+    CWinThread* m_pWorker = nullptr;
+    SearchWorkerBlock m_worker;
+
+private:
+    // The NEAR rules of the form.
+    void ApplyConnectorRule(int nConnector);
+    void ApplyFieldRule(int nField);
+    void SelectRow(int nRow);
+    void SetToolbarButton(UINT nID, BOOL bEnable);
+    void SetMessageText(const char* lpszText);
+    void EnableOpenAndOccurrences();
 };

@@ -478,6 +478,13 @@ int CTessarinApp::CheckLogin(CString strUserName, CString strPassword) {
     return strcmp(reply, "YES") == 0 ? 1 : 0;
 }
 
+void CTessarinApp::OpenDocumentRecord(const DocumentRecord* pRecord) {
+    if (!pRecord) return;
+    m_currentRecord = *pRecord;   // the copy never owns the hit list
+    // Document windows and the helper viewer are not part of this build yet.
+    AfxMessageBox(IDS_VIEWING_NOT_AVAILABLE, MB_OK | MB_ICONINFORMATION);
+}
+
 CString CTessarinApp::GetServerVersion() {
     CString version;
     CWaitCursor wait;

@@ -27,3 +27,57 @@ std::string TempFolder::write(const std::string& relative, const std::string& by
     CloseHandle(h);
     return full;
 }
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::string s;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return s;
+    char buf[65536];
+    DWORD n;
+    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n) s.append(buf, n);
+    CloseHandle(h);
+    return s;
+}
+
+HANDLE createOutputFile(const std::string& path) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, CREATE_ALWAYS, 0, nullptr);
+}
+
+} // namespace
+
+ProcessRun RunDriver(const std::string& exe, const std::string& args) {
+    ProcessRun run;
+    static int runs = 0;
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string bin(path);
+    bin = bin.substr(0, bin.rfind('\\'));   // build\tests
+    bin = bin.substr(0, bin.rfind('\\')) + "\\bin\\";
+    TempFolder folder("tess-driver-out-" + std::to_string(++runs));
+    std::string outPath = folder.path() + "\\out", errPath = folder.path() + "\\err";
+    HANDLE out = createOutputFile(outPath), err = createOutputFile(errPath);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = out;
+    si.hStdError = err;
+    std::string cmd = "\"" + bin + exe + "\" " + args;
+    PROCESS_INFORMATION pi{};
+    BOOL started = CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(out);
+    CloseHandle(err);
+    if (started) {
+        if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 0xDEAD);
+        GetExitCodeProcess(pi.hProcess, &run.exitCode);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+    run.out = readFile(outPath);
+    run.err = readFile(errPath);
+    return run;
+}

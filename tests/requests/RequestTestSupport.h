@@ -82,3 +82,12 @@ public:
 private:
     std::string m_path;
 };
+
+// One run of a console driver of build\bin, with its standard output and error.
+struct ProcessRun {
+    DWORD exitCode = 0xFFFFFFFF;
+    std::string out;
+    std::string err;
+};
+// Runs build\bin\EXE with the arguments, its standard output and error in files of its own.
+ProcessRun RunDriver(const std::string& exe, const std::string& args);

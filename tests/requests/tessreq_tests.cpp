@@ -4,68 +4,7 @@
 
 namespace {
 
-struct ProcessRun {
-    DWORD exitCode = 0xFFFFFFFF;
-    std::string out;
-    std::string err;
-};
-
-std::string driverPath() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p(path);
-    p = p.substr(0, p.rfind('\\'));                 // build\tests
-    return p.substr(0, p.rfind('\\')) + "\\bin\\tessreq.exe";
-}
-
-std::string readFile(const std::string& path) {
-    std::string s;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return s;
-    char buf[65536];
-    DWORD n;
-    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n) s.append(buf, n);
-    CloseHandle(h);
-    return s;
-}
-
-HANDLE createOutputFile(const std::string& path) {
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, CREATE_ALWAYS, 0, nullptr);
-}
-
-// Runs the driver with its standard output and error in files of the test's own.
-ProcessRun runDriver(const std::string& args) {
-    ProcessRun run;
-    static int runs = 0;
-    TempFolder folder("tess-driver-out-" + std::to_string(++runs));
-    std::string outPath = folder.path() + "\\out", errPath = folder.path() + "\\err";
-    HANDLE out = createOutputFile(outPath), err = createOutputFile(errPath);
-    EXPECT_NE(out, INVALID_HANDLE_VALUE) << outPath;
-    EXPECT_NE(err, INVALID_HANDLE_VALUE) << errPath;
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = out;
-    si.hStdError = err;
-    std::string cmd = "\"" + driverPath() + "\" " + args;
-    PROCESS_INFORMATION pi{};
-    BOOL started = CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-    CloseHandle(out);
-    CloseHandle(err);
-    EXPECT_TRUE(started) << GetLastError();
-    if (started) {
-        if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 0xDEAD);
-        GetExitCodeProcess(pi.hProcess, &run.exitCode);
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
-    }
-    run.out = readFile(outPath);
-    run.err = readFile(errPath);
-    return run;
-}
+ProcessRun runDriver(const std::string& args) { return RunDriver("tessreq.exe", args); }
 
 bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 

@@ -1,0 +1,57 @@
+#include "DocumentInfoDlg.h"
+#include "HTMLParser.h"
+#include "ServerRequest.h"
+#include "resource.h"
+#include <memory>
+
+CDocumentInfoDlg::CDocumentInfoDlg(CWnd* pParent, const DocumentRecord& record)
+    : CDialog(IDD_DOCUMENT_INFO, pParent), m_strTitle(record.DocumentTitle), m_strNumber(record.DocumentNumber),
+      m_strRevision(record.DocumentRevision), m_strKey(record.VdkVgwKey), m_strCollection(record.CollectionName),
+      m_strAddress(record.CollectionAddress) {}
+
+void CDocumentInfoDlg::DoDataExchange(CDataExchange* pDX) {
+    DDX_Text(pDX, IDC_INFO_TITLE, m_strTitle);
+    DDX_Text(pDX, IDC_INFO_NUMBER, m_strNumber);
+    DDX_Text(pDX, IDC_INFO_REVISION, m_strRevision);
+    DDX_Text(pDX, IDC_INFO_PAGES, m_strPages);
+    DDX_Text(pDX, IDC_INFO_KEY, m_strKey);
+    DDX_Text(pDX, IDC_INFO_COLLECTION, m_strCollection);
+    DDX_Text(pDX, IDC_INFO_ADDRESS, m_strAddress);
+    DDX_Text(pDX, IDC_INFO_CATEGORIES, m_strCategories);
+}
+
+BOOL CDocumentInfoDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    FetchDetails();
+    return TRUE;
+}
+
+CString DocumentCategoryLines(const CString& reply) {
+    CHTMLParser parser;
+    const UINT labels[] = {IDS_LABEL_PRODUCT, IDS_LABEL_FUNCTION, IDS_LABEL_TYPE};
+    CString lines;
+    for (int i = 0; i < 3; ++i) {
+        CString label;
+        label.LoadString(labels[i]);
+        lines += label + "=" + parser.GetCell(reply, 1, static_cast<short>(3 + i)) + "\r\n";
+    }
+    return lines;
+}
+
+int CDocumentInfoDlg::FetchDetails() {
+    CWaitCursor wait;
+    CString format, text;
+    format.LoadString(IDS_REQ_DOCUMENT_INFO);
+    text.Format(format, (const char*)m_strCollection, (const char*)m_strKey);
+    std::unique_ptr<CServerRequest> request(CreateServerRequest(text));
+    if (!request || request->Execute() != 1) return 0;
+    char* reply = nullptr;
+    int length = request->GetResult(&reply);
+    if (length < 1 || !reply) return 0;
+    CString replyText(reply, length);
+    CHTMLParser parser;
+    m_strPages = parser.GetCell(replyText, 1, 2);
+    m_strCategories = DocumentCategoryLines(replyText);
+    UpdateData(FALSE);
+    return 1;
+}

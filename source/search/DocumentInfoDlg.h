@@ -1,0 +1,28 @@
+// CDocumentInfoDlg: the properties of one listed document, its page count and categories asked
+// for afresh from the search service.
+#pragma once
+#include "framework.h"
+#include "DocumentRecord.h"
+
+class CDocumentInfoDlg : public CDialog {
+public:
+    // The record is read at once and not kept.
+    CDocumentInfoDlg(CWnd* pParent, const DocumentRecord& record);
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    // Asks for the document's page count and categories; 1 when a reply filled them.
+    int FetchDetails();
+
+    CString m_strTitle;
+    CString m_strNumber;
+    CString m_strRevision;
+    CString m_strPages;
+    CString m_strKey;
+    CString m_strCollection;
+    CString m_strAddress;
+    CString m_strCategories;
+};
+
+// The category lines of the document information: "Product=...", "Function=..." and
+// "Type=..." from row 1, columns 3 to 5 of the reply, each ended by CR LF.
+CString DocumentCategoryLines(const CString& reply);

@@ -1,0 +1,45 @@
+#include "ResultStatus.h"
+#include "TessBrowserView.h"
+#include "resource.h"
+
+CString FormatResultStatus(int nSelected, const char* lpszFirstCollection, int nRows, int nTotal) {
+    CString text;
+    if (nSelected == 0) {
+        text.LoadString(IDS_STATUS_NO_COLLECTIONS);
+        return text;
+    }
+    CString collections;
+    if (nSelected == 1) collections = lpszFirstCollection;
+    else collections.Format(IDS_COLLECTIONS_COUNT, nSelected);
+    if (nRows == nTotal) text.Format(IDS_STATUS_ALL_LISTED, nTotal, (const char*)collections);
+    else text.Format(IDS_STATUS_SOME_LISTED, nRows, nTotal, (const char*)collections);
+    return text;
+}
+
+void CResultStatus::Clear() {
+    m_pView->m_strStatus.Empty();
+    m_pView->SetDlgItemText(IDC_STATUS, "");
+}
+
+int CResultStatus::Update() {
+    CTessBrowserView* v = m_pView;
+    if (v->m_bSearchFailed) {
+        v->m_strStatus.LoadString(IDS_SEARCH_FAILED);
+    } else {
+        v->m_strStatus = FormatResultStatus(v->CountSelectedCollections(), v->GetFirstSelectedCollection(),
+                                            v->m_listResults.GetItemCount(), v->m_nTotalDocuments);
+    }
+    v->SetDlgItemText(IDC_STATUS, v->m_strStatus);
+    return 1;
+}
+
+int CResultStatus::HasTextTerms() const {
+    CString fullText;
+    fullText.LoadString(IDS_FIELD_FULL_TEXT);
+    const CTessBrowserView* v = m_pView;
+    const CString* terms[] = {&v->m_strTerm1, &v->m_strTerm2, &v->m_strTerm3, &v->m_strTerm4};
+    const CString* fields[] = {&v->m_strField1, &v->m_strField2, &v->m_strField3, &v->m_strField4};
+    for (int k = 0; k < 4; ++k)
+        if (!terms[k]->IsEmpty() && *fields[k] == fullText) return 1;
+    return v->m_strQueryLine.IsEmpty() ? 0 : 1;
+}

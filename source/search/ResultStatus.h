@@ -1,0 +1,25 @@
+// CResultStatus: the browser view's counts and its status line under the result list, and the
+// test whether the current query has full-text terms.
+#pragma once
+#include "framework.h"
+
+class CTessBrowserView;
+
+class CResultStatus {
+public:
+    explicit CResultStatus(CTessBrowserView* pView) : m_pView(pView) {}
+    // Empties the status line.
+    void Clear();
+    // Writes the status line from the chosen collections, the rows and the total; returns 1.
+    int Update();
+    // 1 when a form row with a term searches the full text, or the query line holds text.
+    int HasTextTerms() const;
+
+    int m_nListed = 0;              // records added while listing without a query
+    int m_bCollectionsOpened = 0;   // collections have been chosen
+    CTessBrowserView* m_pView;
+};
+
+// The status line's text for n selected collections (the first one's name given), the rows of
+// the list and the total of documents; empty text when no collection is selected.
+CString FormatResultStatus(int nSelected, const char* lpszFirstCollection, int nRows, int nTotal);

@@ -1,0 +1,150 @@
+// The search run: the document counts of the chosen collections, then each selected
+// collection's matches page by page. Each page request runs on the view's worker thread while
+// the user-interface thread keeps its windows alive by pumping messages, so that Stop works.
+#include "TessBrowserView.h"
+#include "ResultPage.h"
+#include "ServerRequest.h"
+#include "resource.h"
+#include <memory>
+
+namespace {
+
+const char kCountRequest[] = "%d;1;%s;;MISC;HTML;0;1000;0;";
+const char kPageRequest[] =
+    "5301;1;%s;;MISC;HTML;%d;%d;12;VdkVgwKey;DocumentNumber;DocumentRevision;DocumentTitle;Score;DocumentType;"
+    "DocumentFunction;ProductName;NumPages;EncryptOnCD;SubmitterEMail;LanguageCode;Score desc;%s";
+const int kPageSize = 100;
+
+// Waits for the event while the thread's messages go on being handled: the thread's own
+// handlers and the windows' pre-translation first, as in every message loop of the program.
+void pumpUntil(HANDLE hEvent, CWaitCursor& wait) {
+    const DWORD kWakeMask = QS_KEY | QS_MOUSEMOVE | QS_MOUSEBUTTON | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY;
+    bool quit = false;
+    int quitCode = 0;
+    for (;;) {
+        DWORD rc = ::MsgWaitForMultipleObjectsEx(1, &hEvent, INFINITE, kWakeMask, MWMO_INPUTAVAILABLE);
+        if (rc == WAIT_OBJECT_0) break;
+        if (rc != WAIT_OBJECT_0 + 1) {
+            // The wait itself failed: the worker still signals, so wait for it plainly.
+            ::WaitForSingleObject(hEvent, INFINITE);
+            break;
+        }
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                // Leave the quit for the loop that owns it, once the page is done.
+                quit = true;
+                quitCode = static_cast<int>(msg.wParam);
+                continue;
+            }
+            CWinThread* pThread = AfxGetThread();
+            if (!(pThread && pThread->PreTranslateMessage(&msg))) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageA(&msg);
+            }
+            wait.Restore();
+        }
+    }
+    if (quit) ::PostQuitMessage(quitCode);
+}
+
+} // namespace
+
+void CTessBrowserView::RunSearch(int withQuery, int quiet) {
+    DeleteResults();
+    if (!withQuery) m_status.m_nListed = 0;
+    if (m_chosenCollections.empty()) return;
+    CountCollectionDocuments();
+    for (const CollectionRecord& collection : m_chosenCollections) {
+        if (!collection.selected) continue;
+        if (!SearchCollection(collection, withQuery) && !quiet) break;
+    }
+    m_bRunning = 0;
+    int rows = m_listResults.GetItemCount();
+    if (m_bSearchFailed) {
+        // A failed request is not "nothing found": the user is told that the search failed.
+        AfxMessageBox(IDS_SEARCH_FAILED, MB_OK | MB_ICONEXCLAMATION);
+    } else if (rows == 0 && !quiet) {
+        AfxMessageBox(IDS_NOTHING_FOUND, MB_OK);
+    }
+    if (rows > 0) SelectRow(0);
+    UpdateControls();
+}
+
+void CTessBrowserView::CountCollectionDocuments() {
+    int total = 0;
+    for (const CollectionRecord& collection : m_chosenCollections) {
+        if (!collection.selected) continue;
+        CString text;
+        text.Format(kCountRequest, 5307, collection.name);
+        std::unique_ptr<CServerRequest> request(CreateServerRequest(text));
+        if (!request) return;   // the total keeps its former value
+        request->Execute();
+        char* reply = nullptr;
+        int length = request->GetResult(&reply);
+        if (length > 0 && reply) total += ReadReplyTotal(CString(reply, length));
+    }
+    m_nTotalDocuments = total;
+}
+
+int CTessBrowserView::SearchCollection(const CollectionRecord& collection, int withQuery) {
+    if (!m_bRunning) return 0;
+    CWaitCursor wait;
+    CString query = withQuery ? BuildQuery(1) : CString();
+    int more = 1;
+    for (int page = 0; more; ++page) {
+        if (!m_bRunning) return 0;
+        CString text;
+        text.Format(kPageRequest, collection.name, page * kPageSize + 1, kPageSize, (const char*)query);
+        CServerRequest* pRequest = CreateServerRequest(text);
+        if (!pRequest) {
+            m_bRunning = 0;
+            m_bSearchFailed = 1;
+            return 0;
+        }
+        m_worker.m_pRequest = pRequest;   // the worker deletes it
+        ::SetEvent(m_worker.m_hStart);
+        pumpUntil(m_worker.m_hDone, wait);
+
+        bool last = false;
+        if (m_worker.m_nExecuteResult != 1 || m_worker.m_nReplyLength < 1 || !m_worker.m_pszReply) {
+            // No reply at all: the request failed (a search that finds nothing still answers
+            // with its count).
+            m_bSearchFailed = 1;
+            more = 0;
+        } else {
+            CString reply(m_worker.m_pszReply, m_worker.m_nReplyLength);
+            int total = ReadReplyTotal(reply);
+            more = ParseResultPage(reply, collection, withQuery);
+            last = total < (page + 1) * kPageSize;
+        }
+        // The reply has been read: the worker deletes the request, and its reply with it.
+        ::SetEvent(m_worker.m_hRelease);
+        ::WaitForSingleObject(m_worker.m_hDone, INFINITE);
+        if (last) break;
+    }
+    return more;
+}
+
+UINT CTessBrowserView::SearchWorkerThread(LPVOID pParam) {
+    SearchWorkerBlock* w = static_cast<SearchWorkerBlock*>(pParam);
+    for (;;) {
+        HANDLE handles[2] = {w->m_hStart, w->m_hQuit};
+        if (::WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0) {
+            ::SetEvent(w->m_hDone);
+            return 0;
+        }
+        w->m_pszReply = nullptr;
+        int rc = w->m_pRequest ? w->m_pRequest->Execute() : 0;
+        w->m_nExecuteResult = rc;
+        w->m_nReplyLength = rc;
+        if (rc != 0) w->m_nReplyLength = w->m_pRequest->GetResult(&w->m_pszReply);
+        ::SetEvent(w->m_hDone);
+        ::WaitForSingleObject(w->m_hRelease, INFINITE);
+        std::unique_ptr<CServerRequest> finished(w->m_pRequest);
+        w->m_pRequest = nullptr;
+        w->m_pszReply = nullptr;
+        finished.reset();
+        ::SetEvent(w->m_hDone);
+    }
+}

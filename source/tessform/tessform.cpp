@@ -1,0 +1,105 @@
+// tessform: prints the query that the browser's search form makes of the rows given on the
+// command line, through the form's own builder. A query the form refuses is reported as
+// "message ID: TEXT" on standard error (exit 1); a bad command line exits 2.
+#include "FormQuery.h"
+#include "resource.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
+
+namespace {
+
+const char kUsage[] =
+    "usage: tessform.exe [--multi N] [--near D] [--filter TEXT] [--row1 FIELD TERM] [--conn12 CONN] "
+    "[--row2 FIELD TERM] [--conn23 CONN] [--row3 FIELD TERM] [--conn34 CONN] [--row4 FIELD TERM]\n"
+    "  FIELD: text, title or number; CONN: AND, OR or NEAR\n";
+
+bool fieldWord(const char* name, const FormQueryWords& w, CString& word) {
+    if (!strcmp(name, "text")) word = w.fullText;
+    else if (!strcmp(name, "title")) word = w.title;
+    else if (!strcmp(name, "number")) word = w.number;
+    else return false;
+    return true;
+}
+
+bool connectorWord(const char* name, const FormQueryWords& w, CString& word) {
+    if (!strcmp(name, "AND")) word = w.andWord;
+    else if (!strcmp(name, "OR")) word = w.orWord;
+    else if (!strcmp(name, "NEAR")) word = w.nearWord;
+    else return false;
+    return true;
+}
+
+bool parse(int argc, char** argv, const FormQueryWords& words, FormQueryInput& input) {
+    static const char* const rows[] = {"--row1", "--row2", "--row3", "--row4"};
+    static const char* const connectors[] = {"--conn12", "--conn23", "--conn34"};
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        int left = argc - i - 1;
+        bool known = false;
+        for (int k = 0; k < 4 && !known; ++k) {
+            if (strcmp(a, rows[k])) continue;
+            if (left < 2 || !fieldWord(argv[i + 1], words, input.fields[k])) return false;
+            input.terms[k] = argv[i + 2];
+            i += 2;
+            known = true;
+        }
+        for (int k = 0; k < 3 && !known; ++k) {
+            if (strcmp(a, connectors[k])) continue;
+            if (left < 1 || !connectorWord(argv[i + 1], words, input.connectors[k])) return false;
+            i += 1;
+            known = true;
+        }
+        if (known) continue;
+        if (!strcmp(a, "--multi")) {
+            if (left < 1) return false;
+            char* end = nullptr;
+            long v = strtol(argv[i + 1], &end, 10);
+            if (end == argv[i + 1] || *end) return false;
+            input.multiSearchWords = static_cast<int>(v);
+            i += 1;
+        } else if (!strcmp(a, "--near")) {
+            if (left < 1) return false;
+            input.nearDistance = CString(argv[++i]).Left(3);   // the setting holds 3 characters
+        } else if (!strcmp(a, "--filter")) {
+            if (left < 1) return false;
+            input.categoryFilter = argv[++i];
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    fw::SetMessageBoxHook([](const fw::MessageBoxCall& call) {
+        fprintf(stderr, "message %u: %s\n", call.id, (const char*)call.text);
+        fflush(stderr);
+        return fw::DefaultUnattendedAnswer(call.flags);
+    });
+
+    FormQueryWords words = FormQueryWords::Load();
+    FormQueryInput input;
+    // The settings' values when none are stored; every row starts empty with full text and AND.
+    input.multiSearchWords = 2;
+    input.nearDistance = "8";
+    for (CString& field : input.fields) field = words.fullText;
+    for (CString& connector : input.connectors) connector = words.andWord;
+    if (!parse(argc, argv, words, input)) {
+        fputs(kUsage, stderr);
+        return 2;
+    }
+    FormQuery query = BuildFormQuery(input, words);
+    if (query.status == FormQuery::Refused) {
+        ReportQueryRefused();
+        return 1;
+    }
+    printf("%s\n", (const char*)query.text);
+    return 0;
+}
