@@ -58,9 +58,12 @@ FormQuery BuildFormQuery(const FormQueryInput& input, const FormQueryWords& word
             bool startsWild = term[0] == '*';
             bool endsWild = term[term.GetLength() - 1] == '*';
             bool wildcard = startsWild || (endsWild && term.Find(' ') < 0);
-            CString body = CString(wildcard && !startsWild ? "*" : "") + term + (wildcard && !endsWild ? "*" : "");
+            const char* lead = wildcard && !startsWild ? "*" : "";
+            const char* trail = wildcard && !endsWild ? "*" : "";
+            CString body = lead + term + trail;
             const CString& field = input.fields[k];
-            if (field == words.fullText) q += "<MANY>" + body;
+            // The full-text operator stands between a leading wildcard and the term.
+            if (field == words.fullText) q += lead + CString("<MANY>") + term + trail;
             else if (field == words.title) q += "<FILTER>(DocumentTitle <CONTAINS> " + body + ")";
             else if (field == words.number) q += "<FILTER>(DocumentNumber <CONTAINS> " + body + ")";
         }

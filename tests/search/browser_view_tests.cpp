@@ -1,0 +1,444 @@
+// The browser view in this process over the English library, searching a fake document server:
+// collections chosen in the dialog, pages of results, Stop, failures, sorting, the form's rules.
+#include <gtest/gtest.h>
+#include "FakeDocServer.h"
+#include "RequestTestSupport.h"
+#include "CollectionBrowserDlg.h"
+#include "FormViewChildFrame.h"
+#include "MainFrm.h"
+#include "TessBrowserDoc.h"
+#include "TessBrowserView.h"
+#include "fwsocket.h"
+#include "resource.h"
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string binFolder() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p(path);
+    p = p.substr(0, p.rfind('\\'));
+    return p.substr(0, p.rfind('\\')) + "\\bin\\";
+}
+
+std::vector<std::string> fields(const std::string& text) {
+    std::vector<std::string> f;
+    size_t start = 0;
+    for (size_t at; (at = text.find(';', start)) != std::string::npos; start = at + 1) f.push_back(text.substr(start, at - start));
+    f.push_back(text.substr(start));
+    return f;
+}
+
+// A document server's search service over collections of generated documents: every document
+// of a collection matches every query.
+struct FakeLibrary {
+    std::map<std::string, int> documents;   // collection name -> documents that match
+    std::string collectionList = "[127.0.0.1];10243;manuals;manuals;Product manuals;[127.0.0.1];10243;notes;notes;Notes;";
+    std::string serverMessage = "Welcome\n\nto the server";
+    DWORD pageDelayMs = 0;
+    bool failPages = false;
+    std::function<void()> onFirstPage;   // called on the server's thread as a first page is asked for
+
+    ScriptedReply answer(const RecordedRequest& r) {
+        std::vector<std::string> f = fields(r.text);
+        const std::string& code = f[0];
+        if (code == "5203") return ScriptedReply::Whole(serverMessage);
+        if (code == "5270") return ScriptedReply::Whole(collectionList);
+        if (code == "5307") return ScriptedReply::Whole(std::to_string(documents[f[2]]) + ";");
+        if (code == "5301" && failPages) return ScriptedReply::Raw("");   // closes without a reply
+        if (code == "5301" && f.size() > 8 && f[8] == "4") {
+            return ScriptedReply::Whole("1;<TR><TD>" + f[2] + "</TD>\r\n<TD>7</TD>\r\n<TD>Router</TD>\r\n<TD>Reference</TD>\r\n"
+                                        "<TD>Guide</TD>\r\n</TR>\r\n</TABLE>\r\n");
+        }
+        if (code == "5301") {
+            const std::string& name = f[2];
+            // Every document matches, except that a query for "nothing" finds none.
+            int total = f.back().find("nothing") != std::string::npos ? 0 : documents[name];
+            int first = atoi(f[6].c_str()), count = atoi(f[7].c_str());
+            if (first == 1 && onFirstPage) onFirstPage();
+            std::string body = std::to_string(total) + ";";
+            for (int i = first; i < first + count && i <= total; ++i) {
+                char score[16];
+                snprintf(score, sizeof score, "%d.%02d", (i * 37) % 3, (i * 53) % 100);
+                const std::string cells[] = {name, name + "/docs/doc" + std::to_string(i) + ".pdf", "N-" + std::to_string(i),
+                                             "A", "Document " + std::to_string(i), score, "Guide", "Reference",
+                                             "Router", "10", "0", "docs@example.org", "EN"};
+                body += "<TR>";
+                for (const std::string& c : cells) body += "<TD>" + c + "</TD>\r\n";
+                body += "</TR>\r\n";
+            }
+            body += "</TABLE>\r\n";
+            return pageDelayMs ? ScriptedReply::Slow(body, pageDelayMs) : ScriptedReply::Whole(body);
+        }
+        return ScriptedReply::Whole("<ERROR>");
+    }
+};
+
+// Runs an action on the first dialog of this thread once it shows (from inside its modal loop).
+std::function<void(HWND)> g_dialogAction;
+BOOL CALLBACK findDialog(HWND h, LPARAM l) {
+    char cls[16];
+    GetClassNameA(h, cls, sizeof cls);
+    if (IsWindowVisible(h) && !strcmp(cls, "#32770")) {
+        *reinterpret_cast<HWND*>(l) = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+void CALLBACK onDialogTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND dlg = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), findDialog, reinterpret_cast<LPARAM>(&dlg));
+    if (!dlg) return;
+    KillTimer(nullptr, id);
+    auto action = std::move(g_dialogAction);
+    g_dialogAction = nullptr;
+    if (action) action(dlg);
+}
+void whenDialogShows(std::function<void(HWND)> action) {
+    g_dialogAction = std::move(action);
+    SetTimer(nullptr, 0, 50, onDialogTimer);
+}
+
+class BrowserViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_hLib = LoadLibraryA((binFolder() + "TessEnu.dll").c_str());
+        ASSERT_TRUE(m_hLib);
+        m_hOld = AfxGetResourceHandle();
+        AfxSetResourceHandle(m_hLib);
+        ASSERT_TRUE(AfxSocketInit());
+        app.reset(new TestApp);
+        app->SetRegistryKey("Tessarin Search Tests");
+        app->m_prefs.m_strServerPort = server.PortText().c_str();
+        app->m_prefs.m_nMultiSearchWords = 2;
+        app->m_prefs.m_strIsNear = "8";
+        app->m_prefs.m_nMaxServerCollections = 15;
+        server.SetHandler([this](const RecordedRequest& r) { return library.answer(r); });
+        app->m_pBrowserTemplate = new CMultiDocTemplate(IDR_BROWSERTYPE, RUNTIME_CLASS(CTessBrowserDoc),
+                                                        RUNTIME_CLASS(CFormViewChildFrame), RUNTIME_CLASS(CTessBrowserView));
+        app->AddDocTemplate(app->m_pBrowserTemplate);
+        auto* pFrame = new CMainFrame;
+        ASSERT_TRUE(pFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+        app->m_pMainWnd = pFrame;
+        pFrame->ShowWindow(SW_SHOWNORMAL);
+        ASSERT_TRUE(app->m_pBrowserTemplate->OpenDocumentFile("Browser", TRUE));
+        view = DYNAMIC_DOWNCAST(CTessBrowserView, app->GetBrowserView());
+        ASSERT_TRUE(view);
+    }
+    void TearDown() override {
+        if (app->m_pMainWnd) app->m_pMainWnd->SendMessage(WM_CLOSE);
+        MSG msg;
+        PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        app.reset();
+        AfxSetResourceHandle(m_hOld);
+        FreeLibrary(m_hLib);
+        RegDeleteTreeA(HKEY_CURRENT_USER, "software\\Tessarin Search Tests");
+    }
+
+    void choose(std::initializer_list<std::pair<const char*, int>> collections) {
+        view->m_chosenCollections.clear();
+        for (auto& c : collections) {
+            CollectionRecord r;
+            strcpy(r.name, c.first);
+            r.selected = c.second;
+            view->m_chosenCollections.push_back(r);
+        }
+    }
+    void type(int id, const char* text) { SetDlgItemTextA(view->m_hWnd, id, text); }
+    CString controlText(int id) {
+        char buf[512];
+        GetDlgItemTextA(view->m_hWnd, id, buf, sizeof buf);
+        return CString(buf);
+    }
+    std::vector<std::string> requestsOf(const char* code) {
+        std::vector<std::string> texts;
+        for (const RecordedRequest& r : server.Requests())
+            if (r.text.compare(0, strlen(code) + 1, std::string(code) + ";") == 0) texts.push_back(r.text);
+        return texts;
+    }
+    std::vector<std::string> pageStarts() {
+        std::vector<std::string> starts;
+        for (const std::string& t : requestsOf("5301")) starts.push_back(fields(t)[2] + "@" + fields(t)[6]);
+        return starts;
+    }
+    std::string rowText(int row, int column) { return std::string(view->m_listResults.GetItemText(row, column)); }
+
+    FakeDocServer server;
+    FakeLibrary library;
+    MessageRecorder messages;
+    std::unique_ptr<TestApp> app;
+    CTessBrowserView* view = nullptr;
+    HMODULE m_hLib = nullptr;
+    HINSTANCE m_hOld = nullptr;
+};
+
+TEST_F(BrowserViewTest, TheCollectionDialogShowsTheServerAndListsTheChosenCollections) {
+    library.documents = {{"manuals", 3}, {"notes", 2}};
+    std::vector<std::string> rows;
+    CString message;
+    BOOL okBefore = TRUE;
+    whenDialogShows([&](HWND dlg) {
+        HWND list = GetDlgItem(dlg, IDC_COLLECTION_LIST);
+        char text[100];
+        for (int i = 0; i < (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0); ++i) {
+            LVITEMA it{};
+            it.pszText = text;
+            it.cchTextMax = sizeof text;
+            SendMessageA(list, LVM_GETITEMTEXTA, i, (LPARAM)&it);
+            rows.push_back(text);
+        }
+        char buf[200];
+        GetDlgItemTextA(dlg, IDC_SERVER_MESSAGE, buf, sizeof buf);
+        message = buf;
+        okBefore = IsWindowEnabled(GetDlgItem(dlg, IDOK));
+        LVITEMA state{};
+        state.stateMask = state.state = LVIS_SELECTED;
+        SendMessageA(list, LVM_SETITEMSTATE, 0, (LPARAM)&state);   // manuals
+        PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+    });
+    view->OnOpenCollections();
+
+    EXPECT_EQ((std::vector<std::string>{"manuals", "notes"}), rows);
+    EXPECT_EQ(CString("Welcome\r\nto the server\r\n"), message);
+    EXPECT_FALSE(okBefore);
+    ASSERT_EQ(2u, view->m_chosenCollections.size());
+    EXPECT_EQ(1, view->m_chosenCollections[0].selected);
+    EXPECT_EQ(0, view->m_chosenCollections[1].selected);
+    EXPECT_STREQ("Product manuals", view->m_chosenCollections[0].path);
+    // The chosen collection is listed in full: an empty query.
+    std::vector<std::string> pages = requestsOf("5301");
+    ASSERT_EQ(1u, pages.size());
+    EXPECT_EQ("5301;1;manuals;;MISC;HTML;1;100;12;VdkVgwKey;DocumentNumber;DocumentRevision;DocumentTitle;Score;"
+              "DocumentType;DocumentFunction;ProductName;NumPages;EncryptOnCD;SubmitterEMail;LanguageCode;Score desc;",
+              pages[0]);
+    EXPECT_EQ((std::vector<std::string>{"5307;1;manuals;;MISC;HTML;0;1000;0;"}), requestsOf("5307"));
+    EXPECT_EQ(3, view->m_listResults.GetItemCount());
+    EXPECT_EQ(3, view->m_status.m_nListed);
+    EXPECT_EQ(1, view->m_status.m_bCollectionsOpened);
+    EXPECT_EQ(CString("All 3 documents listed in manuals"), controlText(IDC_STATUS));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(view->m_hWnd, IDC_TERM1)));
+    EXPECT_TRUE(messages.calls.empty());
+
+    // The next dialog starts with the chosen collection selected; too many collections are
+    // refused once with a message.
+    app->m_prefs.m_nMaxServerCollections = 1;
+    int selected = -1;
+    BOOL okAfterLimit = TRUE;
+    whenDialogShows([&](HWND dlg) {
+        HWND list = GetDlgItem(dlg, IDC_COLLECTION_LIST);
+        selected = (int)SendMessageA(list, LVM_GETSELECTEDCOUNT, 0, 0);
+        LVITEMA state{};
+        state.stateMask = state.state = LVIS_SELECTED;
+        SendMessageA(list, LVM_SETITEMSTATE, 1, (LPARAM)&state);
+        SendMessageA(list, LVM_SETITEMSTATE, 1, (LPARAM)&state);
+        okAfterLimit = IsWindowEnabled(GetDlgItem(dlg, IDOK));
+        PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+    });
+    view->OnOpenCollections();
+    EXPECT_EQ(1, selected);
+    EXPECT_FALSE(okAfterLimit);
+    ASSERT_EQ(1u, messages.calls.size());
+    EXPECT_EQ((UINT)IDS_TOO_MANY_COLLECTIONS, messages.calls[0].id);
+    EXPECT_EQ(CString("Please choose no more than 1 collections."), messages.calls[0].text);
+    // Cancel changes nothing.
+    EXPECT_EQ(3, view->m_listResults.GetItemCount());
+}
+
+TEST_F(BrowserViewTest, ASearchPagesThroughEveryCollectionInScoreOrderRequests) {
+    library.documents = {{"manuals", 250}, {"notes", 100}, {"drafts", 5}};
+    choose({{"manuals", 1}, {"notes", 1}, {"drafts", 0}});
+    type(IDC_TERM1, "oil");
+    view->OnSearch();
+
+    EXPECT_EQ((std::vector<std::string>{"manuals@1", "manuals@101", "manuals@201", "notes@1", "notes@101"}), pageStarts());
+    std::vector<std::string> pages = requestsOf("5301");
+    EXPECT_NE(std::string::npos, pages[0].find(";Score desc;(<MANY>oil)")) << pages[0];
+    EXPECT_EQ(350, view->m_nTotalDocuments);
+    ASSERT_EQ(350, view->m_listResults.GetItemCount());
+    // Rows in reply order, the first collection's before the second's, with their columns.
+    EXPECT_EQ("N-1", rowText(0, 1));
+    EXPECT_EQ("A", rowText(0, 2));
+    EXPECT_EQ("Document 1", rowText(0, 3));
+    EXPECT_EQ("manuals", rowText(0, 4));
+    EXPECT_EQ("1.53", rowText(0, 0));
+    EXPECT_EQ("notes", rowText(250, 4));
+    EXPECT_EQ(0, view->GetCurrentRow());
+    EXPECT_EQ(CString("All 350 documents listed in 2 collections"), controlText(IDC_STATUS));
+    EXPECT_EQ(CString("&Search"), controlText(IDC_SEARCH));
+    EXPECT_EQ(0, view->m_bBusy);
+    EXPECT_EQ(CString("(<MANY>oil)"), view->m_strLastQuery);
+    EXPECT_TRUE(messages.calls.empty());
+
+    // Sorting by score: ascending, and again ascending on a second click.
+    for (int click = 0; click < 2; ++click) {
+        NMLISTVIEW nm{};
+        nm.hdr.hwndFrom = view->m_listResults.m_hWnd;
+        nm.hdr.idFrom = IDC_RESULTS;
+        nm.hdr.code = LVN_COLUMNCLICK;
+        nm.iSubItem = 0;
+        view->SendMessage(WM_NOTIFY, IDC_RESULTS, (LPARAM)&nm);
+        for (int i = 1; i < 350; ++i) ASSERT_LE(atof(rowText(i - 1, 0).c_str()), atof(rowText(i, 0).c_str())) << i;
+    }
+}
+
+TEST_F(BrowserViewTest, StopListsThePageInFlightAndAsksForNoMore) {
+    library.documents = {{"manuals", 450}, {"notes", 10}};
+    library.pageDelayMs = 200;
+    choose({{"manuals", 1}, {"notes", 1}});
+    type(IDC_TERM1, "oil");
+    // Search is pressed again while the first page is awaited: it stops the search.
+    HWND hView = view->m_hWnd, hButton = GetDlgItem(hView, IDC_SEARCH);
+    library.onFirstPage = [=] { PostMessageA(hView, WM_COMMAND, MAKEWPARAM(IDC_SEARCH, BN_CLICKED), (LPARAM)hButton); };
+    view->OnSearch();
+    EXPECT_EQ((std::vector<std::string>{"manuals@1"}), pageStarts());
+    EXPECT_EQ(100, view->m_listResults.GetItemCount());
+    EXPECT_EQ(CString("100 of 460 documents listed in 2 collections"), controlText(IDC_STATUS));
+    EXPECT_EQ(CString("&Search"), controlText(IDC_SEARCH));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(view->m_hWnd, IDC_SEARCH)));
+    EXPECT_TRUE(messages.calls.empty());
+}
+
+TEST_F(BrowserViewTest, NothingFoundIsToldApartFromAFailedRequest) {
+    library.documents = {{"manuals", 3}};
+    choose({{"manuals", 1}});
+    view->BeginBusy();
+    view->RunSearch(0, 0);   // the listing after the collections were chosen
+    view->EndBusy();
+    type(IDC_TERM1, "nothing");
+    view->OnSearch();
+    EXPECT_EQ((std::vector<std::string>{"manuals@1", "manuals@1"}), pageStarts());
+    ASSERT_EQ(1u, messages.calls.size());
+    EXPECT_EQ((UINT)IDS_NOTHING_FOUND, messages.calls[0].id);
+    EXPECT_EQ(CString("0 of 3 documents listed in manuals"), controlText(IDC_STATUS));
+    // A query that finds nothing leaves the form usable.
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(view->m_hWnd, IDC_TERM1)));
+
+    messages.calls.clear();
+    library.documents = {{"manuals", 120}};
+    library.failPages = true;
+    view->OnSearch();
+    std::vector<UINT> ids = messages.ids();
+    EXPECT_EQ(std::vector<UINT>(1, IDS_SEARCH_FAILED), std::vector<UINT>(ids.end() - 1, ids.end()));
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), (UINT)IDS_NOTHING_FOUND), 0);
+    EXPECT_EQ(CString("The search failed: a request to the search service was not answered. Documents listed so far may be incomplete."),
+              controlText(IDC_STATUS));
+    EXPECT_EQ(0, view->m_listResults.GetItemCount());
+}
+
+TEST_F(BrowserViewTest, ExactlyOnePageOfMatchesAsksForASecondEmptyPage) {
+    library.documents = {{"manuals", 100}};
+    choose({{"manuals", 1}});
+    type(IDC_TERM1, "oil");
+    view->OnSearch();
+    EXPECT_EQ((std::vector<std::string>{"manuals@1", "manuals@101"}), pageStarts());
+    EXPECT_EQ(100, view->m_listResults.GetItemCount());
+}
+
+TEST_F(BrowserViewTest, AnEmptyOrBrokenFormStartsNoSearch) {
+    library.documents = {{"manuals", 3}};
+    choose({{"manuals", 1}});
+    view->OnSearch();
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(messages.calls.empty());
+    type(IDC_TERM2, "pump()");
+    view->OnSearch();
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(std::vector<UINT>(1, IDS_QUERY_REFUSED), messages.ids());
+    EXPECT_EQ(0, view->m_bBusy);
+}
+
+TEST_F(BrowserViewTest, ClearListsTheChosenCollectionsAgainQuietly) {
+    library.documents = {{"manuals", 0}, {"notes", 2}};
+    choose({{"manuals", 1}, {"notes", 1}});
+    type(IDC_TERM1, "oil");
+    type(IDC_TERM3, "pump");
+    view->OnClear();
+    EXPECT_EQ(CString(), controlText(IDC_TERM1));
+    EXPECT_EQ(CString(), controlText(IDC_TERM3));
+    // The empty form's query lists everything; a collection without documents does not end it.
+    EXPECT_EQ((std::vector<std::string>{"manuals@1", "notes@1"}), pageStarts());
+    EXPECT_NE(std::string::npos, requestsOf("5301")[1].find(";Score desc;")) << requestsOf("5301")[1];
+    EXPECT_EQ(std::string::npos, requestsOf("5301")[1].find("<MANY>"));
+    EXPECT_EQ(2, view->m_listResults.GetItemCount());
+    EXPECT_TRUE(messages.calls.empty());
+}
+
+TEST_F(BrowserViewTest, ListedDocumentsAreFoundByNameOpenedAndDescribed) {
+    library.documents = {{"manuals", 3}, {"notes", 3}};
+    choose({{"manuals", 1}, {"notes", 1}});
+    type(IDC_TERM1, "oil");
+    view->OnSearch();
+    ASSERT_EQ(6, view->m_listResults.GetItemCount());
+
+    DocumentRecord* found = nullptr;
+    int row = view->FindDocumentRow("C:\\Library\\collect\\NOTES\\docs\\doc2.PDF", &found);
+    ASSERT_EQ(4, row);
+    EXPECT_STREQ("notes/docs/doc2.pdf", found->VdkVgwKey);
+    EXPECT_EQ(-1, view->FindDocumentRow("C:\\cache\\doc2.pdf"));   // two listed documents of that name
+    EXPECT_EQ(-1, view->FindDocumentRow("C:\\Library\\collect\\manuals\\docs\\doc9.pdf"));
+
+    // Opening copies the record, without its hit list, and says that viewing is not here yet.
+    view->m_listResults.SetItemState(0, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    view->m_listResults.SetItemState(4, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    view->OpenSelectedDocument();
+    EXPECT_STREQ("notes/docs/doc2.pdf", app->m_currentRecord.VdkVgwKey);
+    EXPECT_EQ(nullptr, app->m_currentRecord.HitData);
+    EXPECT_EQ(std::vector<UINT>(1, IDS_VIEWING_NOT_AVAILABLE), messages.ids());
+
+    // Next and previous move the selection and open that row.
+    view->OnNextDocument();
+    EXPECT_EQ(5, view->GetCurrentRow());
+    EXPECT_STREQ("notes/docs/doc3.pdf", app->m_currentRecord.VdkVgwKey);
+    view->OnNextDocument();
+    EXPECT_EQ(5, view->GetCurrentRow());
+
+    // The document information asks for the page count and categories afresh.
+    CString pages, categories;
+    whenDialogShows([&](HWND dlg) {
+        char buf[200];
+        GetDlgItemTextA(dlg, IDC_INFO_PAGES, buf, sizeof buf);
+        pages = buf;
+        GetDlgItemTextA(dlg, IDC_INFO_CATEGORIES, buf, sizeof buf);
+        categories = buf;
+        PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+    });
+    view->OnDocumentInfo();
+    EXPECT_EQ(CString("7"), pages);
+    EXPECT_EQ(CString("Product=Router\r\nFunction=Reference\r\nType=Guide\r\n"), categories);
+    EXPECT_EQ("5301;1;notes;notes/docs/doc3.pdf;MISC;HTML;1;1;4;NumPages;ProductName;DocumentFunction;DocumentType;",
+              requestsOf("5301").back());
+}
+
+TEST_F(BrowserViewTest, NearJoinsOnlyFullTextRows) {
+    library.documents = {{"manuals", 1}};
+    choose({{"manuals", 1}});
+    type(IDC_TERM1, "x");
+    view->OnSearch();   // the form is enabled once rows are listed
+    HWND connector1 = GetDlgItem(view->m_hWnd, IDC_CONNECTOR1), field1 = GetDlgItem(view->m_hWnd, IDC_FIELD1),
+         field2 = GetDlgItem(view->m_hWnd, IDC_FIELD2);
+    auto select = [&](HWND combo, int item, int id) {
+        SendMessageA(combo, CB_SETCURSEL, item, 0);
+        view->SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)combo);
+    };
+    select(field2, 1, IDC_FIELD2);
+    select(connector1, 2, IDC_CONNECTOR1);
+    EXPECT_EQ(0, (int)SendMessageA(field2, CB_GETCURSEL, 0, 0));
+    EXPECT_FALSE(IsWindowEnabled(field2));
+    // A title row above takes NEAR away; the connector falls back to AND.
+    select(field1, 1, IDC_FIELD1);
+    EXPECT_EQ(CB_ERR, (int)SendMessageA(connector1, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)"NEAR"));
+    EXPECT_EQ(0, (int)SendMessageA(connector1, CB_GETCURSEL, 0, 0));
+    EXPECT_TRUE(IsWindowEnabled(field2));
+    select(field1, 0, IDC_FIELD1);
+    EXPECT_NE(CB_ERR, (int)SendMessageA(connector1, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)"NEAR"));
+    type(IDC_TERM1, "engine");
+    type(IDC_TERM2, "oil");
+    select(connector1, 2, IDC_CONNECTOR1);
+    EXPECT_EQ(CString("(<MANY>engine<NEAR/8> <MANY>oil)"), view->BuildQuery(1));
+}
+
+} // namespace
