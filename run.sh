@@ -57,7 +57,11 @@ X11='HKCU\Software\Wine\X11 Driver'
 reg "$X11" /v Managed /d N
 wine "$BUILD/bin/Tessarin.exe" </dev/null >/dev/null 2>&1 &
 TESS_PID=$!
-sleep "${TESS_SHOT_DELAY:-8}"
+# One search through the form, so that the screenshot shows found documents.
+if ! wine "$BUILD/tools/showresults.exe" "${TESS_SHOT_TERM:-battery}" </dev/null >/dev/null 2>&1; then
+  echo "run: no search results to show; the screenshot shows the program as it is" >&2
+  sleep "${TESS_SHOT_DELAY:-2}"
+fi
 import -window root "$SHOT" && echo "screenshot: $SHOT"
 wine "$BUILD/tools/closewindows.exe" Tessarin </dev/null >/dev/null 2>&1
 for _ in $(seq 1 50); do kill -0 "$TESS_PID" 2>/dev/null || break; sleep 0.2; done

@@ -1,9 +1,11 @@
 // Whole-program runs of Tessarin.exe: single instance, start-up and shut-down order as seen from
 // outside (the viewer's limit, the splash, the announced viewer process, the saved placement).
 #include <gtest/gtest.h>
-#include "FakeDocServer.h"
+#include "FakeSearchLibrary.h"
+#include "../../tools/remote-list.h"
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -159,11 +161,10 @@ protected:
         SetEnvironmentVariableA("TESSARIN_MESSAGES_TO_STDERR", "1");
         char tmp[MAX_PATH];
         GetTempPathA(MAX_PATH, tmp);
-        m_library = std::string(tmp) + "tess program tests";
-        CreateDirectoryA(m_library.c_str(), nullptr);
-        CreateDirectoryA((m_library + "\\collect").c_str(), nullptr);
-        CloseHandle(CreateFileA((m_library + "\\collect\\mount.dat").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-        m_errors = m_library + "\\stderr";
+        m_library = libraryFolder();
+        // A file of each test's own: a program still ending from an earlier test cannot hold it.
+        static int runs = 0;
+        m_errors = std::string(tmp) + "tess program tests stderr " + std::to_string(++runs);
         setDword(kPrefs, "DataSrc", 1);
         setString(kPrefs, "RootPath", m_library);
         setDword(kPrefs, "AutoAcroLookup", 0);
@@ -178,10 +179,65 @@ protected:
     }
     void TearDown() override {
         if (!m_viewerKeyExisted) RegDeleteTreeA(HKEY_CURRENT_USER, kViewerKey);
-        DeleteFileA((m_library + "\\collect\\mount.dat").c_str());
-        RemoveDirectoryA((m_library + "\\collect").c_str());
         DeleteFileA(m_errors.c_str());
-        RemoveDirectoryA(m_library.c_str());
+    }
+    // A small library of two collections built with the collection builder, once for all tests.
+    static std::string libraryFolder() {
+        char tmp[MAX_PATH];
+        GetTempPathA(MAX_PATH, tmp);
+        return std::string(tmp) + "tess program tests";
+    }
+    static void SetUpTestSuite() {
+        std::string root = libraryFolder();
+        removeTree(root);
+        CreateDirectoryA(root.c_str(), nullptr);
+        std::string sources = root + " sources";
+        CreateDirectoryA(sources.c_str(), nullptr);
+        struct Source { const char* collection; const char* file; const char* number; const char* title; const char* body; };
+        const Source docs[] = {
+            {"guides", "lx4.txt", "KW-1035", "LX4 User Manual", "Check the battery pack before use. The battery lasts a year."},
+            {"guides", "om9.txt", "KW-2040", "OM9 Installation Guide", "Mount the bracket. The battery is in the base."},
+            {"guides", "p200.txt", "KW-3001", "P200 Technical Reference", "Torque values for the probe cable."},
+            {"guides", "qs.txt", "KW-4100", "QS Maintenance Guide", "Clean the sensor window every month."},
+            {"notes", "rel10.txt", "RN-10", "Release Notes 1.0", "The battery gauge reads correctly now."},
+            {"notes", "rel11.txt", "RN-11", "Release Notes 1.1", "Faster start-up."},
+        };
+        for (const char* collection : {"guides", "notes"}) {
+            std::string args = std::string(" --kit ") + (strcmp(collection, "guides") == 0 ? "3" : "2") + " --root \"" + root +
+                               "\" --collection " + collection + " --title \"" + collection + " title\"";
+            for (const Source& d : docs) {
+                if (strcmp(d.collection, collection) != 0) continue;
+                std::string path = sources + "\\" + d.file;
+                std::string text = std::string("DocumentNumber: ") + d.number + "\r\nDocumentRevision: A\r\nDocumentTitle: " +
+                                   d.title + "\r\nProductName: Larkspur\r\n\r\n" + d.body + "\r\n";
+                HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+                DWORD n = 0;
+                WriteFile(h, text.data(), (DWORD)text.size(), &n, nullptr);
+                CloseHandle(h);
+                args += " \"" + path + "\"";
+            }
+            std::string exe = buildFolder() + "bin\\mkcoll.exe";
+            std::string cmd = "\"" + exe + "\"" + args;
+            STARTUPINFOA si{sizeof si};
+            PROCESS_INFORMATION pi{};
+            ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+            WaitForSingleObject(pi.hProcess, 60000);
+            DWORD code = 1;
+            GetExitCodeProcess(pi.hProcess, &code);
+            CloseHandle(pi.hProcess);
+            CloseHandle(pi.hThread);
+            ASSERT_EQ(0u, code) << cmd;
+        }
+        removeTree(sources);
+    }
+    static void TearDownTestSuite() { removeTree(libraryFolder()); }
+    static void removeTree(const std::string& path) {
+        std::string from = path + '\0';
+        SHFILEOPSTRUCTA op{};
+        op.wFunc = FO_DELETE;
+        op.pFrom = from.c_str();
+        op.fFlags = FOF_NO_UI;
+        SHFileOperationA(&op);
     }
     static std::string tessarin() { return buildFolder() + "bin\\Tessarin.exe"; }
     static std::string keeper() { return buildFolder() + "tools\\desktopkeeper.exe"; }
@@ -348,9 +404,8 @@ TEST_F(ProgramTest, LogInInServerModeSendsTheUsersPairAndGoesOnToTheCollections)
     // The request texts are the program's own strings, not the language library's: the log-in
     // must reach the server with exactly the pair the user typed.
     FakeDocServer server;
-    server.SetHandler([](const RecordedRequest& r) {
-        return ScriptedReply::Whole(r.text.compare(0, 5, "5223;") == 0 ? "YES" : "");
-    });
+    FakeSearchLibrary library;
+    server.SetHandler([&](const RecordedRequest& r) { return library.Answer(r); });
     setDword(kPrefs, "DataSrc", 0);
     setString(kPrefs, "ServerIP", "127.0.0.1");
     setString(kPrefs, "ServerPort", server.PortText());
@@ -413,6 +468,173 @@ TEST_F(ProgramTest, ALibraryThatCannotBeLoadedEndsTheStartWithItsMessage) {
             << app.errors();
     }
     DeleteFileA(bad.c_str());
+}
+
+// ------------------------------------------------------------------ searching
+
+// The browser form of the program's main window: the parent of its first search term.
+HWND formOf(HWND main) {
+    HWND found = nullptr;
+    EnumChildWindows(main, [](HWND h, LPARAM l) -> BOOL {
+        if (GetDlgCtrlID(h) != 1022) return TRUE;
+        *reinterpret_cast<HWND*>(l) = GetParent(h);
+        return FALSE;
+    }, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+std::string textOf(HWND h) {
+    char buf[512] = "";
+    GetWindowTextA(h, buf, sizeof buf);
+    return buf;
+}
+
+struct Browser {
+    HWND form = nullptr;
+    HWND list() const { return GetDlgItem(form, 1055); }
+    int rows() const { return (int)SendMessageA(list(), LVM_GETITEMCOUNT, 0, 0); }
+    std::string status() const { return textOf(GetDlgItem(form, 1040)); }
+    std::string cell(int row, int column) const {
+        char buf[256] = "";
+        remote_item_text(list(), row, column, buf, sizeof buf);
+        return buf;
+    }
+    bool idle() const {
+        HWND button = GetDlgItem(form, 1052);
+        return textOf(button) == "&Search" && IsWindowEnabled(button);
+    }
+    // Waits until the status line reads the text and the form is idle again.
+    bool waitStatus(const std::string& text, DWORD ms = 30000) const {
+        for (DWORD waited = 0; waited < ms; waited += 100, Sleep(100))
+            if (idle() && status() == text) return true;
+        return false;
+    }
+    // Types the term into the first row and presses Search; returns once the search has ended.
+    void search(const char* term) const {
+        SendMessageA(GetDlgItem(form, 1022), WM_SETTEXT, 0, (LPARAM)term);
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(form, WM_COMMAND, MAKEWPARAM(1052, BN_CLICKED), (LPARAM)GetDlgItem(form, 1052), SMTO_NORMAL,
+                            60000, &result);
+    }
+};
+
+// Chooses every collection of the start-up's collection dialog; the browser once they are listed.
+Browser chooseAllCollections(const Process& app, std::vector<std::string>* rows = nullptr) {
+    Browser b;
+    HWND dlg = waitDialogTitled(app, "Open Collections", 20000);
+    if (!dlg) return b;
+    HWND list = GetDlgItem(dlg, 1021);
+    int n = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+    for (int i = 0; rows && i < n; ++i) {
+        char buf[128] = "";
+        remote_item_text(list, i, 0, buf, sizeof buf);
+        rows->push_back(buf);
+    }
+    remote_select_all(list);
+    PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+    b.form = formOf(windowOf(app, false));
+    return b;
+}
+
+TEST_F(ProgramTest, LocalSearchListsRankedDocumentsThatSortByColumn) {
+    Process app(tessarin(), m_errors);
+    std::vector<std::string> collections;
+    Browser b = chooseAllCollections(app, &collections);
+    ASSERT_TRUE(b.form) << app.errors();
+    EXPECT_EQ((std::vector<std::string>{"guides", "notes"}), collections);
+    ASSERT_TRUE(b.waitStatus("All 6 documents listed in 2 collections")) << b.status() << app.errors();
+    EXPECT_EQ(6, b.rows());
+
+    b.search("battery");
+    ASSERT_TRUE(b.waitStatus("3 of 6 documents listed in 2 collections")) << b.status() << app.errors();
+    ASSERT_EQ(3, b.rows());
+    // Each collection's documents by falling score, with their columns.
+    EXPECT_EQ("guides", b.cell(0, 4));
+    EXPECT_EQ("guides", b.cell(1, 4));
+    EXPECT_EQ("notes", b.cell(2, 4));
+    EXPECT_GE(atof(b.cell(0, 0).c_str()), atof(b.cell(1, 0).c_str()));
+    EXPECT_EQ("RN-10", b.cell(2, 1));
+    EXPECT_EQ("A", b.cell(2, 2));
+    EXPECT_EQ("Release Notes 1.0", b.cell(2, 3));
+    EXPECT_NE(b.cell(0, 3), b.cell(1, 3));
+
+    // A click on the title's header sorts the rows by title.
+    HWND header = (HWND)SendMessageA(b.list(), LVM_GETHEADER, 0, 0);
+    int x = 0;
+    for (int c = 0; c < 3; ++c) x += (int)SendMessageA(b.list(), LVM_GETCOLUMNWIDTH, c, 0);
+    SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x + 10, 5));
+    SendMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(x + 10, 5));
+    Sleep(200);
+    EXPECT_EQ("LX4 User Manual", b.cell(0, 3));
+    EXPECT_EQ("OM9 Installation Guide", b.cell(1, 3));
+    EXPECT_EQ("Release Notes 1.0", b.cell(2, 3));
+
+    // A search that finds nothing says so, and the form stays usable.
+    b.search("zzyzx");
+    ASSERT_TRUE(b.waitStatus("0 of 6 documents listed in 2 collections")) << b.status();
+    EXPECT_NE(std::string::npos, app.errors().find("message 5059: No documents were found.")) << app.errors();
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(b.form, 1022)));
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+}
+
+TEST_F(ProgramTest, ServerSearchPagesStopsAndReportsAFailedRequest) {
+    FakeDocServer server;
+    FakeSearchLibrary library;
+    library.documents = {{"manuals", 250}, {"notes", 3}};
+    server.SetHandler([&](const RecordedRequest& r) { return library.Answer(r); });
+    setDword(kPrefs, "DataSrc", 0);
+    setString(kPrefs, "ServerIP", "127.0.0.1");
+    setString(kPrefs, "ServerPort", server.PortText());
+    Process app(tessarin(), m_errors);
+    HWND login = waitDialogTitled(app, "Log In to the Document Server", 20000);
+    ASSERT_TRUE(login) << app.errors();
+    SetDlgItemTextA(login, 1022, "USER");
+    SetDlgItemTextA(login, 1023, "PASSWORD");
+    PostMessageA(login, WM_COMMAND, IDOK, 0);
+    Browser b = chooseAllCollections(app);
+    ASSERT_TRUE(b.form) << app.errors();
+    ASSERT_TRUE(b.waitStatus("All 253 documents listed in 2 collections")) << b.status() << app.errors();
+
+    // Pages of 100 follow one another; the query goes with each of them.
+    auto pages = [&](const std::string& query) {
+        std::vector<std::string> starts;
+        for (const RecordedRequest& r : server.Requests()) {
+            std::vector<std::string> f = FakeSearchLibrary::Fields(r.text);
+            if (f[0] == "5301" && f.size() > 20 && f.back() == query) starts.push_back(f[2] + "@" + f[6]);
+        }
+        return starts;
+    };
+    EXPECT_EQ((std::vector<std::string>{"manuals@1", "manuals@101", "manuals@201", "notes@1"}), pages(""));
+    b.search("oil");
+    ASSERT_TRUE(b.waitStatus("All 253 documents listed in 2 collections")) << b.status();
+    EXPECT_EQ((std::vector<std::string>{"manuals@1", "manuals@101", "manuals@201", "notes@1"}), pages("(<MANY>oil)"));
+    EXPECT_EQ("manuals", b.cell(0, 4));
+    EXPECT_EQ("Document 1", b.cell(0, 3));
+
+    // Stop while the first page is awaited: that page is listed, nothing more is asked for.
+    library.pageDelayMs = 500;
+    HWND form = b.form;
+    library.onFirstPage = [form] {
+        PostMessageA(form, WM_COMMAND, MAKEWPARAM(1052, BN_CLICKED), (LPARAM)GetDlgItem(form, 1052));
+    };
+    b.search("pump");
+    ASSERT_TRUE(b.waitStatus("100 of 253 documents listed in 2 collections")) << b.status();
+    EXPECT_EQ((std::vector<std::string>{"manuals@1"}), pages("(<MANY>pump)"));
+    library.onFirstPage = nullptr;
+    library.pageDelayMs = 0;
+
+    // A request that fails is a failure, not "nothing found".
+    library.failPages = true;
+    b.search("valve");
+    ASSERT_TRUE(b.waitStatus("The search failed: a request to the search service was not answered. Documents listed so far "
+                             "may be incomplete.")) << b.status() << app.errors();
+    EXPECT_NE(std::string::npos, app.errors().find("message 5191: The search failed")) << app.errors();
+    EXPECT_EQ(std::string::npos, app.errors().find("message 5059")) << app.errors();
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
 }
 
 } // namespace

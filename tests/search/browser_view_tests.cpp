@@ -1,7 +1,7 @@
 // The browser view in this process over the English library, searching a fake document server:
 // collections chosen in the dialog, pages of results, Stop, failures, sorting, the form's rules.
 #include <gtest/gtest.h>
-#include "FakeDocServer.h"
+#include "FakeSearchLibrary.h"
 #include "RequestTestSupport.h"
 #include "CollectionBrowserDlg.h"
 #include "FormViewChildFrame.h"
@@ -25,58 +25,7 @@ std::string binFolder() {
     return p.substr(0, p.rfind('\\')) + "\\bin\\";
 }
 
-std::vector<std::string> fields(const std::string& text) {
-    std::vector<std::string> f;
-    size_t start = 0;
-    for (size_t at; (at = text.find(';', start)) != std::string::npos; start = at + 1) f.push_back(text.substr(start, at - start));
-    f.push_back(text.substr(start));
-    return f;
-}
-
-// A document server's search service over collections of generated documents: every document
-// of a collection matches every query.
-struct FakeLibrary {
-    std::map<std::string, int> documents;   // collection name -> documents that match
-    std::string collectionList = "[127.0.0.1];10243;manuals;manuals;Product manuals;[127.0.0.1];10243;notes;notes;Notes;";
-    std::string serverMessage = "Welcome\n\nto the server";
-    DWORD pageDelayMs = 0;
-    bool failPages = false;
-    std::function<void()> onFirstPage;   // called on the server's thread as a first page is asked for
-
-    ScriptedReply answer(const RecordedRequest& r) {
-        std::vector<std::string> f = fields(r.text);
-        const std::string& code = f[0];
-        if (code == "5203") return ScriptedReply::Whole(serverMessage);
-        if (code == "5270") return ScriptedReply::Whole(collectionList);
-        if (code == "5307") return ScriptedReply::Whole(std::to_string(documents[f[2]]) + ";");
-        if (code == "5301" && failPages) return ScriptedReply::Raw("");   // closes without a reply
-        if (code == "5301" && f.size() > 8 && f[8] == "4") {
-            return ScriptedReply::Whole("1;<TR><TD>" + f[2] + "</TD>\r\n<TD>7</TD>\r\n<TD>Router</TD>\r\n<TD>Reference</TD>\r\n"
-                                        "<TD>Guide</TD>\r\n</TR>\r\n</TABLE>\r\n");
-        }
-        if (code == "5301") {
-            const std::string& name = f[2];
-            // Every document matches, except that a query for "nothing" finds none.
-            int total = f.back().find("nothing") != std::string::npos ? 0 : documents[name];
-            int first = atoi(f[6].c_str()), count = atoi(f[7].c_str());
-            if (first == 1 && onFirstPage) onFirstPage();
-            std::string body = std::to_string(total) + ";";
-            for (int i = first; i < first + count && i <= total; ++i) {
-                char score[16];
-                snprintf(score, sizeof score, "%d.%02d", (i * 37) % 3, (i * 53) % 100);
-                const std::string cells[] = {name, name + "/docs/doc" + std::to_string(i) + ".pdf", "N-" + std::to_string(i),
-                                             "A", "Document " + std::to_string(i), score, "Guide", "Reference",
-                                             "Router", "10", "0", "docs@example.org", "EN"};
-                body += "<TR>";
-                for (const std::string& c : cells) body += "<TD>" + c + "</TD>\r\n";
-                body += "</TR>\r\n";
-            }
-            body += "</TABLE>\r\n";
-            return pageDelayMs ? ScriptedReply::Slow(body, pageDelayMs) : ScriptedReply::Whole(body);
-        }
-        return ScriptedReply::Whole("<ERROR>");
-    }
-};
+std::vector<std::string> fields(const std::string& text) { return FakeSearchLibrary::Fields(text); }
 
 // Runs an action on the first dialog of this thread once it shows (from inside its modal loop).
 std::function<void(HWND)> g_dialogAction;
@@ -117,7 +66,7 @@ protected:
         app->m_prefs.m_nMultiSearchWords = 2;
         app->m_prefs.m_strIsNear = "8";
         app->m_prefs.m_nMaxServerCollections = 15;
-        server.SetHandler([this](const RecordedRequest& r) { return library.answer(r); });
+        server.SetHandler([this](const RecordedRequest& r) { return library.Answer(r); });
         app->m_pBrowserTemplate = new CMultiDocTemplate(IDR_BROWSERTYPE, RUNTIME_CLASS(CTessBrowserDoc),
                                                         RUNTIME_CLASS(CFormViewChildFrame), RUNTIME_CLASS(CTessBrowserView));
         app->AddDocTemplate(app->m_pBrowserTemplate);
@@ -168,7 +117,7 @@ protected:
     std::string rowText(int row, int column) { return std::string(view->m_listResults.GetItemText(row, column)); }
 
     FakeDocServer server;
-    FakeLibrary library;
+    FakeSearchLibrary library;
     MessageRecorder messages;
     std::unique_ptr<TestApp> app;
     CTessBrowserView* view = nullptr;

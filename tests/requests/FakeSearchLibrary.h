@@ -1,0 +1,23 @@
+// A document server's services over collections of generated documents, for the fake document
+// server's handler: the server message, the collection list, document counts, result pages (every
+// document matches every query, except that a query holding "nothing" finds none) and document
+// details.
+#pragma once
+#include "FakeDocServer.h"
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+struct FakeSearchLibrary {
+    std::map<std::string, int> documents;   // collection name -> documents that match
+    std::string collectionList = "[127.0.0.1];10243;manuals;manuals;Product manuals;[127.0.0.1];10243;notes;notes;Notes;";
+    std::string serverMessage = "Welcome\n\nto the server";
+    DWORD pageDelayMs = 0;
+    bool failPages = false;                 // result pages end without a reply
+    std::function<void()> onFirstPage;      // called on the server's thread as a first page is asked for
+
+    ScriptedReply Answer(const RecordedRequest& r);
+    // The text's fields between ";" (the last one is what follows the last ";").
+    static std::vector<std::string> Fields(const std::string& text);
+};
