@@ -11,6 +11,7 @@ CFormViewChildFrame::Anchor CFormViewChildFrame::s_anchors[20] = {
     {1042, Fixed, Move, {}},   {1034, Move, Move, {}},    {1035, Move, Move, {}},    {1040, Stretch, Move, {}},
 };
 int CFormViewChildFrame::s_nSizeEvents = 0;
+SIZE CFormViewChildFrame::s_layoutSize = {0, 0};
 
 BEGIN_MESSAGE_MAP(CFormViewChildFrame, CMDIChildWnd)
     ON_WM_CREATE()
@@ -47,18 +48,28 @@ void CFormViewChildFrame::RecordLayout(CWnd* pForm) {
         }
         a.rect = r;
     }
+    // The rectangles belong to the form's own size: the template's, whatever size the window
+    // has by now.
+    SIZE size{0, 0};
+    if (CFormView* pFormView = DYNAMIC_DOWNCAST(CFormView, pForm)) size = pFormView->GetTotalSize();
+    if (size.cx <= 0 || size.cy <= 0) {
+        RECT rc;
+        pForm->GetClientRect(&rc);
+        size = SIZE{rc.right - rc.left, rc.bottom - rc.top};
+    }
+    s_layoutSize = size;
 }
 
 void CFormViewChildFrame::OnSize(UINT nType, int cx, int cy) {
-    if (s_nSizeEvents == 0) {
-        m_nBaseWidth = cx;
-        m_nBaseHeight = cy;
-    } else if (s_nSizeEvents <= 3) {
-        if (cx < m_nBaseWidth) m_nBaseWidth = cx;
-        if (cy < m_nBaseHeight) m_nBaseHeight = cy;
-    }
     ++s_nSizeEvents;
-    if (CView* pView = GetActiveView()) {
+    // Controls move by the difference between the frame's client and the size their places were
+    // recorded in, so that every row and button stays inside the window at any size.
+    if (s_layoutSize.cx > 0) {
+        m_nBaseWidth = s_layoutSize.cx;
+        m_nBaseHeight = s_layoutSize.cy;
+    }
+    CView* pView = GetActiveView();
+    if (pView && s_layoutSize.cx > 0 && nType != SIZE_MINIMIZED) {
         int dx = cx - m_nBaseWidth, dy = cy - m_nBaseHeight;
         for (const Anchor& a : s_anchors) {
             HWND hCtrl = ::GetDlgItem(pView->m_hWnd, a.nID);

@@ -17,7 +17,7 @@ public:
     void OnSysCommand(UINT nID, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
-    int m_nBaseWidth = 0;
+    int m_nBaseWidth = 0;    // the size the controls' places were recorded in
     int m_nBaseHeight = 0;
 
     enum Rule { Fixed, Move, Stretch };
@@ -29,4 +29,5 @@ public:
     };
     static Anchor s_anchors[20];
     static int s_nSizeEvents;
+    static SIZE s_layoutSize;   // the form's size when RecordLayout ran
 };

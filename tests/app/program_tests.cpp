@@ -536,6 +536,21 @@ Browser chooseAllCollections(const Process& app, std::vector<std::string>* rows 
     return b;
 }
 
+// Whether every control of the form lies wholly inside the form's visible client area.
+std::string controlsOutside(HWND form) {
+    RECT client;
+    GetClientRect(form, &client);
+    MapWindowPoints(form, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    std::string outside;
+    for (int id : {1022, 1023, 1024, 1025, 1043, 1044, 1046, 1045, 1047, 1048, 1049, 1052, 1050, 1051, 1040, 1034, 1035, 1055}) {
+        RECT r;
+        GetWindowRect(GetDlgItem(form, id), &r);
+        if (r.left < client.left || r.top < client.top || r.right > client.right || r.bottom > client.bottom)
+            outside += std::to_string(id) + " ";
+    }
+    return outside;
+}
+
 TEST_F(ProgramTest, LocalSearchListsRankedDocumentsThatSortByColumn) {
     Process app(tessarin(), m_errors);
     std::vector<std::string> collections;
@@ -544,6 +559,13 @@ TEST_F(ProgramTest, LocalSearchListsRankedDocumentsThatSortByColumn) {
     EXPECT_EQ((std::vector<std::string>{"guides", "notes"}), collections);
     ASSERT_TRUE(b.waitStatus("All 6 documents listed in 2 collections")) << b.status() << app.errors();
     EXPECT_EQ(6, b.rows());
+    // Every row, button and the status line show, in the default window and maximised.
+    EXPECT_EQ("", controlsOutside(b.form));
+    HWND main = windowOf(app, false);
+    ShowWindow(main, SW_MAXIMIZE);
+    Sleep(300);
+    EXPECT_EQ("", controlsOutside(b.form));
+    ShowWindow(main, SW_RESTORE);
 
     b.search("battery");
     ASSERT_TRUE(b.waitStatus("3 of 6 documents listed in 2 collections")) << b.status() << app.errors();
