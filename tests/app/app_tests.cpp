@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include <gtest/gtest.h>
 #include "ResourceLibraryList.h"
 #include "TessarinApp.h"
@@ -243,12 +244,6 @@ std::string tempFolder(const char* name) {
 }
 
 void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 void removeTree(const std::string& dir) {
     std::string from = dir + '\0';
@@ -327,9 +322,9 @@ TEST(AppStartup, PluginsAreCopiedIntoTheViewerFolderOnlyWhereMissing) {
     roots.set(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kelvaro Works\\Tessarin\\Tessarin", "HomePath", home);
     TestApp app;
     app.InstallAcrobatPlugins();
-    EXPECT_EQ("old", readFile(viewer + "\\plug_ins\\TAEvents32.api"));
-    EXPECT_EQ("new", readFile(viewer + "\\plug_ins\\Tessnotes32.api"));
-    EXPECT_EQ("new", readFile(viewer + "\\plug_ins\\Tessmarks32.api"));
+    EXPECT_EQ("old", testfiles::ReadFileBytes(viewer + "\\plug_ins\\TAEvents32.api"));
+    EXPECT_EQ("new", testfiles::ReadFileBytes(viewer + "\\plug_ins\\Tessnotes32.api"));
+    EXPECT_EQ("new", testfiles::ReadFileBytes(viewer + "\\plug_ins\\Tessmarks32.api"));
     EXPECT_FALSE(exists(viewer + "\\plug_ins\\Tesszone32.api"));
     removeTree(root);
 }
@@ -355,7 +350,7 @@ TEST(AppStartup, HelpFileIsRegisteredForTheLanguageAndHandedToTheContextHelpLibr
     EXPECT_EQ("C:\\Tess\\Help\\English", roots.get("SOFTWARE\\Microsoft\\Windows\\Help", "Tessarin.hlp"));
     ASSERT_TRUE(app.m_pszHelpFilePath);
     EXPECT_STREQ("C:\\Tess\\Help\\English\\Tessarin.hlp", app.m_pszHelpFilePath);
-    EXPECT_EQ("1 C:\\Tess\\Help\\English\\Tessarin.hlp\r\n", readFile(log));  // one call
+    EXPECT_EQ("1 C:\\Tess\\Help\\English\\Tessarin.hlp\r\n", testfiles::ReadFileBytes(log));  // one call
     SetEnvironmentVariableA("TESS_CSH_LOG", nullptr);
     SetDllDirectoryA(nullptr);
     removeTree(tempFolder("tess app tests help"));

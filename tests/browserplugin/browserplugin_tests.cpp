@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include <gtest/gtest.h>
 #include "browserplugin.h"
 #include "DocumentImage.h"
@@ -104,25 +105,6 @@ struct TestHost {
 };
 TestHost* TestHost::current;
 
-std::string readFile(const std::string& path) {
-    std::string text;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return text;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    fclose(f);
-    return text;
-}
-
-std::string fnv(const std::string& bytes) {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
-    char hex[17];
-    snprintf(hex, sizeof hex, "%016llx", (unsigned long long)h);
-    return hex;
-}
-
 class PluginLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -220,8 +202,8 @@ TEST_F(PluginLibraryTest, ReadsTheDocumentRangeByRangeShowsItAndAsksForTheHighli
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
         Sleep(10);
     }
-    std::string log = readFile(m_log);
-    std::string complete = "complete " + std::to_string(host.document.size()) + " " + fnv(host.document) + " 40\n";
+    std::string log = testfiles::ReadFileBytes(m_log);
+    std::string complete = "complete " + std::to_string(host.document.size()) + " " + testfiles::Fnv1aHex(host.document) + " 40\n";
     EXPECT_NE(std::string::npos, log.find(complete)) << log.substr(0, 2000);
     ASSERT_FALSE(host.asked.empty());
     EXPECT_EQ(4000, host.asked.front().first);   // the first gap follows the first part
@@ -253,7 +235,7 @@ TEST_F(PluginLibraryTest, ReadsTheDocumentRangeByRangeShowsItAndAsksForTheHighli
     DestroyWindow(parent);
     DeleteFileA(highlight.c_str());
 
-    log = readFile(m_log);
+    log = testfiles::ReadFileBytes(m_log);
     EXPECT_NE(std::string::npos, log.find("asfile file:///c|/tessxml.tmp " + highlight + " 24\n")) << log;
     EXPECT_NE(std::string::npos, log.find("destroy\nshutdown\n"));
 }

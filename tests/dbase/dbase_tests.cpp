@@ -1,5 +1,6 @@
 // The dBASE library through its entries, as the plug-ins call it: tables made, filled, sought,
 // skipped, marked deleted, compacted and opened again; damaged files refused with a status.
+#include "TestFiles.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cstring>
@@ -20,14 +21,6 @@ std::string TempFolder(const std::string& tag)
     searchkit::RemoveTree(root);
     searchkit::MakeFolder(root);
     return root;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 void WriteAll(const std::string& path, const std::string& bytes)
@@ -238,13 +231,13 @@ TEST_F(DbaseTest, PackAndMemoCompressKeepWhatIsNotDeleted)
     ASSERT_EQ(dbMemoAssign(dbField(d, "TEXT"), "short"), DbSuccess);
     ASSERT_EQ(dbFlush(d), DbSuccess);
     std::string memoPath = folder + "\\notes.dbt";
-    size_t before = ReadAll(memoPath).size();
+    size_t before = testfiles::ReadFileBytes(memoPath).size();
 
     ASSERT_EQ(dbLockAll(d), DbSuccess);
     ASSERT_EQ(dbMemoCompress(d), DbSuccess);
     ASSERT_EQ(dbPack(d), DbSuccess);
     ASSERT_EQ(dbUnlock(d), DbSuccess);
-    EXPECT_LT(ReadAll(memoPath).size(), before);
+    EXPECT_LT(testfiles::ReadFileBytes(memoPath).size(), before);
     EXPECT_EQ(dbRecCount(d), 3);
 
     std::vector<std::string> titles, texts;
@@ -261,7 +254,7 @@ TEST_F(DbaseTest, PackAndMemoCompressKeepWhatIsNotDeleted)
     // The packed file is as long as its three records say.
     ASSERT_EQ(dbClose(d), DbSuccess);
     const size_t header = 32 + 4 * 32 + 1, record = 1 + 15 + 20 + 30 + 10;
-    EXPECT_EQ(ReadAll(path).size(), header + 3 * record + 1);
+    EXPECT_EQ(testfiles::ReadFileBytes(path).size(), header + 3 * record + 1);
 }
 
 TEST_F(DbaseTest, AnIndexOlderThanItsDataIsBuiltAgain)
@@ -274,7 +267,7 @@ TEST_F(DbaseTest, AnIndexOlderThanItsDataIsBuiltAgain)
         ASSERT_NE(d, nullptr);
         Add(d, "1", "7", "one", "");
         ASSERT_EQ(dbFlush(d), DbSuccess);
-        oldIndex = ReadAll(indexPath);
+        oldIndex = testfiles::ReadFileBytes(indexPath);
         Add(d, "2", "7", "two", "");
         ASSERT_EQ(dbSeek(d, Key("1", "7").c_str()), DbSuccess);
         ASSERT_EQ(dbDelete(d), DbSuccess);
@@ -285,7 +278,7 @@ TEST_F(DbaseTest, AnIndexOlderThanItsDataIsBuiltAgain)
     {
         std::fstream touch(path, std::ios::in | std::ios::out | std::ios::binary);
         touch.seekp(3);
-        touch.put(char(ReadAll(path)[3]));
+        touch.put(char(testfiles::ReadFileBytes(path)[3]));
     }
     Context c;
     DbData d = dbOpen(&c, path.c_str());
@@ -312,9 +305,9 @@ TEST_F(DbaseTest, DamagedFilesAreRefusedWithAStatus)
         Add(d, "1", "7", "one", "memo one");
         Add(d, "2", "7", "two", "memo two");
     }
-    const std::string good = ReadAll(path);
-    const std::string goodMemo = ReadAll(folder + "\\notes.dbt");
-    const std::string goodIndex = ReadAll(folder + "\\notes.tdx");
+    const std::string good = testfiles::ReadFileBytes(path);
+    const std::string goodMemo = testfiles::ReadFileBytes(folder + "\\notes.dbt");
+    const std::string goodIndex = testfiles::ReadFileBytes(folder + "\\notes.tdx");
     const size_t header = 32 + 4 * 32 + 1;
 
     struct Case {
@@ -385,10 +378,10 @@ TEST_F(DbaseTest, MissingFilesAndWrongFieldsGiveTheirStatus)
     dbCloseAll(&c);
 
     // Creating over an existing table is refused while safety is on, and the table is kept.
-    std::string before = ReadAll(path);
+    std::string before = testfiles::ReadFileBytes(path);
     EXPECT_EQ(Create(c), nullptr);
     EXPECT_EQ(c.errorCode, DbErrExists);
-    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(testfiles::ReadFileBytes(path), before);
 }
 
 TEST_F(DbaseTest, DescriptionsThatCannotBeStoredAreRefused)

@@ -1,5 +1,6 @@
 // A document shown by the viewer's browser plug-in stand-in: the module and one instance, fed
 // from the local library or the document server, read back through the plug-in's trace.
+#include "TestFiles.h"
 #include <gtest/gtest.h>
 #include "FakeDocServer.h"
 #include "HostFunctions.h"
@@ -19,33 +20,6 @@
 #include <vector>
 
 namespace {
-
-std::string buildFolder() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p(path);
-    p = p.substr(0, p.find_last_of('\\'));
-    return p.substr(0, p.find_last_of('\\'));
-}
-
-std::string readFile(const std::string& path) {
-    std::string text;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return text;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    fclose(f);
-    return text;
-}
-
-std::string fnv(const std::string& bytes) {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
-    char hex[17];
-    snprintf(hex, sizeof hex, "%016llx", (unsigned long long)h);
-    return hex;
-}
 
 int threadCount() {
     int n = 0;
@@ -89,7 +63,7 @@ protected:
 
         theApp.m_prefs.m_nDataSrc = 1;
         theApp.m_prefs.m_strRootPath = m_root.c_str();
-        theApp.m_prefs.m_strPluginLoc = (buildFolder() + "\\bin\\Viewer\\Browser").c_str();
+        theApp.m_prefs.m_strPluginLoc = (testfiles::BuildFolder() + "\\bin\\Viewer\\Browser").c_str();
         theApp.m_strQuery.Empty();
         theApp.m_pModuleList = new CModuleList;
         fw::SetMessageBoxHook([this](const fw::MessageBoxCall& c) {
@@ -122,10 +96,10 @@ protected:
         ASSERT_TRUE(m_viewer);
         EXPECT_EQ(1, m_viewer->Open(&m_doc, m_window));
     }
-    bool complete() { return readFile(m_log).find("complete ") != std::string::npos; }
+    bool complete() { return testfiles::ReadFileBytes(m_log).find("complete ") != std::string::npos; }
     // The offsets of the writes after the first request, in the order they came.
     std::vector<long> writesAfterFirstRequest() {
-        std::istringstream in(readFile(m_log));
+        std::istringstream in(testfiles::ReadFileBytes(m_log));
         std::string word;
         std::vector<long> offsets;
         bool requested = false;
@@ -150,9 +124,9 @@ TEST_F(HostedDocumentTest, TheLocalDocumentReachesThePluginWholeTheLatestRangeFi
     open();
     EXPECT_TRUE(m_viewer->m_bOpenOk);
     pump(10000, [&] { return complete(); });
-    std::string log = readFile(m_log);
+    std::string log = testfiles::ReadFileBytes(m_log);
     EXPECT_NE(std::string::npos, log.find("newstream manuals\\pump.pdf application/pdf " + std::to_string(m_pdf.size()) + "\n")) << log.substr(0, 400);
-    EXPECT_NE(std::string::npos, log.find("complete " + std::to_string(m_pdf.size()) + " " + fnv(m_pdf) + " 40\n")) << log.substr(0, 2000);
+    EXPECT_NE(std::string::npos, log.find("complete " + std::to_string(m_pdf.size()) + " " + testfiles::Fnv1aHex(m_pdf) + " 40\n")) << log.substr(0, 2000);
     // The first part is four times the first page's end, cut to what the plug-in is ready for.
     EXPECT_NE(std::string::npos, log.find("write 0 16384\n"));
     // Each request's ranges arrive latest first.
@@ -167,12 +141,12 @@ TEST_F(HostedDocumentTest, TheLocalDocumentReachesThePluginWholeTheLatestRangeFi
     m_viewer->Resize();
     RECT rc;
     GetWindowRect(m_window, &rc);
-    EXPECT_NE(std::string::npos, readFile(m_log).find("setwindow 0 0 " + std::to_string(rc.right - rc.left) + " " +
+    EXPECT_NE(std::string::npos, testfiles::ReadFileBytes(m_log).find("setwindow 0 0 " + std::to_string(rc.right - rc.left) + " " +
                                                       std::to_string(rc.bottom - rc.top) + "\n"));
     m_viewer->Close();
     m_viewer.reset();
     m_module.reset();
-    log = readFile(m_log);
+    log = testfiles::ReadFileBytes(m_log);
     EXPECT_NE(std::string::npos, log.find("destroystream manuals\\pump.pdf 0\ndestroy\nshutdown\n")) << log.substr(log.size() - 300);
     EXPECT_TRUE(m_messages.empty());
 }
@@ -181,7 +155,7 @@ TEST_F(HostedDocumentTest, ClosingWhileRangesAreInFlightEndsEveryWorker) {
     SetEnvironmentVariableA("TESS_BROWSERPLUGIN_READY", "1024");   // many small ranges
     int before = threadCount();
     open();
-    pump(10000, [&] { return readFile(m_log).find("request ") != std::string::npos; });
+    pump(10000, [&] { return testfiles::ReadFileBytes(m_log).find("request ") != std::string::npos; });
     m_viewer->Close();
     m_viewer.reset();
     m_module.reset();
@@ -206,7 +180,7 @@ TEST_F(HostedDocumentTest, TheServersDocumentArrivesRangeByRange) {
     theApp.m_prefs.m_nTimeout = 5000;
     open();
     pump(15000, [&] { return complete(); });
-    EXPECT_NE(std::string::npos, readFile(m_log).find("complete " + std::to_string(m_pdf.size()) + " " + fnv(m_pdf) + " 40\n"));
+    EXPECT_NE(std::string::npos, testfiles::ReadFileBytes(m_log).find("complete " + std::to_string(m_pdf.size()) + " " + testfiles::Fnv1aHex(m_pdf) + " 40\n"));
     std::vector<RecordedRequest> requests = server.Requests();
     ASSERT_GT(requests.size(), 2u);
     EXPECT_EQ(0u, requests[0].text.find("5151;/"));
@@ -217,7 +191,7 @@ TEST_F(HostedDocumentTest, PluginErrorsAreShownWithTheirMessages) {
     char path[8192];
     DWORD n = GetEnvironmentVariableA("PATH", path, sizeof path);
     std::string saved(path, n < sizeof path ? n : 0);
-    SetEnvironmentVariableA("PATH", (buildFolder() + "\\bin;" + saved).c_str());
+    SetEnvironmentVariableA("PATH", (testfiles::BuildFolder() + "\\bin;" + saved).c_str());
 
     // An entry that fails makes no module and shows nothing; the next document tries again.
     SetEnvironmentVariableA("TESS_BROWSERPLUGIN_FAIL", "initialize=8");

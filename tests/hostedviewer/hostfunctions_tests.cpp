@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include <gtest/gtest.h>
 #include "HostFunctions.h"
 #include "HostedViewerTestApp.h"
@@ -10,14 +11,6 @@
 
 namespace {
 
-std::string binFolder() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p(path);
-    p = p.substr(0, p.find_last_of('\\'));
-    return p.substr(0, p.find_last_of('\\')) + "\\bin";
-}
-
 // The plug-in error texts come from the program's own file, found on the search path.
 class HostTableTest : public ::testing::Test {
 protected:
@@ -25,7 +18,7 @@ protected:
         char path[8192];
         DWORD n = GetEnvironmentVariableA("PATH", path, sizeof path);
         m_savedPath.assign(path, n < sizeof path ? n : 0);
-        SetEnvironmentVariableA("PATH", (binFolder() + ";" + m_savedPath).c_str());
+        SetEnvironmentVariableA("PATH", (testfiles::BuildFolder() + "\\bin;" + m_savedPath).c_str());
         fw::SetMessageBoxHook([this](const fw::MessageBoxCall& c) {
             m_messages.push_back(c);
             return IDOK;

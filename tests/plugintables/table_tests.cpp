@@ -1,5 +1,6 @@
 // The plug-ins' tables over the dBASE library: the base class's open, append and tag keys, the
 // bookmark table and string store, and the annotation table with its free-row list.
+#include "TestFiles.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <fstream>
@@ -16,14 +17,6 @@ namespace {
 
 std::vector<UINT> g_alerts;
 void RecordAlert(UINT id) { g_alerts.push_back(id); }
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 class TableTest : public ::testing::Test {
 protected:
@@ -97,7 +90,7 @@ TEST_F(TableTest, OpenOrCreateMakesOpensAndNeverReplacesADamagedTable)
     EXPECT_TRUE(g_alerts.empty());
 
     // A damaged table is reported and left as it is.
-    std::string bytes = ReadAll(path);
+    std::string bytes = testfiles::ReadFileBytes(path);
     bytes[10] = char(bytes[10] + 1);   // record length
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     {
@@ -108,7 +101,7 @@ TEST_F(TableTest, OpenOrCreateMakesOpensAndNeverReplacesADamagedTable)
         EXPECT_EQ(damaged.Close(), 0);
     }
     EXPECT_EQ(g_alerts, std::vector<UINT>{IDS_BOOKMARK_DB_FAILED});
-    EXPECT_EQ(ReadAll(path), bytes);
+    EXPECT_EQ(testfiles::ReadFileBytes(path), bytes);
 }
 
 TEST_F(TableTest, AppendWithoutUniqueTagNeverReportsADuplicate)

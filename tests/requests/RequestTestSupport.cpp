@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "RequestTestSupport.h"
 #include <shellapi.h>
 
@@ -29,18 +30,6 @@ std::string TempFolder::write(const std::string& relative, const std::string& by
 }
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::string s;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return s;
-    char buf[65536];
-    DWORD n;
-    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n) s.append(buf, n);
-    CloseHandle(h);
-    return s;
-}
 
 HANDLE createOutputFile(const std::string& path) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
@@ -77,7 +66,7 @@ ProcessRun RunDriver(const std::string& exe, const std::string& args) {
         CloseHandle(pi.hProcess);
         CloseHandle(pi.hThread);
     }
-    run.out = readFile(outPath);
-    run.err = readFile(errPath);
+    run.out = testfiles::ReadFileBytes(outPath);
+    run.err = testfiles::ReadFileBytes(errPath);
     return run;
 }

@@ -1,0 +1,41 @@
+// Small file helpers shared by the test programs.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace testfiles {
+
+// The whole file, read while other processes may still write it; empty when it cannot be read.
+inline std::string ReadFileBytes(const std::string& path) {
+    std::string bytes;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return bytes;
+    char buf[65536];
+    DWORD n;
+    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n) bytes.append(buf, n);
+    CloseHandle(h);
+    return bytes;
+}
+
+// The build folder (the test programs live in its "tests" folder), without a trailing "\".
+inline std::string BuildFolder() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p(path);
+    p = p.substr(0, p.find_last_of('\\'));
+    return p.substr(0, p.find_last_of('\\'));
+}
+
+// FNV-1a over the bytes as 16 lower-case hexadecimal digits (what the plug-in stand-in logs).
+inline std::string Fnv1aHex(const std::string& bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    char hex[17];
+    snprintf(hex, sizeof hex, "%016llx", (unsigned long long)h);
+    return hex;
+}
+
+} // namespace testfiles
