@@ -11,6 +11,7 @@
 #include "fwwnd.h"
 #include "fwapp.h"
 #include "fwdlg.h"
+#include "fwsheet.h"
 #include "fwctrl.h"
 #include "fwframe.h"
 #include "fwdoc.h"

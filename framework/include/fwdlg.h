@@ -49,7 +49,12 @@ public:
     void NextDlgCtrl() const { ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, 0, 0); }
     void GotoDlgCtrl(CWnd* pWndCtrl) { ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, (WPARAM)pWndCtrl->GetSafeHwnd(), 1); }
 
+    // Fills the lists of the controls from the template's list entries (resource type 240 of
+    // the template's name: records of control id, message (CB_ADDSTRING or LB_ADDSTRING) and
+    // length as 16, 16 and 32 bits, then the text with its zero; a zero id ends them), then
+    // the controls from the members.
     virtual BOOL OnInitDialog();
+    BOOL ExecuteDlgInit(const char* lpszResourceName);
     virtual void OnOK();
     virtual void OnCancel();
     BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -65,4 +70,27 @@ protected:
     HWND GetSafeOwner() const;
     // Finds the template in the resource library first, then in the program.
     static LPCDLGTEMPLATEA LoadTemplate(const char* lpszTemplateName, HINSTANCE* phInst);
+};
+
+// The system's open and save file dialogs. The filter is the framework's form: text pairs
+// separated by '|', ending with "||".
+class CFileDialog {
+public:
+    CFileDialog(BOOL bOpenFileDialog, const char* lpszDefExt = nullptr, const char* lpszFileName = nullptr,
+                DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, const char* lpszFilter = nullptr,
+                CWnd* pParentWnd = nullptr);
+    CFileDialog(const CFileDialog&) = delete;
+    CFileDialog& operator=(const CFileDialog&) = delete;
+    // IDOK or IDCANCEL.
+    INT_PTR DoModal();
+    CString GetPathName() const { return CString(m_szFileName); }
+
+    OPENFILENAMEA m_ofn{};
+
+private:
+    BOOL m_bOpenFileDialog;
+    CWnd* m_pParentWnd;
+    CString m_strDefExt;
+    std::string m_filter;   // with '\0' separators
+    char m_szFileName[MAX_PATH] = "";
 };

@@ -44,10 +44,16 @@ static CString windowText(HWND h) {
     return s;
 }
 
+// Sets a control's text only when it differs, so that filling a dialog sends no change
+// notification for a text that stays as it is.
+static void setTextIfChanged(HWND h, const char* text) {
+    if (windowText(h) != text) ::SetWindowTextA(h, text);
+}
+
 void DDX_Text(CDataExchange* pDX, int nIDC, CString& value) {
     HWND h = pDX->PrepareEditCtrl(nIDC);
     if (pDX->m_bSaveAndValidate) value = windowText(h);
-    else ::SetWindowTextA(h, value);
+    else setTextIfChanged(h, value);
 }
 
 template <class T>
@@ -67,7 +73,7 @@ static void ddxNumber(CDataExchange* pDX, int nIDC, T& value, bool isSigned) {
         char buf[32];
         if (isSigned) snprintf(buf, sizeof buf, "%lld", (long long)value);
         else snprintf(buf, sizeof buf, "%llu", (unsigned long long)value);
-        ::SetWindowTextA(h, buf);
+        setTextIfChanged(h, buf);
     }
 }
 
@@ -83,18 +89,22 @@ void DDX_Check(CDataExchange* pDX, int nIDC, int& value) {
 }
 
 void DDX_Radio(CDataExchange* pDX, int nIDC, int& value) {
+    // The group runs from the first button to the next control that starts a group; only its
+    // radio buttons count (a label between them does not).
     HWND h = pDX->PrepareCtrl(nIDC);
     if (pDX->m_bSaveAndValidate) value = -1;
     int i = 0;
     while (h) {
-        if (pDX->m_bSaveAndValidate) {
-            if (::SendMessageA(h, BM_GETCHECK, 0, 0)) value = i;
-        } else {
-            ::SendMessageA(h, BM_SETCHECK, i == value, 0);
+        if (::SendMessageA(h, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) {
+            if (pDX->m_bSaveAndValidate) {
+                if (::SendMessageA(h, BM_GETCHECK, 0, 0)) value = i;
+            } else {
+                ::SendMessageA(h, BM_SETCHECK, i == value, 0);
+            }
+            ++i;
         }
         h = ::GetWindow(h, GW_HWNDNEXT);
         if (!h || (::GetWindowLongPtrA(h, GWL_STYLE) & WS_GROUP)) break;
-        ++i;
     }
 }
 
@@ -312,7 +322,35 @@ void CDialog::EndDialog(int nResult) {
     else ::EndDialog(m_hWnd, nResult);
 }
 
+BOOL CDialog::ExecuteDlgInit(const char* lpszResourceName) {
+    if (!lpszResourceName) return TRUE;
+    const char* type = MAKEINTRESOURCEA(240);
+    HINSTANCE hInst = AfxFindResourceHandle(lpszResourceName, type);
+    HRSRC hRes = ::FindResourceA(hInst, lpszResourceName, type);
+    if (!hRes) return TRUE;
+    HGLOBAL hGlobal = ::LoadResource(hInst, hRes);
+    const BYTE* p = hGlobal ? static_cast<const BYTE*>(::LockResource(hGlobal)) : nullptr;
+    if (!p) return FALSE;
+    const BYTE* end = p + ::SizeofResource(hInst, hRes);
+    while (end - p >= 2) {
+        WORD id, message;
+        DWORD length;
+        memcpy(&id, p, 2);
+        if (id == 0) break;
+        if (end - p < 8) return FALSE;
+        memcpy(&message, p + 2, 2);
+        memcpy(&length, p + 4, 4);
+        p += 8;
+        if ((DWORD)(end - p) < length || length == 0 || p[length - 1] != '\0') return FALSE;
+        if (message == CB_ADDSTRING || message == LB_ADDSTRING)
+            ::SendDlgItemMessageA(m_hWnd, id, message, 0, reinterpret_cast<LPARAM>(p));
+        p += length;
+    }
+    return TRUE;
+}
+
 BOOL CDialog::OnInitDialog() {
+    ExecuteDlgInit(m_lpszTemplateName);
     UpdateData(FALSE);
     return TRUE;
 }
@@ -327,4 +365,30 @@ void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
     if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && ::IsDialogMessageA(m_hWnd, pMsg)) return TRUE;
     return FALSE;
+}
+
+// ------------------------------------------------------------------ file dialogs
+CFileDialog::CFileDialog(BOOL bOpenFileDialog, const char* lpszDefExt, const char* lpszFileName, DWORD dwFlags,
+                         const char* lpszFilter, CWnd* pParentWnd)
+    : m_bOpenFileDialog(bOpenFileDialog), m_pParentWnd(pParentWnd), m_strDefExt(lpszDefExt) {
+    if (lpszFileName) lstrcpynA(m_szFileName, lpszFileName, MAX_PATH);
+    if (lpszFilter) {
+        m_filter = lpszFilter;
+        for (char& c : m_filter)
+            if (c == '|') c = '\0';
+        m_filter.push_back('\0');
+    }
+    m_ofn.lStructSize = sizeof m_ofn;
+    m_ofn.Flags = dwFlags | OFN_EXPLORER | OFN_ENABLESIZING;
+}
+
+INT_PTR CFileDialog::DoModal() {
+    m_ofn.hwndOwner = m_pParentWnd->GetSafeHwnd();
+    if (!m_ofn.hwndOwner) m_ofn.hwndOwner = AfxGetMainWnd()->GetSafeHwnd();
+    m_ofn.lpstrFile = m_szFileName;
+    m_ofn.nMaxFile = MAX_PATH;
+    m_ofn.lpstrFilter = m_filter.empty() ? nullptr : m_filter.c_str();
+    m_ofn.lpstrDefExt = m_strDefExt.IsEmpty() ? nullptr : (const char*)m_strDefExt;
+    BOOL ok = m_bOpenFileDialog ? ::GetOpenFileNameA(&m_ofn) : ::GetSaveFileNameA(&m_ofn);
+    return ok ? IDOK : IDCANCEL;
 }

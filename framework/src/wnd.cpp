@@ -480,13 +480,13 @@ int CWnd::RunModalLoop(DWORD) {
     BOOL bIdle = TRUE;
     LONG lIdleCount = 0;
     MSG peek;
-    while (m_nFlags & WF_CONTINUEMODAL) {
+    while (ContinueModal()) {
         while (bIdle && !::PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
             if (pThread && !pThread->OnIdle(lIdleCount++)) bIdle = FALSE;
-            if (!(m_nFlags & WF_CONTINUEMODAL)) break;
+            if (!ContinueModal()) break;
             if (!pThread) bIdle = FALSE;
         }
-        if (!(m_nFlags & WF_CONTINUEMODAL)) break;
+        if (!ContinueModal()) break;
         BOOL ok;
         if (pThread) {
             ok = pThread->PumpMessage();

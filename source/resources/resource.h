@@ -2,6 +2,9 @@
 #pragma once
 
 #define IDS_ACROBAT_READER_EXE 503   // "AcroRd32.exe": the free reader's program file
+#define IDS_DEFAULT_NEAR       535   // "8": the near distance when none is set
+#define IDS_EXE_EXTENSION      537   // "exe"
+#define IDS_EXE_PATTERN        538   // "*.exe"
 
 // Requests: the program's own string table (service names, transport, request formats).
 #define IDS_SERVICE_PDFSRV          506   // "pdfsrv"
@@ -38,6 +41,8 @@
 // ---------------------------------------------------------------- application shell
 // Resources shared by the program and its language libraries.
 #define IDD_ABOUTBOX                100
+#define IDD_SUPPORT_MAIL            130   // mail form
+#define IDD_MAIL_SERVER             131   // SMTP server name
 #define IDM_ALWAYS_ON_TOP           110   // system-menu item of the floating tool bar
 #define IDR_MAINFRAME               128   // main frame: menu, tool bar, accelerators, icon, program name
 #define IDR_TESSARTYPE              132   // PDF document template
@@ -46,8 +51,13 @@
 #define IDD_OCCURRENCES             153
 #define IDD_BROWSER_FORM            155
 #define IDR_BROWSERTYPE             158   // browser document template
+#define IDD_CONNECTION_PAGE         160
+#define IDD_VIEWER_PAGE             161
+#define IDD_SEARCH_OPTIONS_PAGE     162
 #define IDD_LOGIN                   164
 #define IDD_DOCUMENT_INFO           168
+#define IDD_DOC_TRANSFER            179
+#define IDD_LANGUAGE_PAGE           197
 #define IDB_RESULT_ROW              178
 #define IDB_SPLASH                  186
 #define IDR_TOOLBAR_LARGE           195   // the tool bar while it floats
@@ -106,6 +116,59 @@
 #define IDC_BUILD_INFO              1121
 #define IDC_LOWER_FRAME             1123
 
+// Preferences sheet: connection page.
+#define IDC_SOURCE_SERVER           1097  // first radio button of the document source
+#define IDC_SOURCE_LOCAL            1102
+#define IDC_SERVER_IP               1098
+#define IDC_SERVER_PORT             1099
+#define IDC_TIMEOUT                 1100
+#define IDC_TRANSFER_OPTIONS        1131
+#define IDC_ROOT_PATH               1103
+#define IDC_BROWSE_ROOT             1104
+// Viewer page.
+#define IDC_SIZE_DEFAULT            1111  // first radio button of the window size
+#define IDC_SIZE_MAXIMIZED          1073
+#define IDC_SIZE_CUSTOM             1074
+#define IDC_WINDOW_WIDTH            1023
+#define IDC_WINDOW_HEIGHT           1024
+#define IDC_OPEN_TO                 1071
+#define IDC_ZOOM                    1112
+#define IDC_VIEW_EXTERNAL           1105  // first radio button of the viewing method
+#define IDC_VIEW_HOSTED             1107
+#define IDC_HELPER_NAME             1106
+#define IDC_BROWSE_HELPER           1108
+#define IDC_PLUGIN_LOC              1109
+#define IDC_BROWSE_PLUGIN           1110
+#define IDC_AUTO_LOOKUP             1147
+// Search-options page.
+#define IDC_NEAR_DISTANCE           1022
+#define IDC_MULTI_WORDS             1069
+#define IDC_THESAURUS               1132
+#define IDC_OCCUR_ON_TOP            1146
+#define IDC_QUERY_LINE_START        1143
+#define IDC_HISTORY_SIZE            1144
+#define IDC_CLEAR_HISTORY           1145
+// Language page.
+#define IDC_LANGUAGES               1002
+// Document-transfer options.
+#define IDC_TRANSFER_COPY           1126  // first radio button of the transfer mode
+#define IDC_TRANSFER_IN_PLACE       1127
+#define IDC_DOC_ROOT_PATH           1129
+#define IDC_BROWSE_DOC_ROOT         1130
+#define IDC_HELP_BUTTON             1090
+// Mail form and server dialog.
+#define IDC_MAIL_SENDER             1000
+#define IDC_MAIL_COLLECTION         1001
+#define IDC_MAIL_DOCUMENT           1002
+#define IDC_MAIL_NUMBER             1139
+#define IDC_MAIL_COMMENT            1003
+#define IDC_MAIL_TO_SUPPORT         1135  // first radio button of the recipient choice
+#define IDC_MAIL_TO_SUBMITTER       1136
+#define IDC_MAIL_TO_OTHERS          1137
+#define IDC_MAIL_ADDRESSES          1004
+#define IDC_MAIL_SUPPORT_ADDRESS    1166
+#define IDC_MAIL_SERVER_NAME        1005
+
 // Strings of the program's own table (shown before a language library is loaded).
 #define IDS_RESLIB_VERSION_ENGLISH  6000  // %s build, %s required, %s found
 #define IDS_RESLIB_VERSION_FRENCH   6001
@@ -121,6 +184,12 @@
 
 // Strings of the language library.
 #define IDS_ALWAYS_ON_TOP           5000
+#define IDS_MAIL_UNKNOWN_SERVER     5001  // %s server name
+#define IDS_MAIL_USER_LABEL         5005  // "Tessarin user: "
+#define IDS_MAIL_COLLECTION_LABEL   5016  // "Collection:"
+#define IDS_MAIL_DOCUMENT_LABEL     5020  // "Document:"
+#define IDS_MAIL_LANGUAGE_LABEL     5021  // "Language:"
+#define IDS_MAIL_COMMENT_LABEL      5022  // "Comment:"
 #define IDS_NO_MEMORY_AT            5040  // %s exception text, %s source file, %d line
 #define IDS_PLUGIN_DRIVE            5044  // %s drive
 #define IDS_PLUGIN_FOLDER           5045  // %s%s drive and folder
@@ -128,12 +197,38 @@
 #define IDS_LOGIN_REFUSED           5058
 #define IDS_NO_SERVER_VERSION       5065
 #define IDS_UNEXPECTED_EXCEPTION    5068
-#define IDS_NO_VERSION_MEMORY       5077
+#define IDS_NO_SHELL_ALLOCATOR      5076
+#define IDS_NO_VERSION_MEMORY       5077  // also the folder browser's missing buffer
+#define IDS_BROWSE_ROOT_TITLE       5078
+#define IDS_BROWSE_PLUGIN_TITLE     5079
+#define IDS_BROWSE_HELPER_TITLE     5080
+#define IDS_BROWSE_HELPER_FILTER    5081
+#define IDS_NEED_SERVER             5091
+#define IDS_NEED_ROOT_PATH          5092
+#define IDS_NEED_PLUGIN_FOLDER      5093
+#define IDS_NEED_HELPER             5094
+#define IDS_CONFIRM_SOURCE_CHANGE   5095  // OK/Cancel
+#define IDS_CONFIRM_ROOT_CHANGE     5096  // OK/Cancel
 #define IDS_CANNOT_QUIT_SEARCHING   5121  // "Cannot quit Tessarin... Search is in progress."
+#define IDS_MAPI_LOGOFF_FAILED      5130  // %u error number
+#define IDS_CONFIRM_SERVER_CHANGE   5133  // OK/Cancel
 #define IDS_NO_VIEWER_FOR_DOCUMENT  5134
+#define IDS_NEED_DOC_ROOT           5137
+#define IDS_CONFIRM_DOC_ROOT_CHANGE 5138  // OK/Cancel
+#define IDS_MAPI_LOGON_FAILED       5139  // %u error number
+#define IDS_MAPI_SEND_FAILED        5140  // %u error number
+#define IDS_NO_MAPI                 5141
+#define IDS_MAIL_NUMBER_LABEL       5142  // "Number   :"
+#define IDS_CONFIRM_RESTART         5148  // OK/Cancel, information icon
 #define IDS_RESTART_FAILED          5150
 #define IDS_NO_SOCKETS              5153
 #define IDS_NO_OLE                  5164
+#define IDS_MULTI_WORDS_FIRST       5170  // 5170-5173: how several full-text rows are joined
+#define IDS_TIMEOUT_FIRST           5174  // 5174-5178: the five request time-outs
+#define IDS_LOGIN_FIELD_REFUSED     5195
+#define IDS_MAIL_NO_RECIPIENT       5196
+#define IDS_MAIL_REFUSED            5197  // %s the server's reply line
+#define IDS_MAIL_BAD_ADDRESS        5198  // %s the address
 #define IDS_NO_VIEWER               5203  // no viewer registered or found
 #define IDS_NO_HILITE               579
 

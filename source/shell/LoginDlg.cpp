@@ -44,6 +44,15 @@ void CLoginDlg::OnTextChanged() {
 
 void CLoginDlg::OnOK() {
     if (!UpdateData(TRUE)) return;
+    // Both travel as fields of the log-in request: a separator or a control character in either
+    // would change the request, so such a pair is refused before anything is sent.
+    if (!IsSafeRequestField(m_strUserName) || !IsSafeRequestField(m_strPassword)) {
+        AfxMessageBox(IDS_LOGIN_FIELD_REFUSED, MB_ICONSTOP);
+        CEdit& field = IsSafeRequestField(m_strUserName) ? m_editPassword : m_editUserName;
+        field.SetFocus();
+        field.SetSel(0, -1);
+        return;
+    }
     CTessarinApp* pApp = GetTessarinApp();
     if (pApp->CheckLogin(m_strUserName, m_strPassword)) {
         pApp->SetKey(HKEY_LOCAL_MACHINE);

@@ -132,3 +132,8 @@ int CPreferences::FindAcrobat() {
     m_bIsReader = m_strHelperName.Mid(slash + 1).CompareNoCase(reader) == 0 ? 1 : 0;
     return 1;
 }
+
+void RemoveTrailingBackslash(CString& rPath) {
+    int last = rPath.GetLength() - 1;
+    if (last >= 0 && rPath[last] == '\\') rPath = rPath.Left(last);
+}

@@ -61,3 +61,6 @@ private:
 // closing quote, otherwise the text before the last blank (the whole text when it has none),
 // with double quotes stripped from both ends.
 CString ViewerProgramFromCommand(const char* lpszCommand);
+
+// Removes one backslash from the end of a folder path, when it ends with one.
+void RemoveTrailingBackslash(CString& rPath);

@@ -238,8 +238,7 @@ int CTessarinApp::ExitInstance() {
     RestoreAcrobatDocuments();
     if (m_pMailer) {
         m_pMailer->Logoff();
-        delete m_pMailer;
-        m_pMailer = nullptr;
+        m_pMailer.reset();
     }
     delete m_pModuleList;
     m_pModuleList = nullptr;
@@ -506,15 +505,13 @@ void CTessarinApp::OnServerMessage() {
 }
 
 CMailer* CTessarinApp::GetMailer() {
-    if (m_pMailer) return m_pMailer;
-    CMailer* pMailer = CreateMailer();
-    if (!pMailer) return nullptr;
-    if (!pMailer->Logon()) {
-        delete pMailer;
-        return nullptr;
+    if (!m_pMailer) {
+        // A mailer that cannot log on is dropped: the next mail command starts again.
+        std::unique_ptr<CMailer> pMailer = CreateMailer();
+        if (!pMailer || !pMailer->Logon()) return nullptr;
+        m_pMailer = std::move(pMailer);
     }
-    m_pMailer = pMailer;
-    return m_pMailer;
+    return m_pMailer.get();
 }
 
 CPluginModule* CTessarinApp::GetPluginModule(const char* lpszPluginPath) {

@@ -7,6 +7,7 @@
 #include "CollectionTable.h"
 #include "TAESvr.h"
 #include "DocumentRecord.h"
+#include <memory>
 
 class CModuleList;
 class CPluginModule;
@@ -68,7 +69,7 @@ public:
     CModuleList* m_pModuleList = nullptr;
     CPluginModule* m_pPluginModule = nullptr;
     CStringList m_tempFiles{10};
-    CMailer* m_pMailer = nullptr;
+    std::unique_ptr<CMailer> m_pMailer;
     HMODULE m_hResourceLib = nullptr;
     CString m_strResourceLibFile;
     CAcroApp* m_pAcroApp = nullptr;
