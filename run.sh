@@ -30,6 +30,15 @@ reg "$MACHINE" /v HOMEPATH /d "$(winpath "$BUILD/bin")"
 reg "$MACHINE" /v Cache /d "$(winpath "$BUILD/cache")"
 reg "$MACHINE" /v MaxServerCollections /t REG_DWORD /d 15
 
+# The build puts the viewer plug-ins where the installation does, in the program's Plug_ins
+# folder; Tessarin's start-up copies them into the viewer's plug_ins folder but never replaces a
+# file there, so copies of an earlier build that differ from this one are removed first.
+for built in "$BUILD"/bin/Plug_ins/*.api; do
+  [ -f "$built" ] || continue
+  copy="$BUILD/bin/Viewer/plug_ins/$(basename "$built")"
+  if [ -f "$copy" ] && ! cmp -s "$built" "$copy"; then rm -f "$copy"; fi
+done
+
 # The viewer stand-in registers itself as the PDF handler and automation server; the event
 # broker is registered as the installation registers it.
 wine "$BUILD/bin/Viewer/Acrobat.exe" /register </dev/null >/dev/null 2>&1

@@ -26,6 +26,7 @@ ctest                        cmake
 xwd                          x11-apps
 import                       imagemagick
 /usr/bin/python3             python3
+cmp                          diffutils
 /usr/lib/python3/dist-packages/dbfread/__init__.py python3-dbfread
 "
 

@@ -91,3 +91,30 @@ public:
     int SetStep(int nStep) { return (int)SendMessage(PBM_SETSTEP, nStep); }
     int StepIt() { return (int)SendMessage(PBM_STEPIT); }
 };
+
+class CTreeCtrl : public CWnd {
+public:
+    HTREEITEM InsertItem(const char* lpszItem, HTREEITEM hParent = TVI_ROOT, HTREEITEM hInsertAfter = TVI_LAST) {
+        TVINSERTSTRUCTA tvis = {};
+        tvis.hParent = hParent;
+        tvis.hInsertAfter = hInsertAfter;
+        tvis.item.mask = TVIF_TEXT;
+        tvis.item.pszText = const_cast<char*>(lpszItem);
+        return (HTREEITEM)SendMessage(TVM_INSERTITEMA, 0, (LPARAM)&tvis);
+    }
+    BOOL DeleteAllItems() { return (BOOL)SendMessage(TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT); }
+    HTREEITEM GetNextItem(HTREEITEM hItem, UINT nCode) const { return (HTREEITEM)SendMessage(TVM_GETNEXTITEM, nCode, (LPARAM)hItem); }
+    HTREEITEM GetRootItem() const { return GetNextItem(nullptr, TVGN_ROOT); }
+    HTREEITEM GetChildItem(HTREEITEM hItem) const { return GetNextItem(hItem, TVGN_CHILD); }
+    HTREEITEM GetNextSiblingItem(HTREEITEM hItem) const { return GetNextItem(hItem, TVGN_NEXT); }
+    HTREEITEM GetParentItem(HTREEITEM hItem) const { return GetNextItem(hItem, TVGN_PARENT); }
+    UINT GetCount() const { return (UINT)SendMessage(TVM_GETCOUNT); }
+    DWORD_PTR GetItemData(HTREEITEM hItem) const;
+    BOOL SetItemData(HTREEITEM hItem, DWORD_PTR dwData);
+    UINT GetItemState(HTREEITEM hItem, UINT nStateMask) const;
+    BOOL SetItemState(HTREEITEM hItem, UINT nState, UINT nStateMask);
+    CString GetItemText(HTREEITEM hItem) const;
+    BOOL GetItemRect(HTREEITEM hItem, RECT* lpRect, BOOL bTextOnly) const;
+    // The item at a point of the client area; null when there is none.
+    HTREEITEM HitTest(POINT pt, UINT* pFlags = nullptr) const;
+};

@@ -245,6 +245,60 @@ BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask) {
     return (BOOL)SendMessage(LVM_SETITEMSTATE, nItem, (LPARAM)&it);
 }
 
+DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM hItem) const {
+    TVITEMA it{};
+    it.mask = TVIF_PARAM | TVIF_HANDLE;
+    it.hItem = hItem;
+    SendMessage(TVM_GETITEMA, 0, (LPARAM)&it);
+    return (DWORD_PTR)it.lParam;
+}
+
+BOOL CTreeCtrl::SetItemData(HTREEITEM hItem, DWORD_PTR dwData) {
+    TVITEMA it{};
+    it.mask = TVIF_PARAM | TVIF_HANDLE;
+    it.hItem = hItem;
+    it.lParam = (LPARAM)dwData;
+    return (BOOL)SendMessage(TVM_SETITEMA, 0, (LPARAM)&it);
+}
+
+UINT CTreeCtrl::GetItemState(HTREEITEM hItem, UINT nStateMask) const {
+    return (UINT)SendMessage(TVM_GETITEMSTATE, (WPARAM)hItem, nStateMask);
+}
+
+BOOL CTreeCtrl::SetItemState(HTREEITEM hItem, UINT nState, UINT nStateMask) {
+    TVITEMA it{};
+    it.mask = TVIF_STATE | TVIF_HANDLE;
+    it.hItem = hItem;
+    it.state = nState;
+    it.stateMask = nStateMask;
+    return (BOOL)SendMessage(TVM_SETITEMA, 0, (LPARAM)&it);
+}
+
+CString CTreeCtrl::GetItemText(HTREEITEM hItem) const {
+    char buf[1024] = {};
+    TVITEMA it{};
+    it.mask = TVIF_TEXT | TVIF_HANDLE;
+    it.hItem = hItem;
+    it.pszText = buf;
+    it.cchTextMax = sizeof buf;
+    SendMessage(TVM_GETITEMA, 0, (LPARAM)&it);
+    return CString(buf);
+}
+
+BOOL CTreeCtrl::GetItemRect(HTREEITEM hItem, RECT* lpRect, BOOL bTextOnly) const {
+    if (!lpRect) return FALSE;
+    *reinterpret_cast<HTREEITEM*>(lpRect) = hItem;   // the message takes the item in the rectangle
+    return (BOOL)SendMessage(TVM_GETITEMRECT, bTextOnly, (LPARAM)lpRect);
+}
+
+HTREEITEM CTreeCtrl::HitTest(POINT pt, UINT* pFlags) const {
+    TVHITTESTINFO info{};
+    info.pt = pt;
+    HTREEITEM item = (HTREEITEM)SendMessage(TVM_HITTEST, 0, (LPARAM)&info);
+    if (pFlags) *pFlags = info.flags;
+    return item;
+}
+
 // ------------------------------------------------------------------ dialogs
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
     ON_COMMAND(IDOK, OnOK)

@@ -54,9 +54,11 @@ inline LONG CallLong(IDispatch* obj, DISPID id, const std::vector<VARIANT>& args
     return V_I4(&r.v);
 }
 
-inline std::string CallText(IDispatch* obj, DISPID id) {
+inline std::string CallText(IDispatch* obj, DISPID id, std::vector<VARIANT> args = {}) {
     Var r;
-    if (FAILED(Call(obj, id, {}, &r.v)) || V_VT(&r.v) != VT_BSTR) return "<error>";
+    HRESULT hr = Call(obj, id, args, &r.v);
+    FreeArgs(args);
+    if (FAILED(hr) || V_VT(&r.v) != VT_BSTR) return "<error>";
     std::string s;
     for (const wchar_t* p = V_BSTR(&r.v); p && *p; ++p) s += (char)*p;
     return s;

@@ -9,13 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "acroavdoc.h"
+#include "dispatchcall.h"
 #include "documentwindow.h"
 #include "fwmodule.h"
 #include "host/pluginhost.h"
 #include "opendocument.h"
 #include "pdffixture.h"
+#include "viewerauto.h"
 
 using namespace viewer;
+using namespace testdisp;
 
 namespace {
 
@@ -205,4 +209,41 @@ TEST_F(HostTest, ALibraryThatIsNoPluginIsReportedAndSkipped) {
     std::string log = Joined(session.messages);
     EXPECT_TRUE(Contains(log, "The plug-in Broken.api cannot be loaded")) << log;
     EXPECT_TRUE(Contains(log, "NoEntry.api was not loaded: it has no entry PlugInMain")) << log;
+}
+
+TEST_F(HostTest, WhatAUserDoesByAutomationReachesThePluginsAndReadsBack) {
+    Start({"ProbePlugin.api"});
+    DocumentPtr doc = Open("marked.pdf", testpdf::MakeOutlinedPdf(5, {{1, "One", 0}, {2, "One.1", 1}, {1, "Two", 3}}));
+    ASSERT_TRUE(doc);
+    IDispatch* avDoc = new AcroAVDoc(session, doc);
+    EXPECT_EQ("1\t0\t0\tOne\n2\t1\t0\tOne.1\n1\t3\t0\tTwo\n", CallText(avDoc, kAVDocGetBookmarks));
+
+    // A new bookmark under "One" (pre-order index 1), one at the top level, one refused.
+    EXPECT_TRUE(CallBool(avDoc, kAVDocAddBookmark, {Text(L"Added"), Long(4), Long(1)}));
+    EXPECT_TRUE(CallBool(avDoc, kAVDocAddBookmark, {Text(L"Top"), Long(2)}));
+    EXPECT_FALSE(CallBool(avDoc, kAVDocAddBookmark, {Text(L"Nowhere"), Long(5)}));
+    EXPECT_FALSE(CallBool(avDoc, kAVDocAddBookmark, {Text(L"Orphan"), Long(0), Long(99)}));
+    EXPECT_TRUE(CallBool(avDoc, kAVDocRenameBookmark, {Long(2), Text(L"One\tone")}));
+    EXPECT_TRUE(CallBool(avDoc, kAVDocDeleteBookmark, {Long(4)}));   // "Two"
+    EXPECT_FALSE(CallBool(avDoc, kAVDocDeleteBookmark, {Long(0)}));  // never the root
+    EXPECT_EQ("1\t0\t0\tOne\n2\t1\t0\tOne\\tone\n2\t4\t0\tAdded\n1\t2\t0\tTop\n",
+              CallText(avDoc, kAVDocGetBookmarks));
+
+    EXPECT_TRUE(CallBool(avDoc, kAVDocAddTextNote, {Long(1), Text(L"Read this\nfirst"), Text(L"Ann")}));
+    EXPECT_TRUE(CallBool(avDoc, kAVDocAddTextNote, {Long(1), Text(L"Second"), Text(L""), Long(10), Long(500), Long(30), Long(480)}));
+    EXPECT_FALSE(CallBool(avDoc, kAVDocAddTextNote, {Long(9), Text(L"No page")}));
+    EXPECT_EQ("Text\t72\t720\t90\t702\t0\tAnn\tRead this\\nfirst\nText\t10\t500\t30\t480\t0\t\tSecond\n",
+              CallText(avDoc, kAVDocGetAnnots, {Long(1)}));
+    EXPECT_EQ("", CallText(avDoc, kAVDocGetAnnots, {Long(0)}));
+    EXPECT_EQ("", CallText(avDoc, kAVDocGetAuxDataType));
+
+    std::string events = ProbeEvents();
+    EXPECT_TRUE(Contains(events, "bookmark-changed One\tone Title\n")) << events;
+    EXPECT_TRUE(Contains(events, "annot-created 1\nannot-created 1\n")) << events;
+
+    EXPECT_TRUE(CallBool(avDoc, kAVDocClose, {}));
+    EXPECT_FALSE(CallBool(avDoc, kAVDocClose, {}));
+    EXPECT_TRUE(Contains(ProbeEvents(), "will-close marked.pdf\npd-will-close 5\ndid-close\n"));
+    EXPECT_EQ("", CallText(avDoc, kAVDocGetBookmarks));
+    avDoc->Release();
 }

@@ -1,6 +1,7 @@
 #include "acroapp.h"
 
 #include "acroavdoc.h"
+#include "host/pluginhost.h"
 #include "viewerauto.h"
 
 namespace viewer {
@@ -14,6 +15,11 @@ const DispatchMember kMembers[] = {
     {L"GetActiveDoc", kAppGetActiveDoc},
     {L"GetRemovedMenuItems", kAppGetRemovedMenuItems},
     {L"GetRemovedToolButtons", kAppGetRemovedToolButtons},
+    {L"GetPlugins", kAppGetPlugins},
+    {L"GetViewerLog", kAppGetViewerLog},
+    {L"GetPrintRecords", kAppGetPrintRecords},
+    {L"ExecuteMenuItem", kAppExecuteMenuItem},
+    {L"GetMenuItems", kAppGetMenuItems},
 };
 
 std::string JoinLines(const std::vector<std::string>& names) {
@@ -61,6 +67,29 @@ HRESULT AcroApp::Call(DISPID id, const DispatchArgs& args, VARIANT& result, UINT
         return SetText(result, JoinLines(session_.removedMenuItems));
     case kAppGetRemovedToolButtons:
         return SetText(result, JoinLines(session_.removedToolButtons));
+    case kAppGetPlugins: {
+        std::string text;
+        for (const auto& p : session_.plugins) text += p.file + "\t" + p.name + "\t" + (p.initialised ? "1" : "0") + "\n";
+        return SetText(result, text);
+    }
+    case kAppGetViewerLog:
+        return SetText(result, JoinLines(session_.messages));
+    case kAppGetPrintRecords: {
+        std::string text;
+        for (const auto& r : session_.printRecords)
+            text += r.path + "\t" + std::to_string(r.firstPage) + "\t" + std::to_string(r.lastPage) + "\t" +
+                    std::to_string(r.copies) + "\n";
+        return SetText(result, text);
+    }
+    case kAppExecuteMenuItem: {
+        std::string name;
+        if (args.count() < 1) return DISP_E_BADPARAMCOUNT;
+        if (!args.Text(0, name)) { argErr = 0; return DISP_E_TYPEMISMATCH; }
+        SetBool(result, session_.host && session_.host->ExecuteItemLater(name));
+        return S_OK;
+    }
+    case kAppGetMenuItems:
+        return SetText(result, session_.host ? session_.host->MenuListing() : std::string());
     }
     return DISP_E_MEMBERNOTFOUND;
 }

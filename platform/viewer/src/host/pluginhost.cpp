@@ -444,6 +444,14 @@ bool PluginHost::CloseDocument(const DocumentPtr& doc) {
     return true;
 }
 
+void PluginHost::BookmarkChanged(const std::shared_ptr<Bookmark>& bookmark, const char* key) {
+    Notify(VpNotify_BookmarkDidChange, HandleOf<VpBookmark>(bookmark), atoms.FromString(key));
+}
+
+void PluginHost::AnnotationCreated(const std::shared_ptr<Annotation>& annotation, const std::shared_ptr<Page>& page) {
+    Notify(VpNotify_AnnotDidCreate, HandleOf<VpAnnot>(annotation), HandleOf<VpPDPage>(page));
+}
+
 int32_t PluginHost::Print(const DocumentPtr& doc, int32_t first, int32_t last) {
     if (!doc || !doc->model()) return VP_ERR_BAD_OBJECT;
     if (first < 0 || last < first || last >= doc->pageCount()) return VP_ERR_PRINT(1);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "atomtable.h"
+#include "docmodel.h"
 #include "functiontables.h"
 #include "hostobject.h"
 #include "menumodel.h"
@@ -127,6 +128,9 @@ public:
     bool RequestClose(const DocumentPtr& doc);
     // What the viewer's own close entry does: the closing notifications, the window, the model.
     bool CloseDocument(const DocumentPtr& doc);
+    // A user changed a bookmark (key: what changed, "Title") or made an annotation.
+    void BookmarkChanged(const std::shared_ptr<Bookmark>& bookmark, const char* key);
+    void AnnotationCreated(const std::shared_ptr<Annotation>& annotation, const std::shared_ptr<Page>& page);
     // Prints pages first to last (from 0) of doc into the print records; a viewer error code
     // when the range lies outside the document, else 0.
     int32_t Print(const DocumentPtr& doc, int32_t first, int32_t last);

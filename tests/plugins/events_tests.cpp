@@ -1,0 +1,235 @@
+// TAEvents32 and Tesszone32 in the viewer stand-in, with the event broker registered: a viewer
+// installation of the test's own (the program and its plug_ins folder in a temporary folder),
+// the broker's other side played by taeprobe, the viewer read back through its automation
+// server.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <ole2.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "dispatchcall.h"
+#include "pdffixture.h"
+#include "viewerauto.h"
+
+using namespace testdisp;
+
+namespace {
+
+const DWORD kWait = 20000;
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// regsvr32 on the built broker, silently; its exit code.
+DWORD RegisterBroker() {
+    CChildProcess reg;
+    if (!reg.Start("regsvr32.exe /s " + Quoted(BinFolder() + "TAESvr.dll"))) return 99;
+    DWORD code = 99;
+    return reg.WaitForExit(60000, &code) ? code : 98;
+}
+
+// Waits, pumping this apartment's messages, until cond holds.
+template <class F>
+bool WaitFor(F cond, DWORD ms = kWait) {
+    DWORD start = GetTickCount();
+    while (!cond()) {
+        if (GetTickCount() - start > ms) return false;
+        PumpFor(30);
+    }
+    return true;
+}
+
+// The bytes of a VT_UI1 array result as a string.
+std::string Bytes(IDispatch* doc) {
+    Var r;
+    if (FAILED(Call(doc, viewer::kAVDocGetAuxData, {}, &r.v)) || V_VT(&r.v) != (VT_ARRAY | VT_UI1)) return "<error>";
+    void* data = nullptr;
+    LONG upper = -1;
+    SafeArrayGetUBound(V_ARRAY(&r.v), 1, &upper);
+    std::string bytes;
+    if (upper >= 0 && SUCCEEDED(SafeArrayAccessData(V_ARRAY(&r.v), &data))) {
+        bytes.assign(static_cast<const char*>(data), static_cast<size_t>(upper) + 1);
+        SafeArrayUnaccessData(V_ARRAY(&r.v));
+    }
+    return bytes;
+}
+
+// A hidden top-level window that takes the registered message the viewer events plug-in posts.
+class AnnouncementWindow {
+public:
+    AnnouncementWindow() {
+        message_ = RegisterWindowMessageA("Tessarin Please Kill Me");
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = &AnnouncementWindow::Proc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "TessEventsTestListener";
+        RegisterClassA(&wc);
+        hwnd_ = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+        SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~AnnouncementWindow() { DestroyWindow(hwnd_); }
+    std::vector<DWORD> announced;
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+        auto* self = reinterpret_cast<AnnouncementWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+        if (self && msg == self->message_ && l == 0) self->announced.push_back(static_cast<DWORD>(w));
+        return DefWindowProcA(hwnd, msg, w, l);
+    }
+    UINT message_ = 0;
+    HWND hwnd_ = nullptr;
+};
+
+class EventsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(0u, RegisterBroker()); }
+
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+        SetEnvironmentVariableA("TESSARIN_MESSAGES_TO_STDERR", "1");
+        // No viewer of an earlier run may take the files of this one.
+        ASSERT_TRUE(WaitFor([] { return !FindWindowA(viewer::kInstanceWindowClass, nullptr); }, 10000));
+        folder = testpdf::MakeTempFolder("tess-events");
+        viewerDir = folder + "\\Viewer";
+        CreateDirectoryA(viewerDir.c_str(), nullptr);
+        CreateDirectoryA((viewerDir + "\\plug_ins").c_str(), nullptr);
+        ASSERT_TRUE(CopyFileA((BinFolder() + "Viewer\\Acrobat.exe").c_str(), (viewerDir + "\\Acrobat.exe").c_str(), FALSE));
+        for (const char* p : {"TAEvents32.api", "Tesszone32.api"})
+            ASSERT_TRUE(CopyFileA((BinFolder() + "Plug_ins\\" + p).c_str(), (viewerDir + "\\plug_ins\\" + p).c_str(), FALSE));
+        CreateDirectoryA((folder + "\\docs").c_str(), nullptr);
+        CreateDirectoryA((folder + "\\other").c_str(), nullptr);
+    }
+
+    void TearDown() override {
+        if (app) {
+            for (LONG n = CallLong(app, viewer::kAppGetNumAVDocs); n > 0; --n) {
+                IDispatch* doc = CallObject(app, viewer::kAppGetAVDoc, {Long(0)});
+                if (!doc) break;
+                CallBool(doc, viewer::kAVDocClose, {});
+                doc->Release();
+            }
+            app->Release();
+            app = nullptr;
+        }
+        if (viewerProcess && !viewerProcess->WaitForExit(15000)) viewerProcess->Kill();
+        viewerProcess.reset();
+        SetEnvironmentVariableA("TESS_VIEWER_MAX_TABLE_VERSION", nullptr);
+        testpdf::RemoveFolder(folder);
+        OleUninitialize();
+    }
+
+    std::string WriteDoc(const std::string& relative, int pages) {
+        std::string path = folder + "\\" + relative;
+        EXPECT_TRUE(testpdf::WriteFileBytes(path, testpdf::MakePdf(pages)));
+        return path;
+    }
+
+    // Starts the test's viewer on a file and takes its automation object.
+    void StartViewer(const std::string& file) {
+        viewerProcess = std::make_unique<CChildProcess>();
+        ASSERT_TRUE(viewerProcess->Start(Quoted(viewerDir + "\\Acrobat.exe") + " " + Quoted(file)));
+        const std::string title = file.substr(file.find_last_of('\\') + 1);
+        ASSERT_TRUE(WaitFor([&] { return FindWindowA(viewer::kDocumentWindowClass, title.c_str()) != nullptr; }));
+        ASSERT_EQ(S_OK, CoCreateInstance(viewer::kViewerAppClsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                         reinterpret_cast<void**>(&app)));
+    }
+
+    // Hands another file to the running viewer, as a second start does.
+    void OpenInViewer(const std::string& file) {
+        CChildProcess second;
+        ASSERT_TRUE(second.Start(Quoted(viewerDir + "\\Acrobat.exe") + " " + Quoted(file)));
+        ASSERT_TRUE(second.WaitForExit(kWait));
+    }
+
+    // The document window object of the n-th open document (from 0).
+    IDispatch* Doc(LONG n) { return CallObject(app, viewer::kAppGetAVDoc, {Long(n)}); }
+
+    // taeprobe call TessarinHiLite Refresh NAME HEX; its result line.
+    std::string Refresh(const std::string& name, const std::string& hex) {
+        CChildProcess probe;
+        EXPECT_TRUE(probe.Start(Quoted(BinFolder() + "taeprobe.exe") + " call TessarinHiLite Refresh " + Quoted(name) + " " + hex));
+        std::string line;
+        // The viewer answers the broker's call on its thread while this one waits.
+        EXPECT_TRUE(probe.WaitForExit(kWait));
+        std::vector<std::string> lines = probe.TakeLines();
+        return lines.empty() ? std::string() : lines.back();
+    }
+
+    std::string folder, viewerDir;
+    std::unique_ptr<CChildProcess> viewerProcess;
+    IDispatch* app = nullptr;
+};
+
+} // namespace
+
+TEST_F(EventsTest, TheViewerAnnouncesItselfReportsOpeningsAndTakesHitListsByFileName) {
+    AnnouncementWindow announcements;
+    CChildProcess listener;
+    ASSERT_TRUE(listener.Start(Quoted(BinFolder() + "taeprobe.exe") + " listen AcroExchangeDoc 60"));
+    std::string line;
+    ASSERT_TRUE(listener.WaitForLine(line, kWait));
+    ASSERT_EQ("ready", line);
+
+    const std::string first = WriteDoc("docs\\Guide.pdf", 3);
+    ASSERT_NO_FATAL_FAILURE(StartViewer(first));
+    EXPECT_EQ("TAEvents32.api\tTESStaevents\t1\nTesszone32.api\tTESS_ZP\t1\n", CallText(app, viewer::kAppGetPlugins));
+    EXPECT_TRUE(Contains(CallText(app, viewer::kAppGetMenuItems), "File\tTESS:InvokePrintZone\tPrint Zone...\t1\n"));
+    ASSERT_TRUE(listener.WaitForLine(line, kWait));
+    EXPECT_EQ("OnOpen " + first, line);
+    ASSERT_TRUE(WaitFor([&] { return !announcements.announced.empty(); }));
+    // The process announced is the viewer's.
+    HANDLE announced = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, announcements.announced.back());
+    ASSERT_TRUE(announced);
+    char image[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    EXPECT_TRUE(QueryFullProcessImageNameA(announced, 0, image, &size));
+    CloseHandle(announced);
+    EXPECT_EQ(0, lstrcmpiA(image, (viewerDir + "\\Acrobat.exe").c_str())) << image;
+
+    // A second document of the same file name in another folder, opened later.
+    const std::string second = WriteDoc("other\\guide.PDF", 5);
+    ASSERT_NO_FATAL_FAILURE(OpenInViewer(second));
+    ASSERT_TRUE(listener.WaitForLine(line, kWait));
+    EXPECT_EQ("OnOpen " + second, line);
+    ASSERT_EQ(2, CallLong(app, viewer::kAppGetNumAVDocs));
+    IDispatch* docA = Doc(0);
+    IDispatch* docB = Doc(1);
+    ASSERT_TRUE(docA && docB);
+
+    struct Case {
+        const char* what;
+        std::string name, hex;
+        std::string typeA, bytesA;
+    } cases[] = {
+        // The file name decides, without regard to case or folder, forward slashes too; of two
+        // documents of that name, the first the viewer enumerates takes the data.
+        {"other case and folder", "C:/SOMEWHERE/ELSE/GUIDE.pdf", "3c686974732f3e", "xml", "<hits/>"},
+        {"no such document", "C:\\docs\\Other.pdf", "41", "xml", "<hits/>"},
+        {"empty data", first, "-", "xml", "<hits/>"},
+        {"backslashes", first, "3c612f3e", "xml", "<a/>"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ("hr=0x00000000", Refresh(c.name, c.hex)) << c.what;
+        EXPECT_EQ(c.typeA, CallText(docA, viewer::kAVDocGetAuxDataType)) << c.what;
+        EXPECT_EQ(c.bytesA, Bytes(docA)) << c.what;
+        EXPECT_EQ("", CallText(docB, viewer::kAVDocGetAuxDataType)) << c.what;
+    }
+    docA->Release();
+    docB->Release();
+    listener.Kill();
+}
+
+TEST_F(EventsTest, WithoutTheNewerTablesTheEventsPluginIsNotLoaded) {
+    SetEnvironmentVariableA("TESS_VIEWER_MAX_TABLE_VERSION", "0x20003");
+    ASSERT_NO_FATAL_FAILURE(StartViewer(WriteDoc("docs\\Older.pdf", 2)));
+    SetEnvironmentVariableA("TESS_VIEWER_MAX_TABLE_VERSION", nullptr);
+    EXPECT_EQ("Tesszone32.api\tTESS_ZP\t1\n", CallText(app, viewer::kAppGetPlugins));
+    EXPECT_TRUE(Contains(CallText(app, viewer::kAppGetViewerLog),
+                         "The plug-in TAEvents32.api was not loaded: it asks for \"AcroSupport\" 0x40000"))
+        << CallText(app, viewer::kAppGetViewerLog);
+}
