@@ -103,6 +103,7 @@ void CTAEventsApp::AnnounceProcessId() {
 
 BOOL CTAEventsApp::InitInstance() {
     AnnounceProcessId();
+    fw::ComGetModule().Init(nullptr, m_hInstance);   // the sink's module: no classes to serve
     if (FAILED(OleInitialize(nullptr))) return FALSE;
     if (FAILED(CoCreateInstance(CLSID_AcroExchangeDoc, nullptr, CLSCTX_INPROC_SERVER, IID_IAcroExchangeDoc,
                                 reinterpret_cast<void**>(&m_pDocBroker))))
@@ -130,6 +131,7 @@ int CTAEventsApp::ExitInstance() {
     if (m_pSink && m_pHiLiteSource) AtlUnadvise(m_pHiLiteSource, IID_ITessarinHiLiteEvents, m_dwAdviseCookie);
     m_pHiLiteSource.Release();
     m_pSink.Release();
+    fw::ComGetModule().Term();
     return CWinApp::ExitInstance();
 }
 
