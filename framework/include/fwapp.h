@@ -109,6 +109,9 @@ public:
     void OnFileNew();
     void OnAppExit();
     void OnFilePrintSetup();
+    // Runs the print dialog with the printer chosen last (in print set-up or here) and keeps the
+    // choice; the dialog's result.
+    BOOL DoPrintDialog(PRINTDLGA* pPD);
     void OnHelp();
     void OnHelpFinder();
     void OnHelpIndex();

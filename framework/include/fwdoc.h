@@ -39,9 +39,28 @@ public:
     BOOL m_bModified = FALSE;
 };
 
+// One print job as the view's printing steps see it.
+struct CPrintInfo {
+    HDC m_hDC = nullptr;               // the printer's device context, from the print dialog
+    BOOL m_bContinuePrinting = TRUE;   // another page follows
+    UINT m_nCurPage = 1;               // the page being printed, from 1
+    RECT m_rectDraw{0, 0, 0, 0};       // the printable area of the page, in device units
+};
+
 class CView : public CWnd {
     DECLARE_DYNAMIC(CView)
 public:
+    // The print flow (command ID_FILE_PRINT or the view's own print command): the print dialog,
+    // then a document of pages while the view's printing says another page follows.
+    void OnFilePrint();
+    virtual BOOL OnPreparePrinting(CPrintInfo* pInfo) { return DoPreparePrinting(pInfo); }
+    // The print dialog; the printer's device context in pInfo->m_hDC. FALSE when cancelled.
+    BOOL DoPreparePrinting(CPrintInfo* pInfo);
+    virtual void OnBeginPrinting(HDC, CPrintInfo*) {}
+    virtual void OnPrepareDC(HDC, CPrintInfo* = nullptr) {}
+    virtual void OnPrint(HDC hDC, CPrintInfo*) { OnDraw(hDC); }
+    virtual void OnEndPrinting(HDC, CPrintInfo*) {}
+
     CDocument* GetDocument() const { return m_pDocument; }
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     virtual void OnInitialUpdate();

@@ -18,6 +18,16 @@ public:
     HGDIOBJ m_hObject = nullptr;
 };
 
+class CFont : public CGdiObject {
+public:
+    BOOL CreateFontIndirect(const LOGFONTA* lpLogFont) {
+        DeleteObject();
+        m_hObject = ::CreateFontIndirectA(lpLogFont);
+        return m_hObject != nullptr;
+    }
+    operator HFONT() const { return (HFONT)m_hObject; }
+};
+
 class CBitmap : public CGdiObject {
 public:
     // Loads the bitmap from the module that holds it (resource library first, then the program).

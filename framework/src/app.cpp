@@ -272,6 +272,15 @@ void CWinApp::OnAppExit() {
     if (m_pMainWnd) m_pMainWnd->SendMessage(WM_CLOSE);
 }
 
+BOOL CWinApp::DoPrintDialog(PRINTDLGA* pPD) {
+    pPD->hDevMode = m_hDevMode;
+    pPD->hDevNames = m_hDevNames;
+    BOOL ok = ::PrintDlgA(pPD);
+    m_hDevMode = pPD->hDevMode;
+    m_hDevNames = pPD->hDevNames;
+    return ok;
+}
+
 void CWinApp::OnFilePrintSetup() {
     PRINTDLGA pd{};
     pd.lStructSize = sizeof pd;

@@ -376,3 +376,41 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(const char* lpszPathName, BOOL bM
     InitialUpdateFrame(pFrame, pDoc, bMakeVisible);
     return pDoc;
 }
+
+// ------------------------------------------------------------------ printing
+
+BOOL CView::DoPreparePrinting(CPrintInfo* pInfo) {
+    PRINTDLGA pd{};
+    pd.lStructSize = sizeof pd;
+    pd.hwndOwner = GetTopLevelParent() ? GetTopLevelParent()->GetSafeHwnd() : nullptr;
+    pd.Flags = PD_RETURNDC | PD_NOSELECTION | PD_NOPAGENUMS;
+    CWinApp* pApp = AfxGetApp();
+    BOOL ok = pApp ? pApp->DoPrintDialog(&pd) : ::PrintDlgA(&pd);
+    if (!ok || !pd.hDC) return FALSE;
+    pInfo->m_hDC = pd.hDC;
+    return TRUE;
+}
+
+void CView::OnFilePrint() {
+    CPrintInfo info;
+    if (!OnPreparePrinting(&info) || !info.m_hDC) return;
+    HDC hDC = info.m_hDC;
+    CString title = m_pDocument ? m_pDocument->GetTitle() : CString();
+    DOCINFOA doc{};
+    doc.cbSize = sizeof doc;
+    doc.lpszDocName = title;
+    if (::StartDocA(hDC, &doc) > 0) {
+        OnBeginPrinting(hDC, &info);
+        for (info.m_nCurPage = 1;; ++info.m_nCurPage) {
+            OnPrepareDC(hDC, &info);
+            if (!info.m_bContinuePrinting) break;
+            if (::StartPage(hDC) <= 0) break;
+            info.m_rectDraw = RECT{0, 0, ::GetDeviceCaps(hDC, HORZRES), ::GetDeviceCaps(hDC, VERTRES)};
+            OnPrint(hDC, &info);
+            if (::EndPage(hDC) <= 0) break;
+        }
+        OnEndPrinting(hDC, &info);
+        ::EndDoc(hDC);
+    }
+    ::DeleteDC(hDC);
+}

@@ -306,6 +306,13 @@
 #define IDS_LABEL_PRODUCT           560   // category labels of the document information
 #define IDS_LABEL_FUNCTION          561
 #define IDS_LABEL_TYPE              562
+#define IDS_PRINT_ROW_TITLE         565   // "%d.\t%s" row number, title
+#define IDS_PRINT_ROW_NUMBER        566   // "\t%s [%s]" number, revision
+#define IDS_PRINT_DATE              567   // the date's format, "%A, %B %#d, %Y"
+#define IDS_PRINT_TITLE             5125
+#define IDS_PRINT_HEADING1          5126
+#define IDS_PRINT_HEADING2          5127
+#define IDS_PRINT_PAGE              5128  // %d page number
 #define IDS_COLLECTION_ROW_REFUSED  5056  // %s collection name
 #define IDS_NOTHING_FOUND           5059
 #define IDS_COLLECTIONS_COUNT       5060  // %d collections

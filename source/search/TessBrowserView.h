@@ -71,6 +71,13 @@ public:
     int SearchCollection(const CollectionRecord& collection, int withQuery);
     static UINT SearchWorkerThread(LPVOID pParam);
 
+    // ---- printing the result list (ResultPrinting.cpp)
+    void OnBeginPrinting(HDC hDC, CPrintInfo* pInfo) override;
+    void OnPrepareDC(HDC hDC, CPrintInfo* pInfo = nullptr) override;
+    void OnPrint(HDC hDC, CPrintInfo* pInfo) override;
+    void OnEndPrinting(HDC hDC, CPrintInfo* pInfo) override;
+    void OnUpdatePrintResults(CCmdUI* pCmdUI);
+
     // ---- result list (ResultList.cpp)
     int ParseResultPage(const char* reply, const CollectionRecord& collection, int withQuery);
     int AddResultRecord(std::unique_ptr<DocumentRecord> record, int withQuery);
@@ -128,8 +135,12 @@ public:
     CResultStatus m_status;
     std::vector<std::unique_ptr<DocumentRecord>> m_records;   // the listed documents, in insertion order
     std::vector<CollectionRecord> m_chosenCollections;         // the last collection dialog's list
+    std::unique_ptr<CFont> m_pFontNormal, m_pFontTitle;   // live from the beginning to the end of printing
     int m_bBusy = 0;
     int m_bRunning = 0;
+    int m_bContinuePrinting = 0;
+    int m_nPrintTop = 0;          // device y of the first row on each page
+    int m_nLastPrintedRow = -1;
     int m_nTotalDocuments = 0;
     BYTE m_bQueryLineMode = 0;
     // Set when a request of the running search failed (as against finding nothing).

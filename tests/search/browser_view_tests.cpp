@@ -10,6 +10,7 @@
 #include "TessBrowserView.h"
 #include "fwsocket.h"
 #include "resource.h"
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -388,6 +389,75 @@ TEST_F(BrowserViewTest, NearJoinsOnlyFullTextRows) {
     type(IDC_TERM2, "oil");
     select(connector1, 2, IDC_CONNECTOR1);
     EXPECT_EQ(CString("(<MANY>engine<NEAR/8> <MANY>oil)"), view->BuildQuery(1));
+}
+
+} // namespace
+
+namespace {
+
+// The texts one page of the result list draws, in drawing order.
+int CALLBACK collectText(HDC, HANDLETABLE*, const ENHMETARECORD* rec, int, LPARAM l) {
+    auto* texts = reinterpret_cast<std::vector<std::string>*>(l);
+    if (rec->iType == EMR_EXTTEXTOUTW) {
+        auto* r = reinterpret_cast<const EMREXTTEXTOUTW*>(rec);
+        const WCHAR* w = reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(r) + r->emrtext.offString);
+        char buf[512] = "";
+        WideCharToMultiByte(CP_ACP, 0, w, (int)r->emrtext.nChars, buf, sizeof buf - 1, nullptr, nullptr);
+        texts->push_back(buf);
+    } else if (rec->iType == EMR_EXTTEXTOUTA) {
+        auto* r = reinterpret_cast<const EMREXTTEXTOUTA*>(rec);
+        texts->push_back(std::string(reinterpret_cast<const char*>(r) + r->emrtext.offString, r->emrtext.nChars));
+    }
+    return 1;
+}
+
+std::vector<std::string> printPage(CTessBrowserView* view, CPrintInfo& info) {
+    HDC dc = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+    info.m_rectDraw = RECT{0, 0, 800, 600};
+    view->OnPrint(dc, &info);
+    HENHMETAFILE emf = CloseEnhMetaFile(dc);
+    std::vector<std::string> texts;
+    EnumEnhMetaFile(nullptr, emf, collectText, &texts, nullptr);
+    DeleteEnhMetaFile(emf);
+    return texts;
+}
+
+TEST_F(BrowserViewTest, PrintingPutsEveryRowOnceInListOrderOverSeveralPages) {
+    library.documents = {{"manuals", 30}};
+    choose({{"manuals", 1}});
+    type(IDC_TERM1, "oil");
+    view->OnSearch();
+    ASSERT_EQ(30, view->m_listResults.GetItemCount());
+
+    HDC screen = GetDC(nullptr);
+    CPrintInfo info;
+    view->OnBeginPrinting(screen, &info);
+    std::vector<std::string> numbers, titles;
+    int pages = 0;
+    for (info.m_nCurPage = 1; info.m_nCurPage < 20; ++info.m_nCurPage) {
+        view->OnPrepareDC(screen, &info);
+        if (!info.m_bContinuePrinting) break;
+        ++pages;
+        std::vector<std::string> texts = printPage(view, info);
+        EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "Page " + std::to_string(info.m_nCurPage)));
+        EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "Tessarin Search Results"));
+        for (size_t i = 0; i + 1 < texts.size(); ++i) {
+            const std::string& t = texts[i];
+            if (!t.empty() && t.back() == '.' && isdigit((unsigned char)t[0])) {
+                numbers.push_back(t);
+                titles.push_back(texts[i + 1]);
+            }
+        }
+    }
+    view->OnEndPrinting(screen, &info);
+    ReleaseDC(nullptr, screen);
+    EXPECT_GT(pages, 1);
+    ASSERT_EQ(30u, numbers.size());
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(std::to_string(i + 1) + ".", numbers[i]);
+        EXPECT_EQ("Document " + std::to_string(i + 1), titles[i]);
+    }
+    EXPECT_EQ(nullptr, view->m_pFontNormal);
 }
 
 } // namespace
