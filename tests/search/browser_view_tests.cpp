@@ -240,11 +240,18 @@ TEST_F(BrowserViewTest, StopListsThePageInFlightAndAsksForNoMore) {
     library.pageDelayMs = 200;
     choose({{"manuals", 1}, {"notes", 1}});
     type(IDC_TERM1, "oil");
-    // Search is pressed again while the first page is awaited: it stops the search.
-    HWND hView = view->m_hWnd, hButton = GetDlgItem(hView, IDC_SEARCH);
-    library.onFirstPage = [=] { PostMessageA(hView, WM_COMMAND, MAKEWPARAM(IDC_SEARCH, BN_CLICKED), (LPARAM)hButton); };
+    // While the first page is awaited, Clear and the collection command are refused, and Search
+    // pressed again stops the search.
+    HWND hView = view->m_hWnd, hButton = GetDlgItem(hView, IDC_SEARCH), hClear = GetDlgItem(hView, IDC_CLEAR);
+    library.onFirstPage = [=] {
+        PostMessageA(hView, WM_COMMAND, MAKEWPARAM(IDC_CLEAR, BN_CLICKED), (LPARAM)hClear);
+        PostMessageA(hView, WM_COMMAND, MAKEWPARAM(ID_OPEN_COLLECTIONS, 0), 0);
+        PostMessageA(hView, WM_COMMAND, MAKEWPARAM(IDC_SEARCH, BN_CLICKED), (LPARAM)hButton);
+    };
     view->OnSearch();
     EXPECT_EQ((std::vector<std::string>{"manuals@1"}), pageStarts());
+    EXPECT_TRUE(requestsOf("5270").empty());
+    EXPECT_EQ(CString("oil"), controlText(IDC_TERM1));
     EXPECT_EQ(100, view->m_listResults.GetItemCount());
     EXPECT_EQ(CString("100 of 460 documents listed in 2 collections"), controlText(IDC_STATUS));
     EXPECT_EQ(CString("&Search"), controlText(IDC_SEARCH));
