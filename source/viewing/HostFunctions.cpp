@@ -2,6 +2,7 @@
 #include "framework.h"
 #include "resource.h"
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -11,8 +12,8 @@ namespace {
 // The blocks handed to the plug-in, in order of allocation. The plug-in may call from its
 // stream threads, so the list is used under a lock.
 std::mutex g_blockMutex;
-std::vector<char*>& blockList() {
-    static std::vector<char*> list;
+std::vector<std::unique_ptr<char[]>>& blockList() {
+    static std::vector<std::unique_ptr<char[]>> list;
     return list;
 }
 
@@ -47,35 +48,32 @@ void FillNetscapeFuncs(NPNetscapeFuncs* pFuncs) {
 }
 
 void* NP_LOADDS NPN_MemAlloc(uint32_t size) {
-    char* block = new (std::nothrow) char[size ? size : 1];
+    std::unique_ptr<char[]> block(new (std::nothrow) char[size ? size : 1]);
     if (!block) {
         showNoMemory(__LINE__);
         return nullptr;
     }
+    char* p = block.get();
     try {
         std::lock_guard<std::mutex> lock(g_blockMutex);
-        blockList().push_back(block);
+        blockList().push_back(std::move(block));
     } catch (std::bad_alloc&) {
-        delete[] block;
         showNoMemory(__LINE__);
         return nullptr;
     }
-    return block;
+    return p;
 }
 
 void NP_LOADDS NPN_MemFree(void* block) {
     if (!block) return;
     std::lock_guard<std::mutex> lock(g_blockMutex);
-    std::vector<char*>& list = blockList();
-    auto it = std::find(list.begin(), list.end(), static_cast<char*>(block));
-    if (it == list.end()) return;   // not handed out here: left alone
-    delete[] *it;
-    list.erase(it);
+    auto& list = blockList();
+    auto it = std::find_if(list.begin(), list.end(), [block](const std::unique_ptr<char[]>& b) { return b.get() == block; });
+    if (it != list.end()) list.erase(it);   // a block not handed out here is left alone
 }
 
 void ClearBlockList() {
     std::lock_guard<std::mutex> lock(g_blockMutex);
-    for (char* block : blockList()) delete[] block;
     blockList().clear();
 }
 
