@@ -14,14 +14,14 @@
 #include "dispatchcall.h"
 #include "pdffixture.h"
 #include "viewerauto.h"
+#include "viewerinstall.h"
 
 using namespace testdisp;
+using testviewer::Quoted;
 
 namespace {
 
 const DWORD kWait = 20000;
-
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -33,16 +33,8 @@ DWORD RegisterBroker() {
     return reg.WaitForExit(60000, &code) ? code : 98;
 }
 
-// Waits, pumping this apartment's messages, until cond holds.
 template <class F>
-bool WaitFor(F cond, DWORD ms = kWait) {
-    DWORD start = GetTickCount();
-    while (!cond()) {
-        if (GetTickCount() - start > ms) return false;
-        PumpFor(30);
-    }
-    return true;
-}
+bool WaitFor(F cond) { return testviewer::WaitFor(cond, kWait); }
 
 // The bytes of a VT_UI1 array result as a string.
 std::string Bytes(IDispatch* doc) {
@@ -92,32 +84,15 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
         SetEnvironmentVariableA("TESSARIN_MESSAGES_TO_STDERR", "1");
-        // No viewer of an earlier run may take the files of this one.
-        ASSERT_TRUE(WaitFor([] { return !FindWindowA(viewer::kInstanceWindowClass, nullptr); }, 10000));
         folder = testpdf::MakeTempFolder("tess-events");
-        viewerDir = folder + "\\Viewer";
-        CreateDirectoryA(viewerDir.c_str(), nullptr);
-        CreateDirectoryA((viewerDir + "\\plug_ins").c_str(), nullptr);
-        ASSERT_TRUE(CopyFileA((BinFolder() + "Viewer\\Acrobat.exe").c_str(), (viewerDir + "\\Acrobat.exe").c_str(), FALSE));
-        for (const char* p : {"TAEvents32.api", "Tesszone32.api"})
-            ASSERT_TRUE(CopyFileA((BinFolder() + "Plug_ins\\" + p).c_str(), (viewerDir + "\\plug_ins\\" + p).c_str(), FALSE));
+        ASSERT_TRUE(program.Install(folder, {"TAEvents32.api", "Tesszone32.api"}));
         CreateDirectoryA((folder + "\\docs").c_str(), nullptr);
         CreateDirectoryA((folder + "\\other").c_str(), nullptr);
     }
 
     void TearDown() override {
-        if (app) {
-            for (LONG n = CallLong(app, viewer::kAppGetNumAVDocs); n > 0; --n) {
-                IDispatch* doc = CallObject(app, viewer::kAppGetAVDoc, {Long(0)});
-                if (!doc) break;
-                CallBool(doc, viewer::kAVDocClose, {});
-                doc->Release();
-            }
-            app->Release();
-            app = nullptr;
-        }
-        if (viewerProcess && !viewerProcess->WaitForExit(15000)) viewerProcess->Kill();
-        viewerProcess.reset();
+        if (!program.End(15000)) program.Kill();
+        app = nullptr;
         SetEnvironmentVariableA("TESS_VIEWER_MAX_TABLE_VERSION", nullptr);
         testpdf::RemoveFolder(folder);
         OleUninitialize();
@@ -131,23 +106,15 @@ protected:
 
     // Starts the test's viewer on a file and takes its automation object.
     void StartViewer(const std::string& file) {
-        viewerProcess = std::make_unique<CChildProcess>();
-        ASSERT_TRUE(viewerProcess->Start(Quoted(viewerDir + "\\Acrobat.exe") + " " + Quoted(file)));
-        const std::string title = file.substr(file.find_last_of('\\') + 1);
-        ASSERT_TRUE(WaitFor([&] { return FindWindowA(viewer::kDocumentWindowClass, title.c_str()) != nullptr; }));
-        ASSERT_EQ(S_OK, CoCreateInstance(viewer::kViewerAppClsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                                         reinterpret_cast<void**>(&app)));
+        ASSERT_TRUE(program.Start(file, kWait));
+        app = program.App();
     }
 
     // Hands another file to the running viewer, as a second start does.
-    void OpenInViewer(const std::string& file) {
-        CChildProcess second;
-        ASSERT_TRUE(second.Start(Quoted(viewerDir + "\\Acrobat.exe") + " " + Quoted(file)));
-        ASSERT_TRUE(second.WaitForExit(kWait));
-    }
+    void OpenInViewer(const std::string& file) { ASSERT_TRUE(program.OpenAnother(file, kWait)); }
 
     // The document window object of the n-th open document (from 0).
-    IDispatch* Doc(LONG n) { return CallObject(app, viewer::kAppGetAVDoc, {Long(n)}); }
+    IDispatch* Doc(LONG n) { return program.Doc(n); }
 
     // taeprobe call TessarinHiLite Refresh NAME HEX; its result line.
     std::string Refresh(const std::string& name, const std::string& hex) {
@@ -160,9 +127,9 @@ protected:
         return lines.empty() ? std::string() : lines.back();
     }
 
-    std::string folder, viewerDir;
-    std::unique_ptr<CChildProcess> viewerProcess;
-    IDispatch* app = nullptr;
+    std::string folder;
+    testviewer::ViewerInstallation program;
+    IDispatch* app = nullptr;   // the viewer's, while it runs
 };
 
 } // namespace
@@ -189,7 +156,7 @@ TEST_F(EventsTest, TheViewerAnnouncesItselfReportsOpeningsAndTakesHitListsByFile
     DWORD size = MAX_PATH;
     EXPECT_TRUE(QueryFullProcessImageNameA(announced, 0, image, &size));
     CloseHandle(announced);
-    EXPECT_EQ(0, lstrcmpiA(image, (viewerDir + "\\Acrobat.exe").c_str())) << image;
+    EXPECT_EQ(0, lstrcmpiA(image, (program.Folder() + "\\Acrobat.exe").c_str())) << image;
 
     // A second document of the same file name in another folder, opened later.
     const std::string second = WriteDoc("other\\guide.PDF", 5);

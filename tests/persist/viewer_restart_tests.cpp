@@ -1,0 +1,172 @@
+// Bookmarks and notes kept from one run of the viewer program to the next: the built viewer in an
+// installation of the test's own, Tessmarks32 and Tessnotes32 in its plug_ins folder, started on
+// a document, edited through its automation server as a user would, ended (or killed) and started
+// again on the same document, which is read back through automation too.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <ole2.h>
+#include <string>
+
+#include "dispatchcall.h"
+#include "pdffixture.h"
+#include "viewerauto.h"
+#include "viewerinstall.h"
+
+using namespace testdisp;
+using testviewer::ViewerInstallation;
+
+namespace {
+
+const DWORD kWait = 20000;
+const char* const kFileId = "5E11A0DE0000CAFE5E11A0DE0000CAFE";
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class ViewerRestartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+        SetEnvironmentVariableA("TESSARIN_MESSAGES_TO_STDERR", "1");
+        folder = testpdf::MakeTempFolder("tess-restart");
+        ASSERT_TRUE(program.Install(folder, {"Tessmarks32.api", "Tessnotes32.api"}));
+        document = folder + "\\Manual.pdf";
+        ASSERT_TRUE(testpdf::WriteFileBytes(
+            document, testpdf::MakeOutlinedPdf(6, {{1, "Intro", 0}, {2, "Scope", 1}, {1, "Usage", 2}}, kFileId)));
+    }
+    void TearDown() override {
+        ReleaseDoc();
+        if (!program.End(15000)) program.Kill();
+        testpdf::RemoveFolder(folder);
+        OleUninitialize();
+    }
+
+    // The viewer starts on the document, both plug-ins loaded.
+    void Start() {
+        ASSERT_TRUE(program.Start(document, kWait));
+        const std::string plugins = CallText(program.App(), viewer::kAppGetPlugins);
+        ASSERT_TRUE(Contains(plugins, "Tessmarks32.api\tTESSbookmark\t1\n") &&
+                    Contains(plugins, "Tessnotes32.api\tTESSAnnotation\t1\n"))
+            << plugins;
+        ASSERT_EQ(1, CallLong(program.App(), viewer::kAppGetNumAVDocs));
+        doc = program.Doc(0);
+        ASSERT_TRUE(doc);
+    }
+    // The user closes the document and the viewer ends.
+    void End() {
+        ReleaseDoc();
+        ASSERT_TRUE(program.End(kWait));
+    }
+    void Kill() {
+        ReleaseDoc();
+        program.Kill();
+    }
+    void ReleaseDoc() {
+        if (doc) doc->Release();
+        doc = nullptr;
+    }
+
+    std::string Log() { return CallText(program.App(), viewer::kAppGetViewerLog); }
+    std::string Bookmarks() { return CallText(doc, viewer::kAVDocGetBookmarks); }
+    bool AddBookmark(const wchar_t* title, LONG page, LONG parent) {
+        return CallBool(doc, viewer::kAVDocAddBookmark, {Text(title), Long(page), Long(parent)});
+    }
+    // The user turns to the page, as notes are made and shown on the page in view.
+    bool GoTo(LONG page) {
+        IDispatch* view = CallObject(doc, viewer::kAVDocGetAVPageView);
+        bool ok = view && CallBool(view, viewer::kPageViewGoTo, {Long(page)});
+        if (view) view->Release();
+        return ok;
+    }
+    // The notes of a page, turned to first.
+    std::string Notes(LONG page) { return GoTo(page) ? CallText(doc, viewer::kAVDocGetAnnots, {Long(page)}) : "<no page>"; }
+
+    ViewerInstallation program;   // the viewer program
+    std::string folder, document;
+    IDispatch* doc = nullptr;
+};
+
+TEST_F(ViewerRestartTest, TheBookmarkTreeAndTheNotesOfEachPageComeBackWhenTheViewerStartsAgain) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ("1\t0\t0\tIntro\n2\t1\t0\tScope\n1\t2\t0\tUsage\n", Bookmarks());
+
+    // A small tree of the user's own over the document's outline: three levels, one bookmark
+    // retitled and one deleted.
+    ASSERT_TRUE(AddBookmark(L"Setup", 3, 0));     // 4, after Usage
+    ASSERT_TRUE(AddBookmark(L"Install", 4, 4));   // 5
+    ASSERT_TRUE(AddBookmark(L"Check", 4, 5));     // 6, below Install
+    ASSERT_TRUE(AddBookmark(L"Remove", 5, 4));    // 7
+    ASSERT_TRUE(AddBookmark(L"Details", 1, 1));   // 3, the last child of Intro
+    ASSERT_TRUE(CallBool(doc, viewer::kAVDocRenameBookmark, {Long(4), Text(L"Usage and care")}));
+    ASSERT_TRUE(CallBool(doc, viewer::kAVDocDeleteBookmark, {Long(2)}));   // Scope
+    const std::string tree =
+        "1\t0\t0\tIntro\n"
+        "2\t1\t0\tDetails\n"
+        "1\t2\t0\tUsage and care\n"
+        "1\t3\t0\tSetup\n"
+        "2\t4\t0\tInstall\n"
+        "3\t4\t0\tCheck\n"
+        "2\t5\t0\tRemove\n";
+    ASSERT_EQ(tree, Bookmarks());
+
+    // Notes on two pages, one of them in two lines and one at a place of its own.
+    ASSERT_TRUE(GoTo(2));
+    ASSERT_TRUE(CallBool(doc, viewer::kAVDocAddTextNote, {Long(2), Text(L"Two lines\nof text"), Text(L"reviewer")}));
+    ASSERT_TRUE(CallBool(doc, viewer::kAVDocAddTextNote,
+                         {Long(2), Text(L"Second on page two"), Text(L"editor"), Long(300), Long(500), Long(320), Long(480)}));
+    ASSERT_TRUE(GoTo(4));
+    ASSERT_TRUE(CallBool(doc, viewer::kAVDocAddTextNote, {Long(4), Text(L"On page four"), Text(L"reviewer")}));
+    const std::string page2 =
+        "Text\t72\t720\t90\t702\t0\treviewer\tTwo lines\\nof text\n"
+        "Text\t300\t500\t320\t480\t0\teditor\tSecond on page two\n";
+    const std::string page4 = "Text\t72\t720\t90\t702\t0\treviewer\tOn page four\n";
+    ASSERT_EQ(page2, Notes(2));
+    ASSERT_EQ(page4, Notes(4));
+    EXPECT_EQ("", Log());
+    ASSERT_NO_FATAL_FAILURE(End());
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(tree, Bookmarks());
+    EXPECT_EQ(page2, Notes(2));
+    EXPECT_EQ("", Notes(3));
+    EXPECT_EQ(page4, Notes(4));
+    EXPECT_EQ("", Notes(0));
+    EXPECT_EQ("", Log());
+}
+
+TEST_F(ViewerRestartTest, AViewerKilledWithTheDocumentOpenLosesNothingStoredBefore) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(AddBookmark(L"Stored before", 4, 0));
+    ASSERT_TRUE(AddBookmark(L"Below it", 5, 4));
+    ASSERT_TRUE(GoTo(2));
+    ASSERT_TRUE(CallBool(doc, viewer::kAVDocAddTextNote, {Long(2), Text(L"Stored before"), Text(L"reviewer")}));
+    ASSERT_NO_FATAL_FAILURE(End());
+    const std::string tree =
+        "1\t0\t0\tIntro\n2\t1\t0\tScope\n1\t2\t0\tUsage\n1\t4\t0\tStored before\n2\t5\t0\tBelow it\n";
+    const std::string notes = "Text\t72\t720\t90\t702\t0\treviewer\tStored before\n";
+
+    // Opened again, all of it is back on the document, and the user goes on working; the viewer
+    // dies before the document closes.
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(tree, Bookmarks());
+    ASSERT_EQ(notes, Notes(2));
+    ASSERT_TRUE(AddBookmark(L"Never stored", 3, 0));
+    ASSERT_TRUE(CallBool(doc, viewer::kAVDocRenameBookmark, {Long(4), Text(L"Renamed, never stored")}));
+    ASSERT_TRUE(CallBool(doc, viewer::kAVDocAddTextNote, {Long(2), Text(L"Never stored"), Text(L"reviewer")}));
+    ASSERT_TRUE(GoTo(5));
+    ASSERT_NO_FATAL_FAILURE(Kill());
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(tree, Bookmarks());
+    EXPECT_EQ(notes, Notes(2));
+    EXPECT_EQ("", Log());
+
+    // The tables the dead viewer left behind take the next closing as any other.
+    ASSERT_NO_FATAL_FAILURE(End());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(tree, Bookmarks());
+    EXPECT_EQ(notes, Notes(2));
+    EXPECT_EQ("", Log());
+}
+
+} // namespace
