@@ -65,6 +65,14 @@ public:
     // The current row: the first selected row, else the focused row, else -1.
     int GetCurrentRow() const;
 
+    // ---- feedback mail (MailDocument.cpp)
+    // Mails a comment on the current row's document through the application's mailer.
+    void OnMailDocument();
+    void OnUpdateMailDocument(CCmdUI* pCmdUI);
+    // The document's name in a mail: the key's file name (after its last backslash, else its
+    // last slash, when that stands at index 2 or later), upper-cased.
+    static CString MailDocumentName(const char* lpszKey);
+
     // ---- search run (SearchRun.cpp)
     void RunSearch(int withQuery, int quiet);
     void CountCollectionDocuments();

@@ -3,6 +3,7 @@
 #include "LanguageSheet.h"
 #include "LoginDlg.h"
 #include "SearchOptionsPage.h"
+#include "TessBrowserView.h"
 #include "TessarinApp.h"
 #include "ViewerPage.h"
 #include "resource.h"
@@ -17,8 +18,8 @@ CString viewerFile(const CPreferences& prefs) {
     return slash >= 0 ? prefs.m_strHelperName.Mid(slash + 1) : prefs.m_strHelperName;
 }
 
-// The number of documents the browser view lists (0 without a browser view).
-int listedDocuments() { return 0; }
+// The browser view, when there is one.
+CTessBrowserView* browserView() { return DYNAMIC_DOWNCAST(CTessBrowserView, GetTessarinApp()->GetBrowserView()); }
 } // namespace
 
 CPreferencesDlg::CPreferencesDlg(UINT nIDCaption, CWnd* pParentWnd) : CPropertySheet(nIDCaption, pParentWnd) {}
@@ -139,7 +140,8 @@ INT_PTR CPreferencesDlg::DoModal() {
 
 UINT CPreferencesDlg::confirmation(short nOldDataSrc, const CString& strOldRootPath, const CString& strOldServerIP,
                                    const CString& strOldServerPort, const CString& strOldDocRootPath) const {
-    if (listedDocuments() == 0) return 0;
+    CTessBrowserView* pView = browserView();
+    if (!pView || pView->m_status.m_nListed == 0) return 0;
     const CPreferences& prefs = GetTessarinApp()->m_prefs;
     if (prefs.m_nDataSrc != nOldDataSrc && nOldDataSrc != -1) return IDS_CONFIRM_SOURCE_CHANGE;
     if (prefs.m_strServerIP != strOldServerIP || prefs.m_strServerPort != strOldServerPort) return IDS_CONFIRM_SERVER_CHANGE;
@@ -205,4 +207,13 @@ void CPreferencesDlg::ReloadViews(short nOldDataSrc, const CString& strOldRootPa
                   (prefs.m_nDataSrc == 0 && prefs.m_nServerDocTransferMode == 1 && prefs.m_strServerDocRootPath != strOldDocRootPath);
     if (!reload) return;
     if (pApp->m_pViewerTemplate) pApp->m_pViewerTemplate->CloseAllDocuments(FALSE);
+    // The collections of the old source mean nothing now: they are chosen again.
+    if (pApp->m_pBrowserTemplate && !pApp->m_bPrefsFromRequest) {
+        if (CTessBrowserView* pView = browserView()) {
+            pView->m_status.m_bCollectionsOpened = 0;
+            pView->ClearResults();
+            pView->OnClear();
+            pView->OnOpenCollections();
+        }
+    }
 }

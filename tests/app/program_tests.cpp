@@ -2,10 +2,13 @@
 // outside (the viewer's limit, the splash, the announced viewer process, the saved placement).
 #include <gtest/gtest.h>
 #include "FakeSearchLibrary.h"
+#include "SmtpPeer.h"
 #include "../../tools/remote-list.h"
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
+#include <prsht.h>
+#include <tlhelp32.h>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -153,7 +156,8 @@ HWND waitWindow(const Process& p, bool dialog, DWORD ms) {
 class ProgramTest : public ::testing::Test {
 protected:
     ProgramTest()
-        : m_prefs(kPrefs, {"DataSrc", "RootPath", "AutoAcroLookup", "HelperName", "Language", "ServerIP", "ServerPort"}),
+        : m_prefs(kPrefs, {"DataSrc", "RootPath", "AutoAcroLookup", "HelperName", "Language", "ServerIP", "ServerPort",
+                           "IsNear", "ServerDocTransferMode", "UserName", "AlternateAddress"}),
           m_viewerLimit(kViewerKey, {"MaxOpenDocuments"}),
           m_state(kWindowState, {"WPshowCmd", "WPrcNormalPositiontop", "WPrcNormalPositionbottom",
                                  "WPrcNormalPositionleft", "WPrcNormalPositionright"}) {}
@@ -657,6 +661,252 @@ TEST_F(ProgramTest, ServerSearchPagesStopsAndReportsAFailedRequest) {
 
     closeProgram(app);
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+}
+
+// ------------------------------------------------------------------ preferences and mail
+
+std::string readString(const char* key, const char* name) {
+    char buf[512] = "";
+    DWORD size = sizeof buf;
+    if (RegGetValueA(HKEY_CURRENT_USER, key, name, RRF_RT_REG_SZ, nullptr, buf, &size)) return "<missing>";
+    return buf;
+}
+
+void clickButton(HWND dlg, int id) { PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dlg, id)); }
+
+// Types into an edit of another process's dialog; a multi-line edit is told of it as typing does.
+void typeInto(HWND dlg, int id, const char* text) {
+    HWND edit = GetDlgItem(dlg, id);
+    SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)text);
+    if (GetWindowLongA(edit, GWL_STYLE) & ES_MULTILINE) SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, EN_CHANGE), (LPARAM)edit);
+}
+
+// The program's preferences sheet, shown by its command; the page of the given index.
+HWND openPreferences(const Process& app) {
+    PostMessageA(windowOf(app, false), WM_COMMAND, 32783, 0);
+    return waitDialogTitled(app, "Preferences", 10000);
+}
+HWND showPage(HWND sheet, int index) {
+    SendMessageA(sheet, PSM_SETCURSEL, index, 0);
+    return (HWND)SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
+}
+
+bool waitFor(const std::function<bool()>& done, DWORD ms) {
+    for (DWORD waited = 0; waited < ms; waited += 100, Sleep(100))
+        if (done()) return true;
+    return false;
+}
+
+TEST_F(ProgramTest, PreferencesShowFourPagesAndAskBeforeAChangeClearsTheListedDocuments) {
+    Process app(tessarin(), m_errors);
+    Browser b = chooseAllCollections(app);
+    ASSERT_TRUE(b.form) << app.errors();
+    ASSERT_TRUE(b.waitStatus("All 6 documents listed in 2 collections")) << b.status() << app.errors();
+    HWND sheet = openPreferences(app);
+    ASSERT_TRUE(sheet) << app.errors();
+    HWND tab = FindWindowExA(sheet, nullptr, "SysTabControl32", nullptr);
+    EXPECT_EQ(4, (int)SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0));
+    EXPECT_GE((int)SendMessageA(GetDlgItem(showPage(sheet, 3), 1002), LB_GETCOUNT, 0, 0), 1);
+
+    // Another library folder would clear the listed documents: the sheet asks first, and comes
+    // back when the answer is Cancel.
+    typeInto(showPage(sheet, 0), 1103, (m_library + " elsewhere").c_str());
+    clickButton(sheet, IDOK);
+    ASSERT_TRUE(waitFor([&] { return app.errors().find("message 5096: ") != std::string::npos; }, 10000)) << app.errors();
+    HWND again = nullptr;
+    ASSERT_TRUE(waitFor([&] { again = waitDialogTitled(app, "Preferences", 100); return again && again != sheet; }, 10000));
+    clickButton(again, IDCANCEL);
+    ASSERT_TRUE(waitFor([&] { return IsWindowEnabled(windowOf(app, false)) != FALSE; }, 10000));
+    EXPECT_EQ(m_library, readString(kPrefs, "RootPath"));
+    EXPECT_EQ(6, b.rows());
+    PostMessageA(windowOf(app, false), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+}
+
+// A language library beside the program that serves "Testlan": a copy of the English one.
+class TestlanLibrary {
+public:
+    TestlanLibrary() : m_path(buildFolder() + "bin\\TessTestlan.dll") {
+        std::string bytes = readFile(buildFolder() + "bin\\TessEnu.dll");
+        auto utf16 = [](const char* t) { std::string s; for (; *t; ++t) s += std::string(1, *t) + '\0'; return s; };
+        size_t value = bytes.find(utf16("English"), bytes.find(utf16("InternalName")));
+        if (value != std::string::npos) bytes.replace(value, 14, utf16("Testlan"));
+        writeFile(m_path, bytes);
+    }
+    ~TestlanLibrary() { DeleteFileA(m_path.c_str()); }
+private:
+    static std::string readFile(const std::string& path) {
+        std::string text;
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        char buf[65536];
+        DWORD n;
+        while (h != INVALID_HANDLE_VALUE && ReadFile(h, buf, sizeof buf, &n, nullptr) && n) text.append(buf, n);
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+        return text;
+    }
+    static void writeFile(const std::string& path, const std::string& bytes) {
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD n = 0;
+        WriteFile(h, bytes.data(), (DWORD)bytes.size(), &n, nullptr);
+        CloseHandle(h);
+    }
+    std::string m_path;
+};
+
+// The main window of a Tessarin other than the given process's, and that process's id.
+HWND otherTessarin(DWORD notPid, DWORD* pid) {
+    struct Search { DWORD notPid; HWND found; } s{notPid, nullptr};
+    EnumWindows([](HWND h, LPARAM l) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(l);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(h, &owner);
+        char cls[64], title[128];
+        GetClassNameA(h, cls, sizeof cls);
+        GetWindowTextA(h, title, sizeof title);
+        if (owner == s->notPid || !IsWindowVisible(h) || strcmp(cls, "#32770") == 0 || strncmp(title, "Tessarin", 8) != 0 ||
+            (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOOLWINDOW))
+            return TRUE;
+        s->found = h;
+        return FALSE;
+    }, reinterpret_cast<LPARAM>(&s));
+    if (s.found) GetWindowThreadProcessId(s.found, pid);
+    return s.found;
+}
+
+bool processHasModule(DWORD pid, const char* name) {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
+    if (snap == INVALID_HANDLE_VALUE) return false;
+    MODULEENTRY32 me{sizeof me};
+    bool found = false;
+    for (BOOL ok = Module32First(snap, &me); ok && !found; ok = Module32Next(snap, &me)) found = _stricmp(me.szModule, name) == 0;
+    CloseHandle(snap);
+    return found;
+}
+
+TEST_F(ProgramTest, AChangeOfLanguageRestartsTheProgramInTheNewLanguage) {
+    TestlanLibrary testlan;
+    // Real message boxes: the restart question is answered by its OK button.
+    SetEnvironmentVariableA("TESSARIN_MESSAGES_TO_STDERR", nullptr);
+    Process app(tessarin(), m_errors);
+    HWND collections = waitDialogTitled(app, "Open Collections", 20000);
+    ASSERT_TRUE(collections);
+    PostMessageA(collections, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(waitFor([&] { return IsWindowEnabled(windowOf(app, false)) != FALSE; }, 10000));
+    HWND sheet = openPreferences(app);
+    ASSERT_TRUE(sheet);
+    HWND page = showPage(sheet, 3);
+    HWND list = GetDlgItem(page, 1002);
+    ASSERT_EQ(2, (int)SendMessageA(list, LB_GETCOUNT, 0, 0));   // English, Testlan (sorted)
+    SendMessageA(list, LB_SETCURSEL, 1, 0);
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(1002, LBN_SELCHANGE), (LPARAM)list);
+    clickButton(sheet, IDOK);
+    HWND question = waitDialogTitled(app, "Tessarin", 10000);
+    ASSERT_TRUE(question);
+    PostMessageA(question, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(app.waitExit(20000));
+    EXPECT_EQ("Testlan", readString(kPrefs, "Language"));
+
+    DWORD pid = 0;
+    HWND restarted = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (restarted = otherTessarin(app.pi.dwProcessId, &pid)) != nullptr; }, 20000));
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+    EXPECT_TRUE(processHasModule(pid, "TessTestlan.dll"));
+    // The restarted program goes through its start-up as usual: cancel the collections, close.
+    HWND dlg = nullptr;
+    waitFor([&] {
+        dlg = nullptr;
+        EnumThreadWindows(GetWindowThreadProcessId(restarted, nullptr), [](HWND h, LPARAM l) -> BOOL {
+            char cls[16];
+            GetClassNameA(h, cls, sizeof cls);
+            if (strcmp(cls, "#32770") == 0 && IsWindowVisible(h)) *reinterpret_cast<HWND*>(l) = h;
+            return TRUE;
+        }, reinterpret_cast<LPARAM>(&dlg));
+        return dlg != nullptr;
+    }, 20000);
+    if (dlg) PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+    Sleep(500);
+    PostMessageA(restarted, WM_CLOSE, 0, 0);
+    bool ended = WaitForSingleObject(process, 15000) == WAIT_OBJECT_0;
+    if (!ended) TerminateProcess(process, 1);
+    CloseHandle(process);
+    EXPECT_TRUE(ended);
+}
+
+TEST_F(ProgramTest, TheNearDistanceOfThePreferencesReachesTheQueryAndACommentIsMailedThroughSmtp) {
+    FakeDocServer server;
+    FakeSearchLibrary library;
+    library.documents = {{"manuals", 3}, {"notes", 2}};
+    server.SetHandler([&](const RecordedRequest& r) { return library.Answer(r); });
+    setDword(kPrefs, "DataSrc", 0);
+    setString(kPrefs, "ServerIP", "127.0.0.1");
+    setString(kPrefs, "ServerPort", server.PortText());
+    setDword(kPrefs, "ServerDocTransferMode", 0);
+    setString(kPrefs, "IsNear", "8");
+    SmtpPeer peer;
+    MailService service(peer.Port());
+    char mapi[16];
+    GetProfileStringA("MAIL", "MAPI", "<none>", mapi, sizeof mapi);
+    WriteProfileStringA("MAIL", "MAPI", "0");
+
+    Process app(tessarin(), m_errors);
+    HWND login = waitDialogTitled(app, "Log In to the Document Server", 20000);
+    ASSERT_TRUE(login) << app.errors();
+    SetDlgItemTextA(login, 1022, "USER");
+    SetDlgItemTextA(login, 1023, "PASSWORD");
+    PostMessageA(login, WM_COMMAND, IDOK, 0);
+    Browser b = chooseAllCollections(app);
+    ASSERT_TRUE(b.form) << app.errors();
+    ASSERT_TRUE(b.waitStatus("All 5 documents listed in 2 collections")) << b.status() << app.errors();
+
+    // The search options: a near distance of 3, applied and kept.
+    HWND sheet = openPreferences(app);
+    ASSERT_TRUE(sheet) << app.errors();
+    typeInto(showPage(sheet, 1), 1022, "3");
+    clickButton(sheet, 0x3021);   // Apply
+    clickButton(sheet, IDOK);
+    // Saved once the sheet is gone.
+    ASSERT_TRUE(waitFor([&] { return readString(kPrefs, "IsNear") == "3"; }, 10000)) << app.errors();
+    HWND connector = GetDlgItem(b.form, 1043);
+    SendMessageA(connector, CB_SETCURSEL, 2, 0);   // NEAR
+    SendMessageA(b.form, WM_COMMAND, MAKEWPARAM(1043, CBN_SELCHANGE), (LPARAM)connector);
+    SendMessageA(GetDlgItem(b.form, 1023), WM_SETTEXT, 0, (LPARAM) "pump");
+    b.search("oil");
+    ASSERT_TRUE(b.waitStatus("All 5 documents listed in 2 collections")) << b.status();
+    bool nearThree = false;
+    for (const RecordedRequest& r : server.Requests()) nearThree = nearThree || r.text.find("oil<NEAR/3> <MANY>pump") != std::string::npos;
+    EXPECT_TRUE(nearThree);
+
+    // A comment on the first listed document, to an address the user types.
+    std::string title = b.cell(0, 3);
+    ASSERT_TRUE(remote_select_row(b.list(), 0, 1));
+    PostMessageA(windowOf(app, false), WM_COMMAND, 32845, 0);
+    HWND server_ = waitDialogTitled(app, "Mail Server", 10000);
+    ASSERT_TRUE(server_) << app.errors();
+    typeInto(server_, 1005, "127.0.0.1");
+    clickButton(server_, IDOK);
+    HWND form = waitDialogTitled(app, "Mail a Comment", 10000);
+    ASSERT_TRUE(form) << app.errors();
+    typeInto(form, 1000, "user@example.com");
+    typeInto(form, 1003, "Please check page 2.");
+    SendDlgItemMessageA(form, 1135, BM_SETCHECK, BST_UNCHECKED, 0);
+    SendDlgItemMessageA(form, 1137, BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageA(form, WM_COMMAND, MAKEWPARAM(1137, BN_CLICKED), (LPARAM)GetDlgItem(form, 1137));
+    typeInto(form, 1004, "dev@example.com");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(form, IDOK)));
+    clickButton(form, IDOK);
+    ASSERT_TRUE(waitFor([&] { return !peer.Messages().empty(); }, 15000)) << app.errors();
+    std::string message = peer.Messages()[0];
+    EXPECT_NE(std::string::npos, message.find("To: <dev@example.com>\r\n")) << message;
+    EXPECT_NE(std::string::npos, message.find("Subject: " + title + "\r\n")) << message;
+    EXPECT_NE(std::string::npos, message.find("\r\n\r\nTessarin user:  user@example.com\r\nCollection: manuals\r\n")) << message;
+    EXPECT_NE(std::string::npos, message.find("Comment:\r\nPlease check page 2.\r\n")) << message;
+    EXPECT_FALSE(peer.BareLineFeedSeen());
+    ASSERT_TRUE(waitFor([&] { return readString(kPrefs, "UserName") == "user@example.com"; }, 5000));
+    EXPECT_EQ("dev@example.com", readString(kPrefs, "AlternateAddress"));
+
+    PostMessageA(windowOf(app, false), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+    WriteProfileStringA("MAIL", "MAPI", strcmp(mapi, "<none>") ? mapi : nullptr);
 }
 
 } // namespace

@@ -89,7 +89,13 @@ std::string ModalDriver::Text(HWND hDlg, int nID) {
     return buf;
 }
 
-void ModalDriver::SetText(HWND hDlg, int nID, const char* text) { SetDlgItemTextA(hDlg, nID, text); }
+void ModalDriver::SetText(HWND hDlg, int nID, const char* text) {
+    HWND hEdit = GetDlgItem(hDlg, nID);
+    SetWindowTextA(hEdit, text);
+    // A multi-line edit tells its parent of typing, but not of a text set this way.
+    if (GetWindowLongA(hEdit, GWL_STYLE) & ES_MULTILINE)
+        SendMessageA(hDlg, WM_COMMAND, MAKEWPARAM(nID, EN_CHANGE), (LPARAM)hEdit);
+}
 
 void ModalDriver::Click(HWND hDlg, int nID) {
     PostMessageA(hDlg, WM_COMMAND, MAKEWPARAM(nID, BN_CLICKED), (LPARAM)GetDlgItem(hDlg, nID));
