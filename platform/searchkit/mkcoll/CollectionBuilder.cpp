@@ -92,7 +92,7 @@ bool CollectionBuilder::BuildInto(const CollectionOptions& o, const std::vector<
                                   const std::string& staging, std::string* error, unsigned* documents,
                                   unsigned long long* words)
 {
-    const std::string docs = staging + "\\docs", index = staging + "\\collect", style = index + "\\style";
+    const std::string docs = staging + "\\docs", index = staging + "\\collect";
     searchkit::IndexWriter writer(o.kit == 3 ? 0x311 : 0x240, o.title);
     for (size_t i = 0; i < o.sources.size(); ++i) {
         const std::string& source = o.sources[i];
@@ -132,18 +132,7 @@ bool CollectionBuilder::BuildInto(const CollectionOptions& o, const std::vector<
             return false;
         }
     }
-    if (!writer.Write(index, error)) return false;
-
-    // A 3.x collection holds the kit's style file; a 2.x collection has none.
-    const std::string styleFile = style + "\\vgwfsys.cfg";
-    if (o.kit == 3 &&
-        (!searchkit::MakeFolder(style) ||
-         !WriteFile(styleFile, "# collection style\r\nversion 3\r\nfields VdkVgwKey DocumentNumber DocumentRevision "
-                               "DocumentTitle DocumentType DocumentFunction ProductName NumPages EncryptOnCD "
-                               "SubmitterEMail LanguageCode VgwPath PageMap\r\n"))) {
-        *error = "cannot write " + styleFile;
-        return false;
-    }
+    if (!writer.Write(index, error)) return false;  // with the 3.x kit's style file
     if (documents) *documents = writer.Documents();
     if (words) *words = writer.Words();
     return true;
