@@ -655,9 +655,10 @@ TEST_F(KitTest, CollectionsThatAreNotWholeAreRefused)
     s_lib->CloseCollection(m_coll);   // the session searches only the collection of each case
     m_coll = nullptr;
     const bool ours3 = VDK_VERSION == 0x311;
+    const size_t sections = searchkit::kHeaderSize - searchkit::SectionCount * 16;
     auto sectionOf = [&](int section, uint64_t* offset, uint64_t* length) {
-        memcpy(offset, good.data() + 32 + section * 16, 8);
-        memcpy(length, good.data() + 32 + section * 16 + 8, 8);
+        memcpy(offset, good.data() + sections + section * 16, 8);
+        memcpy(length, good.data() + sections + section * 16 + 8, 8);
     };
     auto wiped = [&](int section) {
         uint64_t offset, length;
@@ -691,6 +692,9 @@ TEST_F(KitTest, CollectionsThatAreNotWholeAreRefused)
         {"term table wiped", wiped(searchkit::SecTerms), ours3, VdkErrDamaged},
         {"document table wiped", wiped(searchkit::SecDocs), ours3, VdkErrDamaged},
         {"key table wiped", wiped(searchkit::SecKeys), ours3, VdkErrDamaged},
+        {"field term table wiped", wiped(searchkit::SecFieldTerms), ours3, VdkErrDamaged},
+        {"document lengths wiped", wiped(searchkit::SecLengths), ours3, VdkErrDamaged},
+        {"an index of the first format", "TKINDEX1" + good.substr(8), ours3, VdkErrOldIndex},
         {"no documents", empty, ours3, VdkErrDamaged},
     };
     const std::string base = s_root + "\\collect\\whole";

@@ -393,4 +393,45 @@ TEST(MkcollTest, BuildsDocumentsIndexStyleAndCollectionList)
     EXPECT_FALSE(Exists(root.path + "\\collect\\up"));
 }
 
+// Sources given as folders and list files: a collection of any size is built in one call.
+TEST(MkcollTest, SourcesFromFoldersAndListFiles)
+{
+    TempRoot root;
+    const std::string folder = root.path + "\\src", more = root.path + "\\more";
+    for (const std::string& f : {folder, more, folder + "\\sub.txt"}) CreateDirectoryA(f.c_str(), nullptr);
+    WriteFile(folder + "\\b.txt", "\nbee\n");
+    WriteFile(folder + "\\A.TXT", "\nay\n");
+    WriteFile(folder + "\\c.txtx", "\nnot a source\n");
+    WriteFile(folder + "\\sub.txt\\d.txt", "\nbelow\n");
+    WriteFile(more + "\\e.txt", "\neee\n");
+    WriteFile(more + "\\f.txt", "\neff\n");
+    const std::string list = root.path + "\\sources.lst";
+    WriteFile(list, more + "\\e.txt\r\n\r\n" + more + "\\f.txt  \n" + folder + "\n");
+    const std::string emptyFolder = root.path + "\\empty";
+    CreateDirectoryA(emptyFolder.c_str(), nullptr);
+    const std::string base = "--kit 3 --root \"" + root.path + "\" --title T --collection ";
+    struct {
+        const char* what;
+        std::string args;
+        int exit;
+        std::set<std::string> keys;
+    } cases[] = {
+        {"a folder", "one \"" + folder + "\"", 0, {"one/docs/A.pdf", "one/docs/b.pdf"}},
+        {"a list file", "two \"@" + list + "\"", 0, {"two/docs/e.pdf", "two/docs/f.pdf", "two/docs/A.pdf", "two/docs/b.pdf"}},
+        {"a list and a file", "three \"@" + list + "\" \"" + folder + "\\sub.txt\\d.txt\"", 0,
+         {"three/docs/e.pdf", "three/docs/f.pdf", "three/docs/A.pdf", "three/docs/b.pdf", "three/docs/d.pdf"}},
+        {"a folder without sources", "four \"" + emptyFolder + "\"", 1, {}},
+        {"a list that cannot be read", "five \"@" + root.path + "\\nosuch.lst\"", 1, {}},
+        {"a name twice", "six \"" + folder + "\" \"" + folder + "\\b.txt\"", 1, {}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string output;
+        EXPECT_EQ(kittest::RunProgram("mkcoll.exe", base + c.args, &output), c.exit) << output;
+        const std::string dir = c.args.substr(0, c.args.find(' '));
+        EXPECT_EQ(IndexedKeys(root.path + "\\collect\\" + dir), c.keys);
+        if (c.exit != 0) EXPECT_NE(output.find("mkcoll: "), std::string::npos) << output;
+    }
+}
+
 }  // namespace

@@ -8,19 +8,56 @@ namespace {
 
 int RunCapture(const std::string& args, std::string* out) { return kittest::RunProgram("searchbench.exe", args, out); }
 
+// Each request kind prints its median and minimum in microseconds, then what it found.
+void ExpectFigures(const std::string& out, int documents)
+{
+    for (const char* request :
+         {"5307 document count", "5301 first page, frequent word", "5301 first page, mid-frequency word",
+          "5301 first page, rare word", "5301 first page, two words AND", "5301 first page, NEAR/8",
+          "5301 first page, phrase", "5301 first page, filter AND word", "5304 word prefix", "5305 pages with hits",
+          "5250 hit list"})
+        EXPECT_TRUE(std::regex_search(out, std::regex(std::string(request) + " +\\d+ +\\d+   "))) << request << "\n" << out;
+    EXPECT_EQ(out.find("failed"), std::string::npos) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("5307 document count +\\d+ +\\d+   " + std::to_string(documents) +
+                                                  " documents")))
+        << out;
+    EXPECT_NE(out.find("index size: "), std::string::npos);
+    EXPECT_NE(out.find("build time: "), std::string::npos);
+}
+
 TEST(SearchBenchTest, GeneratedCollectionPrintsItsFigures)
 {
     std::string out;
     ASSERT_EQ(RunCapture("--docs 60 --words 150 --runs 1", &out), 0) << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("collection: 60 documents, \\d+ words"))) << out;
-    EXPECT_NE(out.find("index size: "), std::string::npos);
-    EXPECT_NE(out.find("build time: "), std::string::npos);
-    for (const char* request : {"5307 document count", "5301 first page by score, one word",
-                                "5301 first page by score, two words AND", "5301 first page by score, phrase",
-                                "5304 word prefix", "5305 pages with hits", "5250 hit list"})
-        EXPECT_TRUE(std::regex_search(out, std::regex(std::string(request) + " +\\d+ "))) << request << "\n" << out;
-    EXPECT_EQ(out.find("failed"), std::string::npos) << out;
-    EXPECT_TRUE(std::regex_search(out, std::regex("5307 document count +\\d+ +60 documents"))) << out;
+    ExpectFigures(out, 60);
+}
+
+// The same documents as sources in a folder, built by mkcoll from the folder: the same counts.
+TEST(SearchBenchTest, SourcesFolderBuiltByMkcoll)
+{
+    const std::string root = kittest::MakeTempRoot("benchsrc");
+    std::string generated, out;
+    ASSERT_EQ(RunCapture("--docs 40 --words 120 --runs 1", &generated), 0) << generated;
+    ASSERT_EQ(RunCapture("--docs 40 --words 120 --runs 2 --sources \"" + root + "\\src\" --keep \"" + root + "\\lib\"",
+                         &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("sources: 40 documents written to "), std::string::npos) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("build time: [0-9.]+ s with mkcoll.exe from the folder"))) << out;
+    ExpectFigures(out, 40);
+    // What each request found agrees with the collection built in the benchmark's own process.
+    auto found = [](const std::string& text) {
+        std::vector<std::string> notes;
+        std::regex line("\\n  (5\\d\\d\\d [^\\n]*?) +\\d+ +\\d+   ([^\\n]*)");
+        for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it)
+            notes.push_back((*it)[1].str() + ": " + (*it)[2].str());
+        return notes;
+    };
+    EXPECT_EQ(found(out), found(generated));
+    EXPECT_EQ(found(out).size(), 11u);
+    EXPECT_TRUE(kittest::ReadBytes(root + "\\src\\doc00039.txt").find("DocumentNumber: KW-00039\n") == 0);
+    kittest::RemoveTree(root);
 }
 
 TEST(SearchBenchTest, RequestTextsThroughTheWrapper)

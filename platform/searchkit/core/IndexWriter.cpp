@@ -124,58 +124,135 @@ bool IndexWriter::AddDocument(const Fields& fields, const TextLayout& body, std:
     }
     std::stable_sort(m_scratch.begin(), m_scratch.end(),
                      [](const Occurrence& a, const Occurrence& b) { return a.term < b.term; });
-    for (size_t i = 0; i < m_scratch.size();) {
-        size_t j = i;
-        while (j < m_scratch.size() && m_scratch[j].term == m_scratch[i].term) ++j;
-        Term& t = m_terms[m_scratch[i].term];
-        ByteWriter pw(t.postings);
-        pw.Varint(t.docs == 0 ? doc : doc - t.lastDoc);
-        pw.Varint(uint32_t(j - i));
-        uint32_t prev = 0;
-        for (size_t k = i; k < j; ++k) {
-            const Occurrence& o = m_scratch[k];
-            pw.Varint(((o.position - prev) << 1) | (o.variant ? 1u : 0u));
-            if (o.variant) pw.Varint(o.variant);
-            prev = o.position;
-        }
-        t.lastDoc = doc;
-        t.docs++;
-        t.occurrences += uint32_t(j - i);
-        i = j;
-    }
+    AddPostings(m_terms, doc, m_scratch);
+    AddFieldTerms(doc, fields, ids);
     m_words += body.words.size();
     return true;
 }
 
-std::vector<uint8_t> IndexWriter::BuildImage() const
+void IndexWriter::AddPostings(std::vector<Term>& terms, uint32_t doc, const std::vector<Occurrence>& occurrences)
 {
-    std::vector<uint32_t> order(m_terms.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](uint32_t a, uint32_t b) { return m_terms[a].word < m_terms[b].word; });
+    for (size_t i = 0; i < occurrences.size();) {
+        size_t j = i;
+        while (j < occurrences.size() && occurrences[j].term == occurrences[i].term) ++j;
+        Term& t = terms[occurrences[i].term];
+        const size_t positionsBefore = t.positions.size();
+        ByteWriter pw(t.positions);
+        uint32_t prev = 0;
+        for (size_t k = i; k < j; ++k) {
+            const Occurrence& o = occurrences[k];
+            pw.Varint(((o.position - prev) << 1) | (o.variant ? 1u : 0u));
+            if (o.variant) pw.Varint(o.variant);
+            prev = o.position;
+        }
+        ByteWriter dw(t.docData);
+        dw.Varint(t.docs == 0 ? doc : doc - t.lastDoc);
+        dw.Varint(uint32_t(j - i));
+        dw.Varint(uint32_t(t.positions.size() - positionsBefore));
+        t.lastDoc = doc;
+        t.docs++;
+        t.occurrences += uint32_t(j - i);
+        if (t.docs % kBlockDocs == 0) {
+            t.skips.push_back(doc);
+            t.skips.push_back(uint32_t(t.docData.size()));
+            t.skips.push_back(uint32_t(t.positions.size()));
+        }
+        i = j;
+    }
+}
 
-    std::vector<uint8_t> strings, terms, postings, docs, keys, meta;
-    ByteWriter sw(strings), tw(terms), dw(docs), kw(keys), mw(meta);
+uint32_t IndexWriter::FieldTermOf(std::vector<Term>& terms, TermIds& ids, const std::string& key)
+{
+    auto it = ids.find(key);
+    if (it != ids.end()) return it->second;
+    const uint32_t id = uint32_t(terms.size());
+    terms.emplace_back();
+    terms.back().word = key;
+    ids.emplace(key, id);
+    return id;
+}
+
+// The words of each text field's value are terms of their own, so that a field condition reads
+// postings instead of every document's fields. As a document's field reads its last value,
+// only that one is indexed.
+void IndexWriter::AddFieldTerms(uint32_t doc, const Fields& fields, const std::vector<int>& ids)
+{
+    m_scratch.clear();
+    std::string key;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        bool last = true;
+        for (size_t k = i + 1; k < fields.size(); ++k) last = last && ids[k] != ids[i];
+        if (!last) continue;
+        const std::string& v = fields[i].second;
+        uint32_t position = 0;
+        for (size_t at = 0; at < v.size();) {
+            if (!IsWordChar(v[at])) { ++at; continue; }
+            key.assign(1, char(ids[i]));
+            while (at < v.size() && IsWordChar(v[at])) {
+                if (key.size() <= kMaxWordLength) key.push_back(FoldChar(v[at]));
+                ++at;
+            }
+            m_scratch.push_back({FieldTermOf(m_fieldTerms, m_fieldTermIds, key), position++, 0});
+        }
+    }
+    std::stable_sort(m_scratch.begin(), m_scratch.end(),
+                     [](const Occurrence& a, const Occurrence& b) { return a.term < b.term; });
+    AddPostings(m_fieldTerms, doc, m_scratch);
+}
+
+// Writes the entries of a term table in ascending byte order of the words, with their strings,
+// postings and positions.
+void IndexWriter::WriteTerms(const std::vector<Term>& terms, std::vector<uint8_t>& strings, std::vector<uint8_t>& table,
+                std::vector<uint8_t>& postings, std::vector<uint8_t>& positions)
+{
+    std::vector<uint32_t> order(terms.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return terms[a].word < terms[b].word; });
+    ByteWriter sw(strings), tw(table), pw(postings);
     for (uint32_t id : order) {
-        const Term& t = m_terms[id];
-        uint32_t wordOffset = uint32_t(strings.size());
+        const Term& t = terms[id];
+        const uint32_t wordOffset = uint32_t(strings.size());
         sw.Bytes(t.word);
-        uint32_t variantsOffset = uint32_t(strings.size());
+        strings.push_back(0);
+        const uint32_t variantsOffset = uint32_t(strings.size());
         for (const std::string& v : t.variants) {
             strings.push_back(uint8_t(v.size()));
             sw.Bytes(v);
+            strings.push_back(0);
         }
+        const uint64_t postingsOffset = postings.size();
+        if (t.docs > kBlockDocs) {
+            std::vector<uint32_t> skips = t.skips;
+            if (t.docs % kBlockDocs != 0) {  // the last block, not full
+                skips.push_back(t.lastDoc);
+                skips.push_back(uint32_t(t.docData.size()));
+                skips.push_back(uint32_t(t.positions.size()));
+            }
+            for (uint32_t v : skips) pw.U32(v);
+        }
+        postings.insert(postings.end(), t.docData.begin(), t.docData.end());
         tw.U32(wordOffset);
         tw.U16(uint16_t(t.word.size()));
         tw.U16(uint16_t(t.variants.size()));
         tw.U32(variantsOffset);
         tw.U32(t.docs);
-        tw.U64(postings.size());
-        tw.U32(uint32_t(t.postings.size()));
         tw.U32(t.occurrences);
-        postings.insert(postings.end(), t.postings.begin(), t.postings.end());
+        tw.U64(postingsOffset);
+        tw.U32(uint32_t(postings.size() - postingsOffset));
+        tw.U64(positions.size());
+        tw.U32(uint32_t(t.positions.size()));
+        positions.insert(positions.end(), t.positions.begin(), t.positions.end());
     }
+}
+
+std::vector<uint8_t> IndexWriter::BuildImage() const
+{
+    std::vector<uint8_t> strings, terms, fieldTerms, postings, positions, lengths, docs, keys, meta;
+    WriteTerms(m_terms, strings, terms, postings, positions);
+    WriteTerms(m_fieldTerms, strings, fieldTerms, postings, positions);
+    ByteWriter lw(lengths), dw(docs), kw(keys), mw(meta);
     for (const Doc& d : m_docs) {
+        lw.U32(d.words);
         dw.U64(d.fieldsOffset); dw.U32(d.fieldsLength); dw.U32(d.words);
         dw.U64(d.structureOffset); dw.U32(d.structureLength); dw.U32(d.pages);
     }
@@ -191,8 +268,9 @@ std::vector<uint8_t> IndexWriter::BuildImage() const
         mw.Bytes(kDocumentFields[k]);
     }
 
-    const std::vector<uint8_t>* sections[SectionCount] = {&strings, &terms,   &postings, &docs,
-                                                          &m_fields, &m_structure, &keys, &meta};
+    const std::vector<uint8_t>* sections[SectionCount] = {&strings,   &terms, &fieldTerms,  &postings,
+                                                          &positions, &lengths, &docs,     &m_fields,
+                                                          &m_structure, &keys, &meta};
     std::vector<uint8_t> image;
     ByteWriter hw(image);
     hw.Bytes(std::string_view(kIndexMagic, sizeof kIndexMagic));
@@ -201,6 +279,8 @@ std::vector<uint8_t> IndexWriter::BuildImage() const
     hw.U32(uint32_t(m_docs.size()));
     hw.U32(uint32_t(m_terms.size()));
     hw.U64(m_words);
+    hw.U32(uint32_t(m_fieldTerms.size()));
+    hw.U32(0);
     uint64_t offset = kHeaderSize;
     for (const auto* s : sections) {
         hw.U64(offset);

@@ -32,10 +32,13 @@ public:
     bool Write(const std::string& folder, std::string* error);
 
 private:
+    // A term of the bodies or of the text fields, its postings as they grow.
     struct Term {
-        std::string word;                   // folded
+        std::string word;                   // folded; a field term begins with its field number
         std::vector<std::string> variants;  // other spellings
-        std::vector<uint8_t> postings;
+        std::vector<uint8_t> docData;       // per document: gap, count, bytes of positions
+        std::vector<uint8_t> positions;
+        std::vector<uint32_t> skips;        // per finished block: last document, ends of data
         uint32_t lastDoc = 0;
         uint32_t docs = 0;
         uint32_t occurrences = 0;
@@ -45,15 +48,22 @@ private:
         uint64_t structureOffset; uint32_t structureLength; uint32_t pages;
     };
     struct Occurrence { uint32_t term; uint32_t position; uint32_t variant; };
+    using TermIds = std::unordered_map<std::string, uint32_t>;
 
     uint32_t TermOf(std::string_view word, uint32_t* variant);
+    static uint32_t FieldTermOf(std::vector<Term>& terms, TermIds& ids, const std::string& key);
+    // Adds the document's occurrences (sorted by term, then position) to the terms' postings.
+    static void AddPostings(std::vector<Term>& terms, uint32_t doc, const std::vector<Occurrence>& occurrences);
+    void AddFieldTerms(uint32_t doc, const Fields& fields, const std::vector<int>& ids);
+    static void WriteTerms(const std::vector<Term>& terms, std::vector<uint8_t>& strings, std::vector<uint8_t>& table,
+                           std::vector<uint8_t>& postings, std::vector<uint8_t>& positions);
     std::vector<uint8_t> BuildImage() const;
     bool WriteStyleFile(const std::string& folder, std::string* error) const;
 
     uint32_t m_kitVersion;
     std::string m_title;
-    std::vector<Term> m_terms;
-    std::unordered_map<std::string, uint32_t> m_termIds;
+    std::vector<Term> m_terms, m_fieldTerms;
+    TermIds m_termIds, m_fieldTermIds;
     std::vector<Doc> m_docs;
     std::vector<uint8_t> m_fields, m_structure;
     std::vector<std::pair<std::string, uint32_t>> m_keys;

@@ -1,6 +1,7 @@
 #include "QueryEvaluator.h"
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include "TextLayout.h"
 #include "WordPattern.h"
 
@@ -9,34 +10,39 @@ namespace searchkit {
 namespace {
 bool ByPosition(const Hit& a, const Hit& b) { return a.position < b.position; }
 
-// Whether a document is in a sorted list; asked for ascending documents.
-class DocFilter {
-public:
-    explicit DocFilter(const std::vector<uint32_t>* only) : m_only(only) {}
-    bool operator()(uint32_t doc)
-    {
-        if (!m_only) return true;
-        while (m_at < m_only->size() && (*m_only)[m_at] < doc) ++m_at;
-        return m_at < m_only->size() && (*m_only)[m_at] == doc;
-    }
-
-private:
-    const std::vector<uint32_t>* m_only;
-    size_t m_at = 0;
-};
-
-// Calls f(doc) for every document of the list, or of the collection when there is no list.
+// Calls f(doc) for every document of the set, or of the collection when there is no set.
 template <class F>
-bool ForEachDoc(const std::vector<uint32_t>* only, uint32_t count, F f)
+bool ForEachDoc(const DocSet* only, uint32_t count, F f)
 {
     if (only) {
-        for (uint32_t d : *only)
+        for (uint32_t d : only->Docs())
             if (!f(d)) return false;
         return true;
     }
     for (uint32_t d = 0; d < count; ++d)
         if (!f(d)) return false;
     return true;
+}
+
+// Calls take() at every document of the cursor's postings that the set holds (every document
+// without a set): by jumping to each document of a set much smaller than the postings, else by
+// walking the postings.
+template <class F>
+bool Walk(PostingCursor& c, const DocSet* only, F take)
+{
+    if (!only) {
+        while (c.Next())
+            if (!take()) return false;
+    } else if (only->Size() * 8 < c.Docs()) {
+        for (uint32_t d : only->Docs()) {
+            if (!c.SkipTo(d)) break;
+            if (c.Doc() == d && !take()) return false;
+        }
+    } else {
+        while (c.Next())
+            if (only->Contains(c.Doc()) && !take()) return false;
+    }
+    return c.Ok();
 }
 
 bool SameName(std::string_view a, std::string_view b)
@@ -46,7 +52,25 @@ bool SameName(std::string_view a, std::string_view b)
         if (FoldChar(a[i]) != FoldChar(b[i])) return false;
     return true;
 }
+
+std::vector<uint32_t> DocsOf(const std::vector<DocMatch>& matches)
+{
+    std::vector<uint32_t> docs;
+    docs.reserve(matches.size());
+    for (const DocMatch& m : matches) docs.push_back(m.doc);
+    return docs;
+}
 }  // namespace
+
+bool DocSet::Contains(uint32_t doc) const
+{
+    if (m_bits.empty()) {
+        m_bits.assign(m_docCount / 8 + 1, 0);
+        for (uint32_t d : m_docs)
+            if (d < m_docCount) m_bits[d >> 3] |= uint8_t(1u << (d & 7));
+    }
+    return doc < m_docCount && ((m_bits[doc >> 3] >> (doc & 7)) & 1);
+}
 
 QueryEvaluator::QueryEvaluator(const IndexReader& index) : m_index(index)
 {
@@ -54,23 +78,26 @@ QueryEvaluator::QueryEvaluator(const IndexReader& index) : m_index(index)
     if (m_avgWords < 1) m_avgWords = 1;
 }
 
-bool QueryEvaluator::Evaluate(const QueryNode& query, std::vector<DocMatch>* found)
+bool QueryEvaluator::Evaluate(const QueryNode& query, bool hits, const std::vector<uint32_t>* only,
+                              std::vector<DocMatch>* found)
 {
+    std::unique_ptr<DocSet> set;
+    if (only) set.reset(new DocSet(*only, m_index.DocCount()));
     Result r;
-    if (!Eval(query, &r, nullptr)) return false;
+    if (!Eval(query, hits, &r, set.get())) return false;
     *found = std::move(r.docs);
     for (DocMatch& m : *found) std::vector<Span>().swap(m.spans);
     return true;
 }
 
-bool QueryEvaluator::Eval(const QueryNode& n, Result* r, const DocList* only)
+bool QueryEvaluator::Eval(const QueryNode& n, bool pos, Result* r, const DocSet* only)
 {
     switch (n.kind) {
-    case QueryNode::Words: return EvalWords(n, r, only);
+    case QueryNode::Words: return EvalWords(n, pos, r, only);
     case QueryNode::Contains: return EvalContains(n, r, only);
     case QueryNode::Matches: return EvalMatches(n, r, only);
     case QueryNode::Filter:
-        if (!Eval(*n.operands[0], r, only)) return false;
+        if (!Eval(*n.operands[0], false, r, only)) return false;
         r->positional = false;
         for (Match& m : r->docs) {
             m.score = 1.0;
@@ -78,8 +105,8 @@ bool QueryEvaluator::Eval(const QueryNode& n, Result* r, const DocList* only)
             m.spans.clear();
         }
         return true;
-    case QueryNode::Or: return EvalOr(n, r, only);
-    case QueryNode::Chain: return EvalChain(n, r, only);
+    case QueryNode::Or: return EvalOr(n, pos, r, only);
+    case QueryNode::Chain: return EvalChain(n, pos, r, only);
     }
     return false;
 }
@@ -87,12 +114,12 @@ bool QueryEvaluator::Eval(const QueryNode& n, Result* r, const DocList* only)
 // Either side: the operands' results are merged as a binary counter merges, so that a long chain
 // costs about its results times the logarithm of its length, and only that many partial results
 // are held at once.
-bool QueryEvaluator::EvalOr(const QueryNode& n, Result* r, const DocList* only)
+bool QueryEvaluator::EvalOr(const QueryNode& n, bool pos, Result* r, const DocSet* only)
 {
     std::vector<std::pair<Result, int>> pending;  // merged results with their level
     for (const auto& operand : n.operands) {
         Result x;
-        if (!Eval(*operand, &x, only)) return false;
+        if (!Eval(*operand, pos, &x, only)) return false;
         int level = 0;
         while (!pending.empty() && pending.back().second == level) {
             Result merged;
@@ -115,29 +142,55 @@ bool QueryEvaluator::EvalOr(const QueryNode& n, Result* r, const DocList* only)
     return true;
 }
 
-// The AND-like operators from left to right: each step looks only at the documents that the
-// steps before it kept. The first step starts from its cheaper side (a key match, say).
-bool QueryEvaluator::EvalChain(const QueryNode& n, Result* r, const DocList* only)
+// The AND-like operators. Each side after the first looks only at the documents found so far.
+// A chain of AND alone is evaluated from its rarest side on (the order changes nothing in the
+// result); a chain with proximity operators goes from left to right, as they apply, starting its
+// first step from the rarer side.
+bool QueryEvaluator::EvalChain(const QueryNode& n, bool pos, Result* r, const DocSet* only)
 {
-    const bool rightFirst = n.operands[1]->kind == QueryNode::Matches && n.operands[0]->kind != QueryNode::Matches;
+    const size_t count = n.operands.size();
+    bool proximity = false;
+    for (const QueryNode::Step& s : n.steps) proximity = proximity || s.op != QueryNode::And;
+    std::vector<std::pair<uint64_t, size_t>> cost(count);
+    for (size_t i = 0; i < count; ++i) {
+        cost[i].second = i;
+        if ((!proximity || i < 2) && !Estimate(*n.operands[i], &cost[i].first)) return false;
+    }
     Result acc;
-    for (size_t i = 0; i < n.operands.size(); ++i) {
-        if (i == 0 && rightFirst) continue;  // evaluated with operand 1
-        Result a, b;
-        DocList found;
+    if (!proximity) {
+        std::stable_sort(cost.begin(), cost.end());
+        for (size_t k = 0; k < count; ++k) {
+            const QueryNode& operand = *n.operands[cost[k].second];
+            if (k == 0) {
+                if (!Eval(operand, pos, &acc, only)) return false;
+                continue;
+            }
+            if (acc.docs.empty()) break;  // nothing is left for the later sides to keep
+            DocSet found(DocsOf(acc.docs), m_index.DocCount());
+            Result b, out;
+            if (!Eval(operand, pos, &b, &found)) return false;
+            Combine(acc, b, true, &out);
+            acc = std::move(out);
+        }
+        *r = std::move(acc);
+        return true;
+    }
+    const bool rightFirst = cost[1].first < cost[0].first;
+    for (size_t i = 0; i < count; ++i) {
         if (i == 0) {
-            if (!Eval(*n.operands[0], &acc, only)) return false;
+            if (!rightFirst && !Eval(*n.operands[0], true, &acc, only)) return false;
             continue;
         }
+        Result a, b;
         if (i == 1 && rightFirst) {
-            if (!Eval(*n.operands[1], &b, only)) return false;
-            for (const Match& m : b.docs) found.push_back(m.doc);
-            if (!Eval(*n.operands[0], &a, &found)) return false;
+            if (!Eval(*n.operands[1], true, &b, only)) return false;
+            DocSet found(DocsOf(b.docs), m_index.DocCount());
+            if (!Eval(*n.operands[0], true, &a, &found)) return false;
         } else {
-            if (acc.docs.empty()) break;  // nothing is left for the later steps to keep
+            if (acc.docs.empty()) break;
             a = std::move(acc);
-            for (const Match& m : a.docs) found.push_back(m.doc);
-            if (!Eval(*n.operands[i], &b, &found)) return false;
+            DocSet found(DocsOf(a.docs), m_index.DocCount());
+            if (!Eval(*n.operands[i], true, &b, &found)) return false;
         }
         acc = Result();
         if (!Apply(n.steps[i - 1], a, b, &acc)) return false;
@@ -165,135 +218,203 @@ bool QueryEvaluator::Apply(const QueryNode::Step& step, Result& a, Result& b, Re
     return true;
 }
 
-bool QueryEvaluator::ExpandPattern(const std::string& text, std::vector<uint32_t>* terms)
+bool QueryEvaluator::ExpandPattern(Table table, const std::string& text, int field, const std::vector<uint32_t>** terms)
 {
+    std::string key = std::string(1, char(table)) + std::string(1, char(field + 1)) + text;
+    auto it = m_expansions.find(key);
+    if (it != m_expansions.end()) {
+        *terms = &it->second;
+        return true;
+    }
+    std::vector<uint32_t> found;
     WordPattern p(text);
+    const std::string prefix = (field >= 0 ? std::string(1, char(field)) : std::string()) + std::string(p.Prefix());
+    const size_t skip = field >= 0 ? 1 : 0;
     uint32_t at = 0;
-    if (!m_index.LowerBound(p.Prefix(), &at)) return false;
-    for (; at < m_index.TermCount(); ++at) {
+    if (!m_index.LowerBound(table, prefix, &at)) return false;
+    for (; at < m_index.TermCount(table); ++at) {
         TermInfo t;
-        if (!m_index.Term(at, &t)) return false;
-        if (t.word.substr(0, p.Prefix().size()) != p.Prefix()) break;
-        if (p.Matches(t.word)) terms->push_back(at);
+        if (!m_index.Term(table, at, &t)) return false;
+        if (t.word.substr(0, prefix.size()) != prefix) break;
+        if (p.Matches(t.word.substr(skip))) found.push_back(at);
         if (p.IsExact()) break;
     }
+    *terms = &m_expansions.emplace(std::move(key), std::move(found)).first->second;
     return true;
 }
 
-bool QueryEvaluator::EvalWord(const std::string& pattern, Result* r, const DocList* only, uint32_t* docs)
+bool QueryEvaluator::EvalWord(Table table, const std::string& pattern, int field, bool pos, Result* r,
+                              const DocSet* only, uint32_t* docs)
 {
     r->positional = true;
     *docs = 0;
-    std::vector<uint32_t> terms;
-    if (!ExpandPattern(pattern, &terms)) return false;
-    if (terms.size() == 1) {
+    const std::vector<uint32_t>* terms;
+    if (!ExpandPattern(table, pattern, field, &terms)) return false;
+    // A body's positions stay below its words; a field's are not counted in the index.
+    auto limit = [&](uint32_t doc, uint32_t count, uint32_t* words) {
+        if (table != IndexReader::BodyTerms) {
+            *words = UINT32_MAX;
+            return true;
+        }
+        return m_index.DocWords(doc, words) && count <= *words;
+    };
+    if (terms->size() == 1) {
+        const uint32_t id = (*terms)[0];
         TermInfo t;
-        if (!m_index.Term(terms[0], &t)) return false;
+        if (!m_index.Term(table, id, &t)) return false;
         *docs = t.docs;
-        r->docs.reserve(only ? std::min<size_t>(only->size(), t.docs) : t.docs);
-        const uint32_t id = terms[0];
-        return m_index.ForEachPosting(
-            t, DocFilter(only),
-            [&](uint32_t doc, uint32_t count) {
-                r->docs.push_back(Match{doc, 0, {}, {}});
-                r->docs.back().hits.reserve(count);
-            },
-            [&](uint32_t, uint32_t pos, uint32_t variant) { r->docs.back().hits.push_back(Hit{pos, id, variant}); });
+        PostingCursor c(m_index, t);
+        r->docs.reserve(only ? std::min<size_t>(only->Size(), t.docs) : t.docs);
+        return Walk(c, only, [&] {
+            uint32_t words;
+            if (!limit(c.Doc(), c.Count(), &words)) return false;
+            r->docs.push_back(Match{c.Doc(), 0, c.Count(), {}, {}});
+            if (!pos) return true;
+            std::vector<Hit>& hits = r->docs.back().hits;
+            hits.reserve(c.Count());
+            return c.Positions(words, [&](uint32_t p, uint32_t v) { hits.push_back(Hit{p, id, v}); });
+        });
     }
-    // Several words fit: gather every occurrence, then bucket them by document.
+
+    // Several words fit: gather what each holds, then bucket it by document.
+    uint64_t total = 0;
+    std::vector<TermInfo> infos(terms->size());
+    for (size_t k = 0; k < terms->size(); ++k) {
+        if (!m_index.Term(table, (*terms)[k], &infos[k])) return false;
+        total += infos[k].docs;
+    }
+    *docs = uint32_t(std::min<uint64_t>(m_index.DocCount(), total));
+    if (total == 0) return true;
+    const uint32_t docCount = m_index.DocCount();
+    if (!pos) {
+        std::vector<std::pair<uint32_t, uint32_t>> counts;  // document, count
+        for (const TermInfo& t : infos) {
+            PostingCursor c(m_index, t);
+            bool ok = Walk(c, only, [&] {
+                uint32_t words;
+                if (!limit(c.Doc(), c.Count(), &words)) return false;
+                counts.emplace_back(c.Doc(), c.Count());
+                return true;
+            });
+            if (!ok) return false;
+        }
+        std::sort(counts.begin(), counts.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t i = 0; i < counts.size();) {
+            uint32_t sum = 0;
+            size_t j = i;
+            for (; j < counts.size() && counts[j].first == counts[i].first; ++j) sum += counts[j].second;
+            r->docs.push_back(Match{counts[i].first, 0, sum, {}, {}});
+            i = j;
+        }
+        return true;
+    }
     std::vector<std::pair<uint32_t, Hit>> all;
-    for (uint32_t id : terms) {
-        TermInfo t;
-        if (!m_index.Term(id, &t)) return false;
-        *docs = std::min(m_index.DocCount(), *docs + t.docs);
-        bool ok = m_index.ForEachPosting(
-            t, DocFilter(only), [](uint32_t, uint32_t) {},
-            [&](uint32_t doc, uint32_t pos, uint32_t variant) { all.push_back({doc, Hit{pos, id, variant}}); });
+    for (size_t k = 0; k < infos.size(); ++k) {
+        const uint32_t id = (*terms)[k];
+        PostingCursor c(m_index, infos[k]);
+        bool ok = Walk(c, only, [&] {
+            uint32_t words;
+            if (!limit(c.Doc(), c.Count(), &words)) return false;
+            const uint32_t doc = c.Doc();
+            return c.Positions(words, [&](uint32_t p, uint32_t v) { all.push_back({doc, Hit{p, id, v}}); });
+        });
         if (!ok) return false;
     }
     if (all.empty()) return true;
-    std::vector<uint32_t> first(m_index.DocCount() + 1, 0);
+    std::vector<uint32_t> first(size_t(docCount) + 1, 0);
     for (const auto& o : all) first[o.first + 1]++;
     for (size_t d = 1; d < first.size(); ++d) first[d] += first[d - 1];
     std::vector<Hit> sorted(all.size());
     std::vector<uint32_t> fill(first.begin(), first.end() - 1);
     for (const auto& o : all) sorted[fill[o.first]++] = o.second;
-    for (uint32_t d = 0; d < m_index.DocCount(); ++d) {
+    for (uint32_t d = 0; d < docCount; ++d) {
         if (first[d] == first[d + 1]) continue;
-        Match m{d, 0, {sorted.begin() + first[d], sorted.begin() + first[d + 1]}, {}};
+        Match m{d, 0, first[d + 1] - first[d], {sorted.begin() + first[d], sorted.begin() + first[d + 1]}, {}};
         std::sort(m.hits.begin(), m.hits.end(), ByPosition);
         r->docs.push_back(std::move(m));
     }
     return true;
 }
 
-bool QueryEvaluator::EvalWords(const QueryNode& n, Result* r, const DocList* only)
+// Words in a row: the first word at p, the second at p + 1, and so on.
+void QueryEvaluator::Rows(std::vector<Result>& parts, Result* r)
+{
+    const size_t k = parts.size();
+    std::vector<size_t> at(k, 0), ptr(k, 0);
+    r->docs.reserve(parts[0].docs.size());
+    for (Match& first : parts[0].docs) {
+        bool inAll = true;
+        for (size_t w = 1; w < k && inAll; ++w) {
+            auto& docs = parts[w].docs;
+            while (at[w] < docs.size() && docs[at[w]].doc < first.doc) ++at[w];
+            inAll = at[w] < docs.size() && docs[at[w]].doc == first.doc;
+        }
+        if (!inAll) continue;
+        Match m{first.doc, 0, 0, {}, {}};
+        std::fill(ptr.begin(), ptr.end(), 0);
+        for (const Hit& h : first.hits) {
+            bool row = true;
+            for (size_t w = 1; w < k && row; ++w) {
+                const auto& hits = parts[w].docs[at[w]].hits;
+                uint32_t want = h.position + uint32_t(w);
+                while (ptr[w] < hits.size() && hits[ptr[w]].position < want) ++ptr[w];
+                row = ptr[w] < hits.size() && hits[ptr[w]].position == want;
+            }
+            if (!row) continue;
+            m.spans.push_back(Span{h.position, h.position + uint32_t(k - 1)});
+            m.hits.push_back(h);
+            for (size_t w = 1; w < k; ++w) m.hits.push_back(parts[w].docs[at[w]].hits[ptr[w]]);
+        }
+        if (m.spans.empty()) continue;
+        std::sort(m.hits.begin(), m.hits.end(), ByPosition);
+        m.hits.erase(std::unique(m.hits.begin(), m.hits.end(),
+                                 [](const Hit& x, const Hit& y) { return x.position == y.position; }),
+                     m.hits.end());
+        m.count = uint32_t(m.spans.size());
+        r->docs.push_back(std::move(m));
+    }
+}
+
+// Scores: occurrences saturate; <MANY> also weighs rarity and the density in the document.
+double QueryEvaluator::WordsScore(bool many, uint32_t df, uint32_t count, uint32_t words) const
+{
+    const double tf = double(count);
+    if (!many) return tf / (tf + 1.0);
+    const double docs = std::max<uint32_t>(m_index.DocCount(), 1);
+    const double idf = std::log(1.0 + docs / std::max<uint32_t>(df, 1)) / std::log(1.0 + docs);
+    const double norm = 0.25 + 0.75 * std::max<uint32_t>(words, 1) / m_avgWords;
+    return (0.2 + 0.8 * idf) * tf / (tf + 1.2 * norm);
+}
+
+bool QueryEvaluator::EvalWords(const QueryNode& n, bool pos, Result* r, const DocSet* only)
 {
     r->positional = true;
     if (n.words.empty()) return true;
-    std::vector<Result> parts(n.words.size());
     uint32_t df = 0;  // documents that hold the rarest word: the rarity of the term
-    DocList narrowed;
-    for (size_t w = 0; w < n.words.size(); ++w) {
-        uint32_t docs;
-        if (!EvalWord(n.words[w], &parts[w], w == 0 ? only : &narrowed, &docs)) return false;
-        df = w == 0 ? docs : std::min(df, docs);
-        narrowed.clear();
-        for (const Match& m : parts[w].docs) narrowed.push_back(m.doc);
-    }
-
-    if (parts.size() == 1) {
-        r->docs = std::move(parts[0].docs);
+    if (n.words.size() == 1) {
+        if (!EvalWord(IndexReader::BodyTerms, n.words[0], -1, pos, r, only, &df)) return false;
     } else {
-        // Words in a row: the first word at p, the second at p + 1, and so on.
-        const size_t k = parts.size();
-        std::vector<size_t> at(k, 0), ptr(k, 0);
-        r->docs.reserve(parts[0].docs.size());
-        for (Match& first : parts[0].docs) {
-            bool inAll = true;
-            for (size_t w = 1; w < k && inAll; ++w) {
-                auto& docs = parts[w].docs;
-                while (at[w] < docs.size() && docs[at[w]].doc < first.doc) ++at[w];
-                inAll = at[w] < docs.size() && docs[at[w]].doc == first.doc;
-            }
-            if (!inAll) continue;
-            Match m{first.doc, 0, {}, {}};
-            std::fill(ptr.begin(), ptr.end(), 0);
-            for (const Hit& h : first.hits) {
-                bool row = true;
-                for (size_t w = 1; w < k && row; ++w) {
-                    const auto& hits = parts[w].docs[at[w]].hits;
-                    uint32_t want = h.position + uint32_t(w);
-                    while (ptr[w] < hits.size() && hits[ptr[w]].position < want) ++ptr[w];
-                    row = ptr[w] < hits.size() && hits[ptr[w]].position == want;
-                }
-                if (!row) continue;
-                m.spans.push_back(Span{h.position, h.position + uint32_t(k - 1)});
-                m.hits.push_back(h);
-                for (size_t w = 1; w < k; ++w) m.hits.push_back(parts[w].docs[at[w]].hits[ptr[w]]);
-            }
-            if (m.spans.empty()) continue;
-            std::sort(m.hits.begin(), m.hits.end(), ByPosition);
-            m.hits.erase(std::unique(m.hits.begin(), m.hits.end(),
-                                     [](const Hit& x, const Hit& y) { return x.position == y.position; }),
-                         m.hits.end());
-            r->docs.push_back(std::move(m));
+        std::vector<Result> parts(n.words.size());
+        std::unique_ptr<DocSet> narrowed;
+        for (size_t w = 0; w < n.words.size(); ++w) {
+            uint32_t docs;
+            if (!EvalWord(IndexReader::BodyTerms, n.words[w], -1, true, &parts[w], w == 0 ? only : narrowed.get(), &docs))
+                return false;
+            df = w == 0 ? docs : std::min(df, docs);
+            narrowed.reset(new DocSet(DocsOf(parts[w].docs), m_index.DocCount()));
         }
+        Rows(parts, r);
+        if (!pos)
+            for (Match& m : r->docs) {
+                std::vector<Hit>().swap(m.hits);
+                std::vector<Span>().swap(m.spans);
+            }
     }
-
-    // Scores: occurrences saturate; <MANY> also weighs rarity and the density in the document.
-    const double docs = std::max<uint32_t>(m_index.DocCount(), 1);
-    const double idf = std::log(1.0 + docs / std::max<uint32_t>(df, 1)) / std::log(1.0 + docs);
     for (Match& m : r->docs) {
-        double tf = double(m.spans.empty() ? m.hits.size() : m.spans.size());
-        if (n.many) {
-            uint32_t words = 1;
-            if (!m_index.DocWords(m.doc, &words)) return false;
-            double norm = 0.25 + 0.75 * std::max<uint32_t>(words, 1) / m_avgWords;
-            m.score = (0.2 + 0.8 * idf) * tf / (tf + 1.2 * norm);
-        } else {
-            m.score = tf / (tf + 1.0);
-        }
+        uint32_t words = 1;
+        if (n.many && !m_index.DocWords(m.doc, &words)) return false;
+        m.score = WordsScore(n.many, df, m.count, words);
     }
     return true;
 }
@@ -308,20 +429,41 @@ bool QueryEvaluator::FieldValue(uint32_t doc, const std::string& field, std::str
     return m_index.Field(doc, field, value, found);
 }
 
-bool QueryEvaluator::EvalContains(const QueryNode& n, Result* r, const DocList* only)
+// A field's words are terms of their own: the value's words in a row are found in their postings.
+bool QueryEvaluator::EvalContains(const QueryNode& n, Result* r, const DocSet* only)
 {
     r->positional = false;
     if (n.words.empty()) return true;
-    std::vector<WordPattern> patterns;
-    for (const std::string& w : n.words) patterns.emplace_back(w);
     if (SameName(n.field, "Exists")) {  // every document holds "1"
-        if (patterns.size() != 1 || !patterns[0].Matches("1")) return true;
-        r->docs.reserve(only ? only->size() : m_index.DocCount());
+        if (n.words.size() != 1 || !WordPattern(n.words[0]).Matches("1")) return true;
+        r->docs.reserve(only ? only->Size() : m_index.DocCount());
         return ForEachDoc(only, m_index.DocCount(), [&](uint32_t d) {
-            r->docs.push_back(Match{d, 1.0, {}, {}});
+            r->docs.push_back(Match{d, 1.0, 0, {}, {}});
             return true;
         });
     }
+    if (SameName(n.field, "PageMap")) return ScanContains(n, r, only);  // bytes, not words
+    const int field = m_index.FieldNumber(n.field);
+    if (field < 0) return true;  // no document carries it
+    std::vector<Result> parts(n.words.size());
+    std::unique_ptr<DocSet> narrowed;
+    for (size_t w = 0; w < n.words.size(); ++w) {
+        uint32_t docs;
+        if (!EvalWord(IndexReader::FieldTerms, n.words[w], field, n.words.size() > 1, &parts[w],
+                      w == 0 ? only : narrowed.get(), &docs))
+            return false;
+        if (w + 1 < n.words.size()) narrowed.reset(new DocSet(DocsOf(parts[w].docs), m_index.DocCount()));
+    }
+    Result rows;
+    if (parts.size() > 1) Rows(parts, &rows);
+    for (const Match& m : parts.size() > 1 ? rows.docs : parts[0].docs) r->docs.push_back(Match{m.doc, 1.0, 0, {}, {}});
+    return true;
+}
+
+bool QueryEvaluator::ScanContains(const QueryNode& n, Result* r, const DocSet* only)
+{
+    std::vector<WordPattern> patterns;
+    for (const std::string& w : n.words) patterns.emplace_back(w);
     std::vector<std::string> words;
     return ForEachDoc(only, m_index.DocCount(), [&](uint32_t d) {
         std::string_view v;
@@ -340,12 +482,12 @@ bool QueryEvaluator::EvalContains(const QueryNode& n, Result* r, const DocList* 
             hit = true;
             for (size_t k = 0; hit && k < patterns.size(); ++k) hit = patterns[k].Matches(words[s + k]);
         }
-        if (hit) r->docs.push_back(Match{d, 1.0, {}, {}});
+        if (hit) r->docs.push_back(Match{d, 1.0, 0, {}, {}});
         return true;
     });
 }
 
-bool QueryEvaluator::EvalMatches(const QueryNode& n, Result* r, const DocList* only)
+bool QueryEvaluator::EvalMatches(const QueryNode& n, Result* r, const DocSet* only)
 {
     r->positional = false;
     std::string folded;
@@ -354,17 +496,66 @@ bool QueryEvaluator::EvalMatches(const QueryNode& n, Result* r, const DocList* o
         uint32_t doc;
         bool found;
         if (!m_index.FindKey(folded, &doc, &found)) return false;
-        if (found && (!only || std::binary_search(only->begin(), only->end(), doc)))
-            r->docs.push_back(Match{doc, 1.0, {}, {}});
+        if (found && (!only || only->Contains(doc))) r->docs.push_back(Match{doc, 1.0, 0, {}, {}});
         return true;
     }
     return ForEachDoc(only, m_index.DocCount(), [&](uint32_t d) {
         std::string_view v;
         bool found;
         if (!FieldValue(d, n.field, &v, &found)) return false;
-        if (found && WildcardMatch(n.value, v)) r->docs.push_back(Match{d, 1.0, {}, {}});
+        if (found && WildcardMatch(n.value, v)) r->docs.push_back(Match{d, 1.0, 0, {}, {}});
         return true;
     });
+}
+
+bool QueryEvaluator::Estimate(const QueryNode& n, uint64_t* docs)
+{
+    const uint64_t all = m_index.DocCount();
+    auto words = [&](Table table, int field, const std::vector<std::string>& patterns) {
+        uint64_t least = all;
+        for (const std::string& w : patterns) {
+            const std::vector<uint32_t>* terms;
+            if (!ExpandPattern(table, w, field, &terms)) return false;
+            uint64_t sum = 0;
+            for (uint32_t id : *terms) {
+                TermInfo t;
+                if (!m_index.Term(table, id, &t)) return false;
+                sum += t.docs;
+            }
+            least = std::min(least, sum);
+        }
+        *docs = patterns.empty() ? 0 : least;
+        return true;
+    };
+    std::string literal;
+    switch (n.kind) {
+    case QueryNode::Words: return words(IndexReader::BodyTerms, -1, n.words);
+    case QueryNode::Contains: {
+        const int field = m_index.FieldNumber(n.field);
+        if (SameName(n.field, "Exists") || SameName(n.field, "PageMap") || field < 0) {
+            *docs = field < 0 && !SameName(n.field, "Exists") ? 0 : all;
+            return true;
+        }
+        return words(IndexReader::FieldTerms, field, n.words);
+    }
+    case QueryNode::Matches:
+        *docs = SameName(n.field, "VdkVgwKey") && LiteralOfPattern(n.value, &literal) ? 1 : all;
+        return true;
+    case QueryNode::Filter: return Estimate(*n.operands[0], docs);
+    case QueryNode::Or:
+    case QueryNode::Chain: {
+        const bool either = n.kind == QueryNode::Or;
+        uint64_t total = either ? 0 : all;
+        for (const auto& o : n.operands) {
+            uint64_t d;
+            if (!Estimate(*o, &d)) return false;
+            total = either ? std::min(all, total + d) : std::min(total, d);
+        }
+        *docs = total;
+        return true;
+    }
+    }
+    return false;
 }
 
 std::vector<Span> QueryEvaluator::SpansOf(const Match& m)
@@ -393,12 +584,14 @@ void QueryEvaluator::Combine(Result& a, Result& b, bool both, Result* out)
 {
     out->positional = a.positional || b.positional;
     auto merged = [](Match& x, Match& y, bool both) {
-        Match m{x.doc, both ? std::min(x.score, y.score) : 1 - (1 - x.score) * (1 - y.score), {}, {}};
+        Match m{x.doc, both ? std::min(x.score, y.score) : 1 - (1 - x.score) * (1 - y.score), 0, {}, {}};
         if (!x.spans.empty() || !y.spans.empty()) {
+            // Ordered by start, then end: the same spans whichever side was evaluated first.
             std::vector<Span> sx = SpansOf(x), sy = SpansOf(y);
             m.spans.resize(sx.size() + sy.size());
-            std::merge(sx.begin(), sx.end(), sy.begin(), sy.end(), m.spans.begin(),
-                       [](const Span& p, const Span& q) { return p.start < q.start; });
+            std::merge(sx.begin(), sx.end(), sy.begin(), sy.end(), m.spans.begin(), [](const Span& p, const Span& q) {
+                return p.start != q.start ? p.start < q.start : p.end < q.end;
+            });
         }
         m.hits = MergeHits(x.hits, y.hits);
         return m;

@@ -93,7 +93,9 @@ enum {
     VdkErrBadSort = -8,      /* the sort phrase names no field or a bad order */
     VdkErrBadHandle = -9,    /* a handle that is null, freed or of another kind */
     VdkErrNoSuchDoc = -10,   /* a result index or document identifier that does not exist */
-    VdkErrNoSuchField = -11  /* a field that the document does not hold */
+    VdkErrNoSuchField = -11, /* a field that the document does not hold */
+    VdkErrOldIndex = -12     /* the index was written by an earlier kit in a format this kit does
+                                not read: rebuild the collection with mkcoll.exe */
 };
 
 typedef struct _VdkSession* VdkSession;

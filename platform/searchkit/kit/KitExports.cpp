@@ -37,7 +37,7 @@ struct DocReadBlock : VdkDocReadResult {
 struct DocOccBlock : VdkDocOccResult {
     uint32_t tag = kTagBlock;
     std::vector<VdkHit> nodes;
-    std::vector<std::string> words;
+    std::shared_ptr<const IndexReader> index;  // the hits' words lie in its mapped file
 };
 
 template <class Public>
@@ -109,7 +109,10 @@ VdkError kitOpenCollection(VdkSession session, VdkCollection* collection, VdkCol
         if (session->slots.size() >= _VdkSession::kMaxCollections) return VdkError(VdkErrFail);
         IndexReader::OpenResult result;
         std::shared_ptr<IndexReader> index = IndexReader::Open(arg->path, &result);
-        if (!index) return VdkError(result == IndexReader::Missing ? VdkErrNoCollection : VdkErrDamaged);
+        if (!index)
+            return VdkError(result == IndexReader::Missing     ? VdkErrNoCollection
+                            : result == IndexReader::OldFormat ? VdkErrOldIndex
+                                                               : VdkErrDamaged);
         // The style file tells a 3.x collection; one whose style file and index disagree on the
         // kit version is not whole.
         const DWORD style = GetFileAttributesA((std::string(arg->path) + "\\" + kStyleFileName).c_str());
@@ -219,10 +222,12 @@ VdkError VdkSearchNthtoDocId(VdkSearch search, int32_t index, VdkDocId* docId, i
 {
     if (!docId) return VdkErrBadArgument;
     if (!Alive(search, kTagSearch)) return VdkErrBadHandle;
-    if (index < 0 || size_t(index) >= search->results.size()) return VdkErrNoSuchDoc;
-    const auto& e = search->results[size_t(index)];
-    *docId = _VdkSession::MakeDocId(e.slot, e.doc);
-    return VdkSuccess;
+    if (index < 0 || size_t(index) >= search->Count()) return VdkErrNoSuchDoc;
+    return Guarded([&] {
+        const _VdkSearch::Entry e = search->At(size_t(index));
+        *docId = _VdkSession::MakeDocId(e.slot, e.doc);
+        return VdkError(VdkSuccess);
+    });
 }
 
 VdkError kitBatchRead(VdkSession session, VdkBatchReadArg* arg, VdkBatch* batch)
@@ -241,17 +246,18 @@ VdkError kitBatchRead(VdkSession session, VdkBatchReadArg* arg, VdkBatch* batch)
         std::unique_ptr<BatchBlock> b(new BatchBlock);
         StampHeader<_VdkBatch>(b.get());
         size_t first = size_t(arg->firstRow);
-        size_t total = search->results.size();
+        size_t total = search->Count();
         size_t rows = first >= total ? 0 : std::min<size_t>(size_t(arg->rowCount), total - first);
         rows = std::min<size_t>(rows, 0x7FFF);  // the row count is 16 bits
         const size_t fields = size_t(arg->numFields);
         b->texts.resize(rows * fields);
-        for (size_t r = 0; r < rows; ++r)
+        for (size_t r = 0; r < rows; ++r) {
+            const _VdkSearch::Entry row = search->At(first + r);
             for (size_t f = 0; f < fields; ++f) {
-                VdkError e = search->FieldText(search->results[first + r], arg->fieldNames[f],
-                                               &b->texts[r * fields + f]);
+                VdkError e = search->FieldText(row, arg->fieldNames[f], &b->texts[r * fields + f]);
                 if (e != VdkSuccess) return e;
             }
+        }
         for (std::string& t : b->texts) b->pointers.push_back(&t[0]);
         b->pointers.push_back(nullptr);
         b->numRows = int16_t(rows);
@@ -309,27 +315,31 @@ VdkError kitDocOccurrences(VdkSession session, VdkDocOccArg* arg, VdkDocOccResul
     if (!RecordOk(arg)) return VdkErrBadRecord;
     VdkSearch search = arg->search;
     if (!Alive(search, kTagSearch) || search->session != session) return VdkErrBadHandle;
-    if (arg->resultIndex < 0 || size_t(arg->resultIndex) >= search->results.size()) return VdkErrNoSuchDoc;
+    if (arg->resultIndex < 0 || size_t(arg->resultIndex) >= search->Count()) return VdkErrNoSuchDoc;
     return Guarded([&] {
-        const _VdkSearch::Entry& e = search->results[size_t(arg->resultIndex)];
+        const _VdkSearch::Entry e = search->At(size_t(arg->resultIndex));
+        VdkError err;
+        const std::vector<Hit>* found = search->Hits(e, &err);
+        if (!found) return err;
+        const std::vector<Hit>& hits = *found;
         std::unique_ptr<DocOccBlock> b(new DocOccBlock);
         StampHeader<VdkDocOccResult>(b.get());
         b->docId = _VdkSession::MakeDocId(e.slot, e.doc);
         b->resultIndex = arg->resultIndex;
-        const std::vector<Hit>& hits = *e.hits;
         b->numHits = int32_t(hits.size());
         if (arg->occFlags != 0 && !hits.empty()) {
+            b->index = search->indexes[e.slot];
             b->nodes.resize(hits.size());
-            b->words.resize(hits.size());
             for (size_t i = 0; i < hits.size(); ++i) {
-                VdkError err = search->HitWord(e, hits[i], &b->words[i]);
+                std::string_view word;
+                err = search->HitWord(e, hits[i], &word);
                 if (err != VdkSuccess) return err;
                 VdkHit& n = b->nodes[i];
                 memset(&n, 0, sizeof n);
                 n.next = i + 1 < hits.size() ? &b->nodes[i + 1] : nullptr;
                 n.offset = hits[i].position;
-                n.word = b->words[i].c_str();
-                n.length = uint16_t(b->words[i].size());
+                n.word = word.data();
+                n.length = uint16_t(word.size());
             }
             b->hits = b->nodes.data();
         }

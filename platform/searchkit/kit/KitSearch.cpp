@@ -5,6 +5,7 @@
 #include <cstdio>
 #include "IndexWriter.h"
 #include "QueryParser.h"
+#include "WordPattern.h"
 
 using namespace searchkit;
 
@@ -24,38 +25,93 @@ std::string FormatScore(double score)
     return text;
 }
 
+namespace {
+// "Exists <CONTAINS> 1": every document, with score 1.
+bool IsEveryDocument(const QueryNode& n)
+{
+    return n.kind == QueryNode::Contains && Lower(n.field) == "exists" && n.words.size() == 1 &&
+           WordPattern(n.words[0]).Matches("1");
+}
+}  // namespace
+
 VdkError _VdkSearch::Run(const char* query, const char* sortSpec, int32_t maxDocs)
 {
     std::string text = query && *query ? query : "Exists <CONTAINS> 1";
-    std::unique_ptr<QueryNode> tree = QueryParser::Parse(text, nullptr);
-    if (!tree) return VdkErrBadQuery;
+    m_query = QueryParser::Parse(text, nullptr);
+    if (!m_query) return VdkErrBadQuery;
+    m_everyDocument = IsEveryDocument(*m_query);
 
     indexes.assign(session->slots.size(), nullptr);
     found.resize(session->slots.size());
-    for (VdkCollection c : session->slots) {
-        if (!c) continue;
-        indexes[c->slot] = c->index;
-        docsSearched += int32_t(c->index->DocCount());
-        QueryEvaluator evaluator(*c->index);
-        if (!evaluator.Evaluate(*tree, &found[c->slot])) return VdkErrDamaged;
-    }
+    m_firstOfSlot.assign(session->slots.size(), 0);
     size_t total = 0;
-    for (const auto& f : found) total += f.size();
-    results.reserve(total);
-    for (uint32_t slot = 0; slot < found.size(); ++slot)
-        for (const DocMatch& m : found[slot]) {
-            double score = std::floor(std::min(1.0, std::max(0.0, m.score)) * 10000 + 0.5) / 10000;
-            results.push_back(Entry{slot, m.doc, score, &m.hits});
+    for (uint32_t slot = 0; slot < session->slots.size(); ++slot) {
+        m_firstOfSlot[slot] = uint32_t(total);
+        VdkCollection c = session->slots[slot];
+        if (!c) continue;
+        indexes[slot] = c->index;
+        docsSearched += int32_t(c->index->DocCount());
+        if (m_everyDocument) {
+            total += c->index->DocCount();
+            continue;
         }
+        QueryEvaluator evaluator(*c->index);
+        if (!evaluator.Evaluate(*m_query, false, nullptr, &found[slot])) return VdkErrDamaged;
+        total += found[slot].size();
+    }
+    m_count = total;
+    if (!m_everyDocument) {
+        m_results.reserve(total);
+        for (uint32_t slot = 0; slot < found.size(); ++slot)
+            for (size_t k = 0; k < found[slot].size(); ++k) {
+                const DocMatch& m = found[slot][k];
+                double score = std::floor(std::min(1.0, std::max(0.0, m.score)) * 10000 + 0.5) / 10000;
+                m_results.push_back(Entry{slot, m.doc, score, uint32_t(k)});
+            }
+    }
     VdkError e = Sort(sortSpec);
     if (e != VdkSuccess) return e;
-    if (maxDocs > 0 && results.size() > size_t(maxDocs)) results.resize(size_t(maxDocs));
+    if (maxDocs > 0 && m_count > size_t(maxDocs)) {
+        m_count = size_t(maxDocs);
+        if (!m_results.empty()) {
+            SortUpTo(m_count);
+            m_results.resize(m_count);
+        }
+    }
 
     info.argSize = sizeof info;
     info.version = VDK_VERSION;
     info.docsSearched = docsSearched;
-    info.docsFound = int32_t(results.size());
+    info.docsFound = int32_t(m_count);
     return VdkSuccess;
+}
+
+bool _VdkSearch::Before(const Entry& a, const Entry& b) const
+{
+    if (a.score != b.score) return m_descending ? a.score > b.score : a.score < b.score;
+    return a.slot != b.slot ? a.slot < b.slot : a.doc < b.doc;
+}
+
+// Puts at least the first count results in their place; the rest stay behind them, unordered.
+void _VdkSearch::SortUpTo(size_t count)
+{
+    if (m_sorted >= count || m_sorted >= m_results.size()) return;
+    const size_t upTo = std::min(m_results.size(), std::max({count, 2 * m_sorted, size_t(128)}));
+    std::partial_sort(m_results.begin() + m_sorted, m_results.begin() + upTo, m_results.end(),
+                      [this](const Entry& a, const Entry& b) { return Before(a, b); });
+    m_sorted = upTo;
+}
+
+_VdkSearch::Entry _VdkSearch::At(size_t i)
+{
+    if (m_everyDocument && m_results.empty()) {
+        // In the order of the collections and their documents, as every score is the same.
+        const uint32_t slot =
+            uint32_t(std::upper_bound(m_firstOfSlot.begin(), m_firstOfSlot.end(), uint32_t(i)) - m_firstOfSlot.begin() - 1);
+        return Entry{slot, uint32_t(i - m_firstOfSlot[slot]), 1.0, kEveryDocument};
+    }
+    SortUpTo(i + 1);
+    return m_results[i];
 }
 
 // "Score desc" when empty; otherwise a field name and "asc" or "desc". Ties keep collection order.
@@ -82,32 +138,37 @@ VdkError _VdkSearch::Sort(const char* sortSpec)
         for (int k = 0; k + 1 < kDocumentFieldCount; ++k) known = known || field == Lower(kDocumentFields[k]);
         if (!known) return VdkErrBadSort;
     }
-    const bool desc = order == "desc";
+    m_descending = order == "desc";
+    m_byScore = field == "score";
+    if (m_byScore) return VdkSuccess;  // sorted as far as the results are read
+
+    if (m_everyDocument) {
+        m_results.reserve(m_count);
+        for (uint32_t slot = 0; slot < indexes.size(); ++slot)
+            if (indexes[slot])
+                for (uint32_t d = 0; d < indexes[slot]->DocCount(); ++d)
+                    m_results.push_back(Entry{slot, d, 1.0, kEveryDocument});
+    }
     auto byPlace = [](const Entry& a, const Entry& b) {
         return a.slot != b.slot ? a.slot < b.slot : a.doc < b.doc;
     };
-    if (field == "score") {
-        std::sort(results.begin(), results.end(), [&](const Entry& a, const Entry& b) {
-            if (a.score != b.score) return desc ? a.score > b.score : a.score < b.score;
-            return byPlace(a, b);
-        });
-        return VdkSuccess;
-    }
     std::vector<std::pair<std::string, size_t>> keys;
-    for (size_t i = 0; i < results.size(); ++i) {
+    keys.reserve(m_results.size());
+    for (size_t i = 0; i < m_results.size(); ++i) {
         std::string v;
-        VdkError e = FieldText(results[i], field, &v);
+        VdkError e = FieldText(m_results[i], field, &v);
         if (e != VdkSuccess) return e;
         keys.emplace_back(Lower(v), i);
     }
     std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-        if (a.first != b.first) return desc ? a.first > b.first : a.first < b.first;
-        return byPlace(results[a.second], results[b.second]);
+        if (a.first != b.first) return m_descending ? a.first > b.first : a.first < b.first;
+        return byPlace(m_results[a.second], m_results[b.second]);
     });
     std::vector<Entry> sorted;
-    sorted.reserve(results.size());
-    for (const auto& k : keys) sorted.push_back(results[k.second]);
-    results = std::move(sorted);
+    sorted.reserve(m_results.size());
+    for (const auto& k : keys) sorted.push_back(m_results[k.second]);
+    m_results = std::move(sorted);
+    m_sorted = m_results.size();
     return VdkSuccess;
 }
 
@@ -126,12 +187,70 @@ VdkError _VdkSearch::FieldText(const Entry& e, const std::string& field, std::st
     return VdkSuccess;
 }
 
-VdkError _VdkSearch::HitWord(const Entry& e, const Hit& h, std::string* word) const
+const std::vector<Hit>* _VdkSearch::Hits(const Entry& e, VdkError* error)
+{
+    static const std::vector<Hit> kNone;
+    *error = VdkSuccess;
+    if (e.match == kEveryDocument) return &kNone;  // a listing without words has no hits
+    if (m_hits.empty()) {
+        m_hits.resize(found.size());
+        m_hitsFound.resize(found.size());
+        for (size_t slot = 0; slot < found.size(); ++slot) {
+            m_hits[slot].resize(found[slot].size());
+            m_hitsFound[slot].assign(found[slot].size(), 0);
+        }
+    }
+    if (!m_hitsFound[e.slot][e.match]) {
+        // The first document asked about alone; at the next request, every result.
+        std::vector<uint32_t> slots, one = {e.doc};
+        if (m_anyHitsFound) {
+            for (uint32_t slot = 0; slot < found.size(); ++slot)
+                if (!found[slot].empty()) slots.push_back(slot);
+        } else {
+            slots.push_back(e.slot);
+        }
+        *error = FindHits(slots, m_anyHitsFound ? nullptr : &one);
+        m_anyHitsFound = true;
+        if (*error != VdkSuccess) return nullptr;
+    }
+    return &m_hits[e.slot][e.match];
+}
+
+// The hits of the slots' results that have none yet (of the listed documents only, with docs).
+VdkError _VdkSearch::FindHits(const std::vector<uint32_t>& slots, const std::vector<uint32_t>* docs)
+{
+    for (uint32_t slot : slots) {
+        std::vector<DocMatch>& matches = found[slot];
+        std::vector<uint32_t> wanted;
+        if (docs) {
+            wanted = *docs;
+        } else {
+            for (size_t k = 0; k < matches.size(); ++k)
+                if (!m_hitsFound[slot][k]) wanted.push_back(matches[k].doc);
+        }
+        if (wanted.empty()) continue;
+        QueryEvaluator evaluator(*indexes[slot]);
+        std::vector<DocMatch> withHits;
+        if (!evaluator.Evaluate(*m_query, true, &wanted, &withHits)) return VdkErrDamaged;
+        size_t k = 0;
+        for (DocMatch& m : withHits) {
+            while (k < matches.size() && matches[k].doc < m.doc) ++k;
+            if (k == matches.size()) break;
+            if (matches[k].doc == m.doc) m_hits[slot][k] = std::move(m.hits);
+        }
+        for (uint32_t d : wanted) {
+            auto at = std::lower_bound(matches.begin(), matches.end(), d,
+                                       [](const DocMatch& m, uint32_t doc) { return m.doc < doc; });
+            if (at != matches.end() && at->doc == d) m_hitsFound[slot][size_t(at - matches.begin())] = 1;
+        }
+    }
+    return VdkSuccess;
+}
+
+VdkError _VdkSearch::HitWord(const Entry& e, const Hit& h, std::string_view* word) const
 {
     TermInfo t;
-    std::string_view w;
     const IndexReader& index = *indexes[e.slot];
-    if (!index.Term(h.term, &t) || !index.Spelling(t, h.variant, &w)) return VdkErrDamaged;
-    word->assign(w);
+    if (!index.Term(h.term, &t) || !index.Spelling(t, h.variant, word)) return VdkErrDamaged;
     return VdkSuccess;
 }
