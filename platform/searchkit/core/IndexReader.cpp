@@ -217,6 +217,22 @@ bool IndexReader::Field(uint32_t doc, std::string_view name, std::string_view* v
     return r.Ok();
 }
 
+bool IndexReader::FieldValues(uint32_t doc, std::vector<std::string_view>* values) const
+{
+    values->assign(m_fieldNames.size(), std::string_view());
+    uint64_t fo, so;
+    uint32_t fl, words, sl;
+    if (!DocEntry(doc, &fo, &fl, &words, &so, &sl)) return false;
+    ByteReader r = SectionReader(SecFields, fo, fl);
+    while (r.Ok() && !r.AtEnd()) {
+        uint32_t id, len;
+        std::string_view v;
+        if (!r.Varint(&id) || !r.Varint(&len) || !r.Bytes(len, &v) || id >= m_fieldNames.size()) return false;
+        (*values)[id] = v;  // the last value of a field counts, as for Field
+    }
+    return r.Ok();
+}
+
 bool IndexReader::Structure(uint32_t doc, std::vector<uint32_t>* sentences,
                             std::vector<uint32_t>* paragraphs) const
 {

@@ -58,6 +58,8 @@ public:
     bool DocWords(uint32_t doc, uint32_t* words) const;
     // *found is false when the document does not carry the field.
     bool Field(uint32_t doc, std::string_view name, std::string_view* value, bool* found) const;
+    // Every field of the document by its number ("" where it has none).
+    bool FieldValues(uint32_t doc, std::vector<std::string_view>* values) const;
     bool Structure(uint32_t doc, std::vector<uint32_t>* sentences, std::vector<uint32_t>* paragraphs) const;
     // The document whose VdkVgwKey, folded, equals the folded key.
     bool FindKey(std::string_view folded, uint32_t* doc, bool* found) const;

@@ -53,11 +53,12 @@ bool SameName(std::string_view a, std::string_view b)
     return true;
 }
 
-std::vector<uint32_t> DocsOf(const std::vector<DocMatch>& matches)
+template <class M>
+std::vector<uint32_t> DocsOf(const std::vector<M>& matches)
 {
     std::vector<uint32_t> docs;
     docs.reserve(matches.size());
-    for (const DocMatch& m : matches) docs.push_back(m.doc);
+    for (const M& m : matches) docs.push_back(m.doc);
     return docs;
 }
 }  // namespace
@@ -78,15 +79,38 @@ QueryEvaluator::QueryEvaluator(const IndexReader& index) : m_index(index)
     if (m_avgWords < 1) m_avgWords = 1;
 }
 
-bool QueryEvaluator::Evaluate(const QueryNode& query, bool hits, const std::vector<uint32_t>* only,
-                              std::vector<DocMatch>* found)
+bool QueryEvaluator::Run(const QueryNode& query, bool pos, const std::vector<uint32_t>* only, Result* r)
 {
     std::unique_ptr<DocSet> set;
     if (only) set.reset(new DocSet(*only, m_index.DocCount()));
+    return Eval(query, pos, r, set.get());
+}
+
+bool QueryEvaluator::Evaluate(const QueryNode& query, std::vector<ScoredDoc>* found)
+{
     Result r;
-    if (!Eval(query, hits, &r, set.get())) return false;
-    *found = std::move(r.docs);
-    for (DocMatch& m : *found) std::vector<Span>().swap(m.spans);
+    if (!Run(query, false, nullptr, &r)) return false;
+    found->clear();
+    found->reserve(r.docs.size());
+    for (const Match& m : r.docs) found->push_back(ScoredDoc{m.doc, m.score});
+    return true;
+}
+
+bool QueryEvaluator::FindHits(const QueryNode& query, const std::vector<uint32_t>& docs, DocHits* found)
+{
+    Result r;
+    if (!Run(query, true, &docs, &r)) return false;
+    size_t total = 0;
+    for (const Match& m : r.docs) total += m.hits.size();
+    found->docs.clear();
+    found->first.assign(1, 0);
+    found->hits.clear();
+    found->hits.reserve(total);
+    for (const Match& m : r.docs) {
+        found->docs.push_back(m.doc);
+        found->hits.insert(found->hits.end(), m.hits.begin(), m.hits.end());
+        found->first.push_back(uint32_t(found->hits.size()));
+    }
     return true;
 }
 
@@ -193,13 +217,13 @@ bool QueryEvaluator::EvalChain(const QueryNode& n, bool pos, Result* r, const Do
             if (!Eval(*n.operands[i], true, &b, &found)) return false;
         }
         acc = Result();
-        if (!Apply(n.steps[i - 1], a, b, &acc)) return false;
+        if (!Apply(n.steps[i - 1], a, b, pos, &acc)) return false;
     }
     *r = std::move(acc);
     return true;
 }
 
-bool QueryEvaluator::Apply(const QueryNode::Step& step, Result& a, Result& b, Result* r)
+bool QueryEvaluator::Apply(const QueryNode::Step& step, Result& a, Result& b, bool hits, Result* r)
 {
     if (step.op == QueryNode::And || !a.positional || !b.positional) {
         Combine(a, b, true, r);
@@ -210,8 +234,8 @@ bool QueryEvaluator::Apply(const QueryNode::Step& step, Result& a, Result& b, Re
     while (i < a.docs.size() && j < b.docs.size()) {
         if (a.docs[i].doc < b.docs[j].doc) { ++i; continue; }
         if (b.docs[j].doc < a.docs[i].doc) { ++j; continue; }
-        Match m;
-        if (Proximity(step, a.docs[i], b.docs[j], &m)) r->docs.push_back(std::move(m));
+        Match m = NewMatch(a.docs[i].doc, 0);
+        if (Proximity(step, a.docs[i], b.docs[j], hits, &m)) r->docs.push_back(std::move(m));
         if (!m_error.empty()) return false;
         ++i, ++j;
     }
@@ -268,9 +292,9 @@ bool QueryEvaluator::EvalWord(Table table, const std::string& pattern, int field
         return Walk(c, only, [&] {
             uint32_t words;
             if (!limit(c.Doc(), c.Count(), &words)) return false;
-            r->docs.push_back(Match{c.Doc(), 0, c.Count(), {}, {}});
+            r->docs.push_back(NewMatch(c.Doc(), 0, c.Count()));
             if (!pos) return true;
-            std::vector<Hit>& hits = r->docs.back().hits;
+            HitList& hits = r->docs.back().hits;
             hits.reserve(c.Count());
             return c.Positions(words, [&](uint32_t p, uint32_t v) { hits.push_back(Hit{p, id, v}); });
         });
@@ -304,7 +328,7 @@ bool QueryEvaluator::EvalWord(Table table, const std::string& pattern, int field
             uint32_t sum = 0;
             size_t j = i;
             for (; j < counts.size() && counts[j].first == counts[i].first; ++j) sum += counts[j].second;
-            r->docs.push_back(Match{counts[i].first, 0, sum, {}, {}});
+            r->docs.push_back(NewMatch(counts[i].first, 0, sum));
             i = j;
         }
         return true;
@@ -330,7 +354,8 @@ bool QueryEvaluator::EvalWord(Table table, const std::string& pattern, int field
     for (const auto& o : all) sorted[fill[o.first]++] = o.second;
     for (uint32_t d = 0; d < docCount; ++d) {
         if (first[d] == first[d + 1]) continue;
-        Match m{d, 0, first[d + 1] - first[d], {sorted.begin() + first[d], sorted.begin() + first[d + 1]}, {}};
+        Match m = NewMatch(d, 0, first[d + 1] - first[d]);
+        m.hits.assign(sorted.begin() + first[d], sorted.begin() + first[d + 1]);
         std::sort(m.hits.begin(), m.hits.end(), ByPosition);
         r->docs.push_back(std::move(m));
     }
@@ -351,7 +376,7 @@ void QueryEvaluator::Rows(std::vector<Result>& parts, Result* r)
             inAll = at[w] < docs.size() && docs[at[w]].doc == first.doc;
         }
         if (!inAll) continue;
-        Match m{first.doc, 0, 0, {}, {}};
+        Match m = NewMatch(first.doc, 0);
         std::fill(ptr.begin(), ptr.end(), 0);
         for (const Hit& h : first.hits) {
             bool row = true;
@@ -376,16 +401,6 @@ void QueryEvaluator::Rows(std::vector<Result>& parts, Result* r)
     }
 }
 
-// Scores: occurrences saturate; <MANY> also weighs rarity and the density in the document.
-double QueryEvaluator::WordsScore(bool many, uint32_t df, uint32_t count, uint32_t words) const
-{
-    const double tf = double(count);
-    if (!many) return tf / (tf + 1.0);
-    const double docs = std::max<uint32_t>(m_index.DocCount(), 1);
-    const double idf = std::log(1.0 + docs / std::max<uint32_t>(df, 1)) / std::log(1.0 + docs);
-    const double norm = 0.25 + 0.75 * std::max<uint32_t>(words, 1) / m_avgWords;
-    return (0.2 + 0.8 * idf) * tf / (tf + 1.2 * norm);
-}
 
 bool QueryEvaluator::EvalWords(const QueryNode& n, bool pos, Result* r, const DocSet* only)
 {
@@ -407,14 +422,25 @@ bool QueryEvaluator::EvalWords(const QueryNode& n, bool pos, Result* r, const Do
         Rows(parts, r);
         if (!pos)
             for (Match& m : r->docs) {
-                std::vector<Hit>().swap(m.hits);
-                std::vector<Span>().swap(m.spans);
+                m.hits.clear();
+                m.hits.shrink_to_fit();
+                m.spans.clear();
+                m.spans.shrink_to_fit();
             }
     }
+    // Scores: occurrences saturate; <MANY> also weighs rarity and the density in the document.
+    const double docs = std::max<uint32_t>(m_index.DocCount(), 1);
+    const double idf = std::log(1.0 + docs / std::max<uint32_t>(df, 1)) / std::log(1.0 + docs);
     for (Match& m : r->docs) {
-        uint32_t words = 1;
-        if (n.many && !m_index.DocWords(m.doc, &words)) return false;
-        m.score = WordsScore(n.many, df, m.count, words);
+        const double tf = double(m.count);
+        if (n.many) {
+            uint32_t words = 1;
+            if (!m_index.DocWords(m.doc, &words)) return false;
+            double norm = 0.25 + 0.75 * std::max<uint32_t>(words, 1) / m_avgWords;
+            m.score = (0.2 + 0.8 * idf) * tf / (tf + 1.2 * norm);
+        } else {
+            m.score = tf / (tf + 1.0);
+        }
     }
     return true;
 }
@@ -438,7 +464,7 @@ bool QueryEvaluator::EvalContains(const QueryNode& n, Result* r, const DocSet* o
         if (n.words.size() != 1 || !WordPattern(n.words[0]).Matches("1")) return true;
         r->docs.reserve(only ? only->Size() : m_index.DocCount());
         return ForEachDoc(only, m_index.DocCount(), [&](uint32_t d) {
-            r->docs.push_back(Match{d, 1.0, 0, {}, {}});
+            r->docs.push_back(NewMatch(d, 1.0));
             return true;
         });
     }
@@ -456,7 +482,7 @@ bool QueryEvaluator::EvalContains(const QueryNode& n, Result* r, const DocSet* o
     }
     Result rows;
     if (parts.size() > 1) Rows(parts, &rows);
-    for (const Match& m : parts.size() > 1 ? rows.docs : parts[0].docs) r->docs.push_back(Match{m.doc, 1.0, 0, {}, {}});
+    for (const Match& m : parts.size() > 1 ? rows.docs : parts[0].docs) r->docs.push_back(NewMatch(m.doc, 1.0));
     return true;
 }
 
@@ -482,7 +508,7 @@ bool QueryEvaluator::ScanContains(const QueryNode& n, Result* r, const DocSet* o
             hit = true;
             for (size_t k = 0; hit && k < patterns.size(); ++k) hit = patterns[k].Matches(words[s + k]);
         }
-        if (hit) r->docs.push_back(Match{d, 1.0, 0, {}, {}});
+        if (hit) r->docs.push_back(NewMatch(d, 1.0));
         return true;
     });
 }
@@ -496,14 +522,14 @@ bool QueryEvaluator::EvalMatches(const QueryNode& n, Result* r, const DocSet* on
         uint32_t doc;
         bool found;
         if (!m_index.FindKey(folded, &doc, &found)) return false;
-        if (found && (!only || only->Contains(doc))) r->docs.push_back(Match{doc, 1.0, 0, {}, {}});
+        if (found && (!only || only->Contains(doc))) r->docs.push_back(NewMatch(doc, 1.0));
         return true;
     }
     return ForEachDoc(only, m_index.DocCount(), [&](uint32_t d) {
         std::string_view v;
         bool found;
         if (!FieldValue(d, n.field, &v, &found)) return false;
-        if (found && WildcardMatch(n.value, v)) r->docs.push_back(Match{d, 1.0, 0, {}, {}});
+        if (found && WildcardMatch(n.value, v)) r->docs.push_back(NewMatch(d, 1.0));
         return true;
     });
 }
@@ -558,42 +584,43 @@ bool QueryEvaluator::Estimate(const QueryNode& n, uint64_t* docs)
     return false;
 }
 
-std::vector<Span> QueryEvaluator::SpansOf(const Match& m)
+void QueryEvaluator::SpansOf(const Match& m, std::vector<Span>* spans)
 {
-    if (!m.spans.empty()) return m.spans;
-    std::vector<Span> s;
-    s.reserve(m.hits.size());
-    for (const Hit& h : m.hits) s.push_back(Span{h.position, h.position});
-    return s;
+    if (!m.spans.empty()) {
+        spans->assign(m.spans.begin(), m.spans.end());
+        return;
+    }
+    spans->clear();
+    spans->reserve(m.hits.size());
+    for (const Hit& h : m.hits) spans->push_back(Span{h.position, h.position});
 }
 
-std::vector<Hit> QueryEvaluator::MergeHits(const std::vector<Hit>& a, const std::vector<Hit>& b)
+void QueryEvaluator::MergeHits(const HitList& a, const HitList& b, HitList* out)
 {
-    std::vector<Hit> out;
-    out.reserve(a.size() + b.size());
+    out->clear();
+    out->reserve(a.size() + b.size());
     size_t i = 0, j = 0;
     while (i < a.size() || j < b.size()) {
-        if (j == b.size() || (i < a.size() && a[i].position < b[j].position)) out.push_back(a[i++]);
-        else if (i == a.size() || b[j].position < a[i].position) out.push_back(b[j++]);
-        else { out.push_back(a[i++]); ++j; }
+        if (j == b.size() || (i < a.size() && a[i].position < b[j].position)) out->push_back(a[i++]);
+        else if (i == a.size() || b[j].position < a[i].position) out->push_back(b[j++]);
+        else { out->push_back(a[i++]); ++j; }
     }
-    return out;
 }
 
 void QueryEvaluator::Combine(Result& a, Result& b, bool both, Result* out)
 {
     out->positional = a.positional || b.positional;
-    auto merged = [](Match& x, Match& y, bool both) {
-        Match m{x.doc, both ? std::min(x.score, y.score) : 1 - (1 - x.score) * (1 - y.score), 0, {}, {}};
+    auto merged = [&](Match& x, Match& y) {
+        Match m = NewMatch(x.doc, both ? std::min(x.score, y.score) : 1 - (1 - x.score) * (1 - y.score));
         if (!x.spans.empty() || !y.spans.empty()) {
             // Ordered by start, then end: the same spans whichever side was evaluated first.
-            std::vector<Span> sx = SpansOf(x), sy = SpansOf(y);
-            m.spans.resize(sx.size() + sy.size());
-            std::merge(sx.begin(), sx.end(), sy.begin(), sy.end(), m.spans.begin(), [](const Span& p, const Span& q) {
-                return p.start != q.start ? p.start < q.start : p.end < q.end;
-            });
+            SpansOf(x, &m_sa);
+            SpansOf(y, &m_sb);
+            m.spans.resize(m_sa.size() + m_sb.size());
+            std::merge(m_sa.begin(), m_sa.end(), m_sb.begin(), m_sb.end(), m.spans.begin(),
+                       [](const Span& p, const Span& q) { return p.start != q.start ? p.start < q.start : p.end < q.end; });
         }
-        m.hits = MergeHits(x.hits, y.hits);
+        if (!x.hits.empty() || !y.hits.empty()) MergeHits(x.hits, y.hits, &m.hits);
         return m;
     };
     size_t i = 0, j = 0;
@@ -605,19 +632,26 @@ void QueryEvaluator::Combine(Result& a, Result& b, bool both, Result* out)
             if (!both) out->docs.push_back(std::move(b.docs[j]));
             ++j;
         } else {
-            out->docs.push_back(merged(a.docs[i], b.docs[j], both));
+            out->docs.push_back(merged(a.docs[i], b.docs[j]));
             ++i, ++j;
         }
     }
 }
 
-bool QueryEvaluator::Proximity(const QueryNode::Step& n, Match& a, Match& b, Match* out)
+bool QueryEvaluator::Proximity(const QueryNode::Step& n, Match& a, Match& b, bool hits, Match* out)
 {
-    std::vector<Span> sa = SpansOf(a), sb = SpansOf(b);
+    std::vector<Span>& sa = m_sa;
+    std::vector<Span>& sb = m_sb;
+    SpansOf(a, &sa);
+    SpansOf(b, &sb);
     if (sa.empty() || sb.empty()) return false;
     auto byStart = [](const Span& p, const Span& q) { return p.start < q.start; };
-    std::vector<char> qa(sa.size(), 0), qb(sb.size(), 0);
-    std::vector<Span> spans;
+    std::vector<char>& qa = m_qa;
+    std::vector<char>& qb = m_qb;
+    qa.assign(sa.size(), 0);
+    qb.assign(sb.size(), 0);
+    std::vector<Span>& spans = m_spans;
+    spans.clear();
 
     if (n.op == QueryNode::Phrase || n.op == QueryNode::Near) {
         uint32_t longest = 0;
@@ -681,27 +715,30 @@ bool QueryEvaluator::Proximity(const QueryNode::Step& n, Match& a, Match& b, Mat
     }
     if (spans.empty()) return false;
 
-    // The hits that took part: those inside a qualifying span of either side.
-    std::vector<Span> keep;
-    for (size_t i = 0; i < sa.size(); ++i) if (qa[i]) keep.push_back(sa[i]);
-    for (size_t j = 0; j < sb.size(); ++j) if (qb[j]) keep.push_back(sb[j]);
-    std::sort(keep.begin(), keep.end(), byStart);
-    std::vector<Hit> all = MergeHits(a.hits, b.hits);
-    size_t k = 0;
-    uint32_t reach = 0;
-    bool open = false;
-    for (const Hit& h : all) {
-        while (k < keep.size() && keep[k].start <= h.position) {
-            reach = open ? std::max(reach, keep[k].end) : keep[k].end;
-            open = true;
-            ++k;
+    if (hits) {
+        // The hits that took part: those inside a qualifying span of either side.
+        std::vector<Span>& keep = m_keep;
+        keep.clear();
+        for (size_t i = 0; i < sa.size(); ++i) if (qa[i]) keep.push_back(sa[i]);
+        for (size_t j = 0; j < sb.size(); ++j) if (qb[j]) keep.push_back(sb[j]);
+        std::sort(keep.begin(), keep.end(), byStart);
+        MergeHits(a.hits, b.hits, &m_all);
+        size_t k = 0;
+        uint32_t reach = 0;
+        bool open = false;
+        for (const Hit& h : m_all) {
+            while (k < keep.size() && keep[k].start <= h.position) {
+                reach = open ? std::max(reach, keep[k].end) : keep[k].end;
+                open = true;
+                ++k;
+            }
+            if (open && h.position <= reach) out->hits.push_back(h);
         }
-        if (open && h.position <= reach) out->hits.push_back(h);
     }
     std::sort(spans.begin(), spans.end(), byStart);
     out->doc = a.doc;
     out->score = std::min(a.score, b.score);
-    out->spans = std::move(spans);
+    out->spans.assign(spans.begin(), spans.end());
     return true;
 }
 

@@ -1,5 +1,5 @@
-// Evaluates a parsed query against one collection: the documents found, each with its score
-// and, when asked for, its hits (the positions of the query's words in the document, ascending).
+// Evaluates a parsed query against one collection: the documents found, each with its score,
+// and for listed documents their hits (the positions of the query's words, ascending).
 //
 // Positions are read only where they are needed: for the hits, for words in a row and for the
 // proximity operators. Scores alone come from the documents and counts of the postings. The
@@ -8,8 +8,10 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <string>
 #include <vector>
+#include "Arena.h"
 #include "IndexReader.h"
 #include "QueryNode.h"
 
@@ -25,12 +27,16 @@ struct Span {
     uint32_t start, end;  // first and last word offset
 };
 
-struct DocMatch {
-    uint32_t doc = 0;
-    double score = 0;
-    uint32_t count = 0;       // while evaluating words: their occurrences (or rows) in the document
-    std::vector<Hit> hits;    // ascending, one per position (when hits are wanted)
-    std::vector<Span> spans;  // while evaluating: ascending starts; empty: every hit is a span
+struct ScoredDoc {
+    uint32_t doc;
+    double score;
+};
+
+// The hits of a list of documents: those of docs[i] are hits[first[i]] to hits[first[i + 1] - 1].
+struct DocHits {
+    std::vector<uint32_t> docs;
+    std::vector<uint32_t> first;
+    std::vector<Hit> hits;
 };
 
 // A sorted list of documents that an evaluation is limited to, with a membership test.
@@ -51,33 +57,50 @@ class QueryEvaluator {
 public:
     explicit QueryEvaluator(const IndexReader& index);
 
-    // The documents the query finds, ascending, with their scores, and with their hits when
-    // hits is true. With only, the documents of that sorted list alone are looked at. False
-    // when the index turns out damaged on the way.
-    bool Evaluate(const QueryNode& query, bool hits, const std::vector<uint32_t>* only, std::vector<DocMatch>* found);
+    // The documents the query finds, ascending, with their scores. False when the index turns
+    // out damaged on the way.
+    bool Evaluate(const QueryNode& query, std::vector<ScoredDoc>* found);
+    // The hits of the query in each of the listed documents (sorted) that it finds.
+    bool FindHits(const QueryNode& query, const std::vector<uint32_t>& docs, DocHits* found);
 
 private:
-    using Match = DocMatch;
+    // The evaluation's own lists are taken from one pool, which is released with the evaluator.
+    using HitList = std::pmr::vector<Hit>;
+    using SpanList = std::pmr::vector<Span>;
+    struct Match {
+        uint32_t doc;
+        double score;
+        uint32_t count;  // words: their occurrences (or rows) in the document
+        HitList hits;    // ascending, one per position (when positions are wanted)
+        SpanList spans;  // ascending starts; empty: every hit is a span
+    };
     struct Result {
         bool positional = false;  // the matches stand for word positions (proximity applies)
         std::vector<Match> docs;  // ascending document numbers
     };
     using Table = IndexReader::Table;
 
+    Match NewMatch(uint32_t doc, double score, uint32_t count = 0)
+    {
+        return Match{doc, score, count, HitList(&m_pool), SpanList(&m_pool)};
+    }
+    bool Run(const QueryNode& query, bool pos, const std::vector<uint32_t>* only, Result* r);
+
     // pos: the matches must carry their hits and spans.
     bool Eval(const QueryNode& n, bool pos, Result* r, const DocSet* only);
     bool EvalOr(const QueryNode& n, bool pos, Result* r, const DocSet* only);
     bool EvalChain(const QueryNode& n, bool pos, Result* r, const DocSet* only);
-    bool Apply(const QueryNode::Step& step, Result& a, Result& b, Result* r);
+    bool Apply(const QueryNode::Step& step, Result& a, Result& b, bool hits, Result* r);
     bool EvalWords(const QueryNode& n, bool pos, Result* r, const DocSet* only);
-    // One word pattern of a term table: the documents with the occurrences' count, and with
-    // pos their hits (a field term's positions count the words of its field). *docs: the
-    // documents that hold a matching word in the whole collection.
+    // One word pattern of a term table (field: the field's number for the field terms, -1 for
+    // the bodies): the documents with the occurrences' count, and with pos their hits (a field
+    // term's positions count the words of its field). *docs: the documents that hold a matching
+    // word in the whole collection.
     bool EvalWord(Table table, const std::string& pattern, int field, bool pos, Result* r, const DocSet* only,
                   uint32_t* docs);
     // Words in a row: keeps the documents of parts[0] where the words follow each other, with
     // their rows as spans.
-    static void Rows(std::vector<Result>& parts, Result* r);
+    void Rows(std::vector<Result>& parts, Result* r);
     bool EvalContains(const QueryNode& n, Result* r, const DocSet* only);
     bool ScanContains(const QueryNode& n, Result* r, const DocSet* only);
     bool EvalMatches(const QueryNode& n, Result* r, const DocSet* only);
@@ -85,17 +108,23 @@ private:
     // The documents a node may find at most, to order the sides of an intersection.
     bool Estimate(const QueryNode& n, uint64_t* docs);
     bool FieldValue(uint32_t doc, const std::string& field, std::string_view* value, bool* found);
-    bool Proximity(const QueryNode::Step& step, Match& a, Match& b, Match* out);
-    double WordsScore(bool many, uint32_t df, uint32_t tf, uint32_t words) const;
+    // Whether the step holds between a and b in their document; out takes the spans that do,
+    // and with hits the hits that took part.
+    bool Proximity(const QueryNode::Step& step, Match& a, Match& b, bool hits, Match* out);
 
-    static void Combine(Result& a, Result& b, bool both, Result* out);
-    static std::vector<Span> SpansOf(const Match& m);
-    static std::vector<Hit> MergeHits(const std::vector<Hit>& a, const std::vector<Hit>& b);
+    void Combine(Result& a, Result& b, bool both, Result* out);
+    static void SpansOf(const Match& m, std::vector<Span>* spans);
+    void MergeHits(const HitList& a, const HitList& b, HitList* out);
 
+    Arena m_pool;
     const IndexReader& m_index;
     double m_avgWords;
     std::map<std::string, std::vector<uint32_t>> m_expansions;  // pattern (table, field) -> terms
     std::vector<uint32_t> m_sentences, m_paragraphs;
+    // Scratch lists of the proximity test, kept from document to document.
+    std::vector<Span> m_sa, m_sb, m_keep, m_spans;
+    std::vector<char> m_qa, m_qb;
+    HitList m_all{&m_pool};
     std::string m_error;  // set when the index turned out damaged during a comparison
 };
 

@@ -24,7 +24,7 @@ struct CollectionInfoBlock : VdkCollectionInfo {
 
 struct BatchBlock : _VdkBatch {
     uint32_t tag = kTagBlock;
-    std::vector<std::string> texts;
+    std::string texts;  // every value, each followed by a zero byte
     std::vector<char*> pointers;
 };
 
@@ -250,15 +250,20 @@ VdkError kitBatchRead(VdkSession session, VdkBatchReadArg* arg, VdkBatch* batch)
         size_t rows = first >= total ? 0 : std::min<size_t>(size_t(arg->rowCount), total - first);
         rows = std::min<size_t>(rows, 0x7FFF);  // the row count is 16 bits
         const size_t fields = size_t(arg->numFields);
-        b->texts.resize(rows * fields);
+        std::vector<size_t> offsets;
+        offsets.reserve(rows * fields);
+        std::vector<std::string_view> values;
         for (size_t r = 0; r < rows; ++r) {
-            const _VdkSearch::Entry row = search->At(first + r);
-            for (size_t f = 0; f < fields; ++f) {
-                VdkError e = search->FieldText(row, arg->fieldNames[f], &b->texts[r * fields + f]);
-                if (e != VdkSuccess) return e;
+            VdkError e = search->RowTexts(search->At(first + r), arg->fieldNames, fields, &values);
+            if (e != VdkSuccess) return e;
+            for (std::string_view v : values) {
+                offsets.push_back(b->texts.size());
+                b->texts.append(v);
+                b->texts.push_back('\0');
             }
         }
-        for (std::string& t : b->texts) b->pointers.push_back(&t[0]);
+        b->pointers.reserve(offsets.size() + 1);
+        for (size_t offset : offsets) b->pointers.push_back(&b->texts[offset]);
         b->pointers.push_back(nullptr);
         b->numRows = int16_t(rows);
         b->numFields = int16_t(fields);
@@ -318,25 +323,25 @@ VdkError kitDocOccurrences(VdkSession session, VdkDocOccArg* arg, VdkDocOccResul
     if (arg->resultIndex < 0 || size_t(arg->resultIndex) >= search->Count()) return VdkErrNoSuchDoc;
     return Guarded([&] {
         const _VdkSearch::Entry e = search->At(size_t(arg->resultIndex));
-        VdkError err;
-        const std::vector<Hit>* found = search->Hits(e, &err);
-        if (!found) return err;
-        const std::vector<Hit>& hits = *found;
+        const Hit* hits = nullptr;
+        size_t count = 0;
+        VdkError err = search->Hits(e, &hits, &count);
+        if (err != VdkSuccess) return err;
         std::unique_ptr<DocOccBlock> b(new DocOccBlock);
         StampHeader<VdkDocOccResult>(b.get());
         b->docId = _VdkSession::MakeDocId(e.slot, e.doc);
         b->resultIndex = arg->resultIndex;
-        b->numHits = int32_t(hits.size());
-        if (arg->occFlags != 0 && !hits.empty()) {
+        b->numHits = int32_t(count);
+        if (arg->occFlags != 0 && count > 0) {
             b->index = search->indexes[e.slot];
-            b->nodes.resize(hits.size());
-            for (size_t i = 0; i < hits.size(); ++i) {
+            b->nodes.resize(count);
+            for (size_t i = 0; i < count; ++i) {
                 std::string_view word;
                 err = search->HitWord(e, hits[i], &word);
                 if (err != VdkSuccess) return err;
                 VdkHit& n = b->nodes[i];
                 memset(&n, 0, sizeof n);
-                n.next = i + 1 < hits.size() ? &b->nodes[i + 1] : nullptr;
+                n.next = i + 1 < count ? &b->nodes[i + 1] : nullptr;
                 n.offset = hits[i].position;
                 n.word = word.data();
                 n.length = uint16_t(word.size());

@@ -56,7 +56,7 @@ VdkError _VdkSearch::Run(const char* query, const char* sortSpec, int32_t maxDoc
             continue;
         }
         QueryEvaluator evaluator(*c->index);
-        if (!evaluator.Evaluate(*m_query, false, nullptr, &found[slot])) return VdkErrDamaged;
+        if (!evaluator.Evaluate(*m_query, &found[slot])) return VdkErrDamaged;
         total += found[slot].size();
     }
     m_count = total;
@@ -64,7 +64,7 @@ VdkError _VdkSearch::Run(const char* query, const char* sortSpec, int32_t maxDoc
         m_results.reserve(total);
         for (uint32_t slot = 0; slot < found.size(); ++slot)
             for (size_t k = 0; k < found[slot].size(); ++k) {
-                const DocMatch& m = found[slot][k];
+                const ScoredDoc& m = found[slot][k];
                 double score = std::floor(std::min(1.0, std::max(0.0, m.score)) * 10000 + 0.5) / 10000;
                 m_results.push_back(Entry{slot, m.doc, score, uint32_t(k)});
             }
@@ -97,8 +97,9 @@ void _VdkSearch::SortUpTo(size_t count)
 {
     if (m_sorted >= count || m_sorted >= m_results.size()) return;
     const size_t upTo = std::min(m_results.size(), std::max({count, 2 * m_sorted, size_t(128)}));
-    std::partial_sort(m_results.begin() + m_sorted, m_results.begin() + upTo, m_results.end(),
-                      [this](const Entry& a, const Entry& b) { return Before(a, b); });
+    auto before = [this](const Entry& a, const Entry& b) { return Before(a, b); };
+    if (upTo < m_results.size()) std::nth_element(m_results.begin() + m_sorted, m_results.begin() + upTo, m_results.end(), before);
+    std::sort(m_results.begin() + m_sorted, m_results.begin() + upTo, before);
     m_sorted = upTo;
 }
 
@@ -187,20 +188,49 @@ VdkError _VdkSearch::FieldText(const Entry& e, const std::string& field, std::st
     return VdkSuccess;
 }
 
-const std::vector<Hit>* _VdkSearch::Hits(const Entry& e, VdkError* error)
+VdkError _VdkSearch::RowTexts(const Entry& e, const char* const* names, size_t count,
+                              std::vector<std::string_view>* texts)
 {
-    static const std::vector<Hit> kNone;
-    *error = VdkSuccess;
-    if (e.match == kEveryDocument) return &kNone;  // a listing without words has no hits
-    if (m_hits.empty()) {
-        m_hits.resize(found.size());
-        m_hitsFound.resize(found.size());
-        for (size_t slot = 0; slot < found.size(); ++slot) {
-            m_hits[slot].resize(found[slot].size());
-            m_hitsFound[slot].assign(found[slot].size(), 0);
+    const int kScore = -2, kNone = -1;
+    bool same = m_rowNames.size() == count;
+    for (size_t f = 0; same && f < count; ++f) same = m_rowNames[f] == names[f];
+    if (!same) {
+        m_rowNames.assign(names, names + count);
+        m_rowFields.assign(indexes.size(), {});
+    }
+    std::vector<int>& numbers = m_rowFields[e.slot];
+    if (numbers.empty() && count > 0) {
+        const IndexReader& index = *indexes[e.slot];
+        for (size_t f = 0; f < count; ++f) {
+            const std::string name = Lower(names[f]);
+            numbers.push_back(name == "score" ? kScore : name == "pagemap" ? kNone : index.FieldNumber(names[f]));
         }
     }
-    if (!m_hitsFound[e.slot][e.match]) {
+    if (!indexes[e.slot]->FieldValues(e.doc, &m_fieldValues)) return VdkErrDamaged;
+    texts->clear();
+    m_scoreText = FormatScore(e.score);
+    for (int number : numbers) {
+        if (number == kScore) texts->push_back(m_scoreText);
+        else if (number < 0 || size_t(number) >= m_fieldValues.size()) texts->push_back(std::string_view());
+        else texts->push_back(m_fieldValues[size_t(number)]);
+    }
+    return VdkSuccess;
+}
+
+VdkError _VdkSearch::Hits(const Entry& e, const Hit** hits, size_t* count)
+{
+    *hits = nullptr;
+    *count = 0;
+    if (e.match == kEveryDocument) return VdkSuccess;  // a listing without words has no hits
+    if (m_hits.empty()) {
+        m_hits.resize(found.size());
+        for (size_t slot = 0; slot < found.size(); ++slot) {
+            m_hits[slot].begin.assign(found[slot].size(), 1);
+            m_hits[slot].end.assign(found[slot].size(), 0);
+        }
+    }
+    SlotHits& slotHits = m_hits[e.slot];
+    if (slotHits.begin[e.match] > slotHits.end[e.match]) {
         // The first document asked about alone; at the next request, every result.
         std::vector<uint32_t> slots, one = {e.doc};
         if (m_anyHitsFound) {
@@ -209,39 +239,44 @@ const std::vector<Hit>* _VdkSearch::Hits(const Entry& e, VdkError* error)
         } else {
             slots.push_back(e.slot);
         }
-        *error = FindHits(slots, m_anyHitsFound ? nullptr : &one);
+        VdkError error = FindHits(slots, m_anyHitsFound ? nullptr : &one);
         m_anyHitsFound = true;
-        if (*error != VdkSuccess) return nullptr;
+        if (error != VdkSuccess) return error;
     }
-    return &m_hits[e.slot][e.match];
+    *count = slotHits.end[e.match] - slotHits.begin[e.match];
+    *hits = *count ? slotHits.hits.data() + slotHits.begin[e.match] : nullptr;
+    return VdkSuccess;
 }
 
 // The hits of the slots' results that have none yet (of the listed documents only, with docs).
 VdkError _VdkSearch::FindHits(const std::vector<uint32_t>& slots, const std::vector<uint32_t>* docs)
 {
     for (uint32_t slot : slots) {
-        std::vector<DocMatch>& matches = found[slot];
+        const std::vector<ScoredDoc>& matches = found[slot];
+        SlotHits& slotHits = m_hits[slot];
         std::vector<uint32_t> wanted;
         if (docs) {
             wanted = *docs;
         } else {
             for (size_t k = 0; k < matches.size(); ++k)
-                if (!m_hitsFound[slot][k]) wanted.push_back(matches[k].doc);
+                if (slotHits.begin[k] > slotHits.end[k]) wanted.push_back(matches[k].doc);
         }
         if (wanted.empty()) continue;
         QueryEvaluator evaluator(*indexes[slot]);
-        std::vector<DocMatch> withHits;
-        if (!evaluator.Evaluate(*m_query, true, &wanted, &withHits)) return VdkErrDamaged;
-        size_t k = 0;
-        for (DocMatch& m : withHits) {
-            while (k < matches.size() && matches[k].doc < m.doc) ++k;
-            if (k == matches.size()) break;
-            if (matches[k].doc == m.doc) m_hits[slot][k] = std::move(m.hits);
-        }
+        DocHits got;
+        if (!evaluator.FindHits(*m_query, wanted, &got)) return VdkErrDamaged;
+        // Every wanted document is a match; those the evaluation did not find have no hits.
+        size_t k = 0, g = 0;
         for (uint32_t d : wanted) {
-            auto at = std::lower_bound(matches.begin(), matches.end(), d,
-                                       [](const DocMatch& m, uint32_t doc) { return m.doc < doc; });
-            if (at != matches.end() && at->doc == d) m_hitsFound[slot][size_t(at - matches.begin())] = 1;
+            while (k < matches.size() && matches[k].doc < d) ++k;
+            if (k == matches.size() || matches[k].doc != d) continue;
+            while (g < got.docs.size() && got.docs[g] < d) ++g;
+            slotHits.begin[k] = slotHits.end[k] = uint32_t(slotHits.hits.size());
+            if (g < got.docs.size() && got.docs[g] == d) {
+                slotHits.hits.insert(slotHits.hits.end(), got.hits.begin() + got.first[g],
+                                     got.hits.begin() + got.first[g + 1]);
+                slotHits.end[k] = uint32_t(slotHits.hits.size());
+            }
         }
     }
     return VdkSuccess;

@@ -23,7 +23,7 @@ struct _VdkSearch {
     uint32_t tag = kTagSearch;
     VdkSession session = nullptr;
     std::vector<std::shared_ptr<searchkit::IndexReader>> indexes;  // by slot, as searched
-    std::vector<std::vector<searchkit::DocMatch>> found;  // by slot
+    std::vector<std::vector<searchkit::ScoredDoc>> found;  // by slot
     VdkSearchInfo info{};
     int32_t docsSearched = 0;
 
@@ -35,8 +35,11 @@ struct _VdkSearch {
     Entry At(size_t i);
     // The text of one field for a result row ("Score" is computed; "" when the document has none).
     VdkError FieldText(const Entry& e, const std::string& field, std::string* text) const;
-    // The hits of a result, or null with the error.
-    const std::vector<searchkit::Hit>* Hits(const Entry& e, VdkError* error);
+    // The texts of the named fields for a result row, read in one pass over the document's
+    // fields; they stay valid until the next call.
+    VdkError RowTexts(const Entry& e, const char* const* names, size_t count, std::vector<std::string_view>* texts);
+    // The hits of a result: *count of them from *hits.
+    VdkError Hits(const Entry& e, const searchkit::Hit** hits, size_t* count);
     // The word of a hit as the document spells it, in the index (a zero byte follows it).
     VdkError HitWord(const Entry& e, const searchkit::Hit& h, std::string_view* word) const;
 
@@ -54,9 +57,20 @@ private:
     std::vector<Entry> m_results;         // otherwise: the results, sorted up to m_sorted
     size_t m_count = 0, m_sorted = 0;
     bool m_byScore = true, m_descending = true;
-    std::vector<std::vector<std::vector<searchkit::Hit>>> m_hits;  // by slot, by match
-    std::vector<std::vector<char>> m_hitsFound;                    // by slot, by match
+    // By slot: the hits found so far, and for each match where its hits begin and end (begin
+    // above end: not found yet).
+    struct SlotHits {
+        std::vector<searchkit::Hit> hits;
+        std::vector<uint32_t> begin, end;
+    };
+    std::vector<SlotHits> m_hits;
     bool m_anyHitsFound = false;
+    // For RowTexts: the names last asked for, their field numbers by slot (-1: none), the
+    // document's fields by number and the score's text.
+    std::vector<std::string> m_rowNames;
+    std::vector<std::vector<int>> m_rowFields;
+    std::vector<std::string_view> m_fieldValues;
+    std::string m_scoreText;
 };
 
 std::string FormatScore(double score);

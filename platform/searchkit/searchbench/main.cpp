@@ -5,8 +5,11 @@
 //       process, prints its index size and build time, and the median and minimum time of the
 //       kit calls of each kind of search request.
 //   searchbench.exe --sources FOLDER [--docs N] [--words W] [--runs R] [--keep DIR]
-//       writes the same generated documents as text sources into FOLDER, builds the collection
-//       from that folder with one call of mkcoll.exe, and prints the same figures.
+//       writes the same generated documents as text sources into FOLDER (unless it holds them
+//       already), builds the collection from that folder with one call of mkcoll.exe, and
+//       prints the same figures.
+//   With --keep DIR the collection is built in DIR and kept; when DIR already holds one, it is
+//   timed again without building it anew.
 //   searchbench.exe --root ROOT --collection DIR --queries FILE [--runs R]
 //       times each request text of FILE (one a line) through the wrapper against the library at
 //       ROOT and prints its median and minimum time in microseconds and its reply length.
@@ -145,10 +148,23 @@ int PrintFigures(const Options& o, const std::string& folder, CorpusGenerator& c
     return 0;
 }
 
+// With --keep, a collection that an earlier run built there is timed again as it is.
+bool Reused(const Options& o, const std::string& folder)
+{
+    if (o.keep.empty() || GetFileAttributesA((folder + "\\" + searchkit::kIndexFileName).c_str()) == INVALID_FILE_ATTRIBUTES)
+        return false;
+    printf("collection: the one built before in %s\n", o.keep.c_str());
+    return true;
+}
+
 int GeneratedCollection(const Options& o)
 {
     const std::string root = TempRoot(o);
     const std::string folder = root + "\\collect\\bench\\collect";
+    if (Reused(o, folder)) {
+        CorpusGenerator corpus(50000, o.words);
+        return PrintFigures(o, folder, corpus);
+    }
     if (!searchkit::MakeFolder(folder)) {
         fprintf(stderr, "searchbench: cannot create %s\n", folder.c_str());
         return 1;
@@ -199,6 +215,11 @@ int RunProgram(const std::string& program, const std::string& args)
 
 int SourcesCollection(const Options& o)
 {
+    const std::string root = TempRoot(o);
+    if (Reused(o, root + "\\collect\\bench\\collect")) {
+        CorpusGenerator corpus(50000, o.words);
+        return PrintFigures(o, root + "\\collect\\bench\\collect", corpus);
+    }
     if (!searchkit::MakeFolder(o.sources)) {
         fprintf(stderr, "searchbench: cannot create %s\n", o.sources.c_str());
         return 1;
@@ -207,7 +228,10 @@ int SourcesCollection(const Options& o)
     Stopwatch writing;
     std::string body, text;
     searchkit::IndexWriter::Fields fields;
-    for (unsigned n = 0; n < o.docs; ++n) {
+    char last[32];
+    snprintf(last, sizeof last, "\\doc%05u.txt", o.docs - 1);
+    const bool written = GetFileAttributesA((o.sources + last).c_str()) != INVALID_FILE_ATTRIBUTES;
+    for (unsigned n = 0; n < o.docs && !written; ++n) {
         corpus.Make(n, &body, &fields);
         text.clear();
         for (const auto& f : fields) text += f.first + ": " + f.second + "\n";
@@ -220,9 +244,8 @@ int SourcesCollection(const Options& o)
             return 1;
         }
     }
-    printf("sources: %u documents written to %s in %.2f s\n", o.docs, o.sources.c_str(), writing.Microseconds() / 1e6);
-
-    const std::string root = TempRoot(o);
+    if (written) printf("sources: %u documents found in %s\n", o.docs, o.sources.c_str());
+    else printf("sources: %u documents written to %s in %.2f s\n", o.docs, o.sources.c_str(), writing.Microseconds() / 1e6);
     fflush(stdout);
     Stopwatch build;
     const int built = RunProgram("mkcoll.exe", "--kit 3 --root \"" + root +
