@@ -1,27 +1,43 @@
 #include "WordList.h"
-#include <algorithm>
 #include <cstring>
 #include <new>
 
 bool WordList::Add(const char* word)
 {
-    wordrec rec{};
-    if (word) {
-        strncpy(rec.word, word, sizeof rec.word - 1);
-        rec.word[sizeof rec.word - 1] = '\0';
-    }
-    // strcmp compares the bytes as unsigned characters: upper case sorts before lower case.
-    auto less = [](const wordrec& a, const wordrec& b) { return strcmp(a.word, b.word) < 0; };
-    auto it = std::lower_bound(m_words.begin(), m_words.end(), rec, less);
-    if (it != m_words.end() && strcmp(it->word, rec.word) == 0) {
-        ++it->count;
+    const std::string_view key(word ? word : "", word ? strnlen(word, sizeof(wordrec::word) - 1) : 0);
+    auto it = m_counts.find(key);
+    if (it != m_counts.end()) {
+        ++it->second;
         return true;
     }
-    rec.count = 1;
     try {
-        m_words.insert(it, rec);
+        m_counts.emplace(std::string(key), 1);
     } catch (const std::bad_alloc&) {
         return false;
     }
+    m_changed = true;
     return true;
+}
+
+const wordrec& WordList::At(int i) const
+{
+    if (m_changed || m_rows.size() != m_counts.size()) {
+        m_rows.clear();
+        m_rows.reserve(m_counts.size());
+        for (const auto& entry : m_counts) {
+            wordrec rec{};
+            memcpy(rec.word, entry.first.data(), entry.first.size());
+            rec.count = entry.second;
+            m_rows.push_back(rec);
+        }
+        m_changed = false;
+    }
+    return m_rows[size_t(i)];
+}
+
+void WordList::Clear()
+{
+    m_counts.clear();
+    m_rows.clear();
+    m_changed = false;
 }

@@ -1,7 +1,12 @@
-// WordList: the distinct hit words of a request with their number of hits, kept in ascending
-// byte order of the words.
+// WordList: the distinct hit words of a request with their number of hits, in ascending byte
+// order of the words. Words are kept in an ordered tree (logarithmic insertion); the rows are
+// read in order once the words are in.
 #pragma once
 #include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 struct wordrec {
@@ -12,12 +17,15 @@ struct wordrec {
 class WordList {
 public:
     // Counts one hit of the word: an equal word's count goes up by 1, otherwise the word is
-    // inserted with count 1 before the first greater word. False when no memory could be had.
+    // added with count 1. False when no memory could be had.
     bool Add(const char* word);
-    int Count() const { return int(m_words.size()); }
-    const wordrec& At(int i) const { return m_words[size_t(i)]; }
-    void Clear() { m_words.clear(); }
+    int Count() const { return int(m_counts.size()); }
+    // The i-th word in ascending byte order.
+    const wordrec& At(int i) const;
+    void Clear();
 
 private:
-    std::vector<wordrec> m_words;
+    std::map<std::string, int, std::less<>> m_counts;  // std::string compares bytes as unsigned
+    mutable std::vector<wordrec> m_rows;  // the words in order, made when first read after a change
+    mutable bool m_changed = false;
 };

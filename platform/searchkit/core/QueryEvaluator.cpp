@@ -73,6 +73,9 @@ bool DocSet::Contains(uint32_t doc) const
     return doc < m_docCount && ((m_bits[doc >> 3] >> (doc & 7)) & 1);
 }
 
+const QueryEvaluator::HitList QueryEvaluator::kNoHits;
+const QueryEvaluator::SpanList QueryEvaluator::kNoSpans;
+
 QueryEvaluator::QueryEvaluator(const IndexReader& index) : m_index(index)
 {
     m_avgWords = index.DocCount() ? double(index.Words()) / index.DocCount() : 1.0;
@@ -101,14 +104,14 @@ bool QueryEvaluator::FindHits(const QueryNode& query, const std::vector<uint32_t
     Result r;
     if (!Run(query, true, &docs, &r)) return false;
     size_t total = 0;
-    for (const Match& m : r.docs) total += m.hits.size();
+    for (const Match& m : r.docs) total += Hits(m).size();
     found->docs.clear();
     found->first.assign(1, 0);
     found->hits.clear();
     found->hits.reserve(total);
     for (const Match& m : r.docs) {
         found->docs.push_back(m.doc);
-        found->hits.insert(found->hits.end(), m.hits.begin(), m.hits.end());
+        found->hits.insert(found->hits.end(), Hits(m).begin(), Hits(m).end());
         found->first.push_back(uint32_t(found->hits.size()));
     }
     return true;
@@ -125,8 +128,7 @@ bool QueryEvaluator::Eval(const QueryNode& n, bool pos, Result* r, const DocSet*
         r->positional = false;
         for (Match& m : r->docs) {
             m.score = 1.0;
-            m.hits.clear();
-            m.spans.clear();
+            m.lists.reset();
         }
         return true;
     case QueryNode::Or: return EvalOr(n, pos, r, only);
@@ -294,7 +296,7 @@ bool QueryEvaluator::EvalWord(Table table, const std::string& pattern, int field
             if (!limit(c.Doc(), c.Count(), &words)) return false;
             r->docs.push_back(NewMatch(c.Doc(), 0, c.Count()));
             if (!pos) return true;
-            HitList& hits = r->docs.back().hits;
+            HitList& hits = ListsOf(r->docs.back()).hits;
             hits.reserve(c.Count());
             return c.Positions(words, [&](uint32_t p, uint32_t v) { hits.push_back(Hit{p, id, v}); });
         });
@@ -355,8 +357,9 @@ bool QueryEvaluator::EvalWord(Table table, const std::string& pattern, int field
     for (uint32_t d = 0; d < docCount; ++d) {
         if (first[d] == first[d + 1]) continue;
         Match m = NewMatch(d, 0, first[d + 1] - first[d]);
-        m.hits.assign(sorted.begin() + first[d], sorted.begin() + first[d + 1]);
-        std::sort(m.hits.begin(), m.hits.end(), ByPosition);
+        HitList& hits = ListsOf(m).hits;
+        hits.assign(sorted.begin() + first[d], sorted.begin() + first[d + 1]);
+        std::sort(hits.begin(), hits.end(), ByPosition);
         r->docs.push_back(std::move(m));
     }
     return true;
@@ -376,27 +379,31 @@ void QueryEvaluator::Rows(std::vector<Result>& parts, Result* r)
             inAll = at[w] < docs.size() && docs[at[w]].doc == first.doc;
         }
         if (!inAll) continue;
-        Match m = NewMatch(first.doc, 0);
         std::fill(ptr.begin(), ptr.end(), 0);
-        for (const Hit& h : first.hits) {
+        m_rowSpans.clear();
+        m_rowHits.clear();
+        for (const Hit& h : Hits(first)) {
             bool row = true;
             for (size_t w = 1; w < k && row; ++w) {
-                const auto& hits = parts[w].docs[at[w]].hits;
+                const auto& hits = Hits(parts[w].docs[at[w]]);
                 uint32_t want = h.position + uint32_t(w);
                 while (ptr[w] < hits.size() && hits[ptr[w]].position < want) ++ptr[w];
                 row = ptr[w] < hits.size() && hits[ptr[w]].position == want;
             }
             if (!row) continue;
-            m.spans.push_back(Span{h.position, h.position + uint32_t(k - 1)});
-            m.hits.push_back(h);
-            for (size_t w = 1; w < k; ++w) m.hits.push_back(parts[w].docs[at[w]].hits[ptr[w]]);
+            m_rowSpans.push_back(Span{h.position, h.position + uint32_t(k - 1)});
+            m_rowHits.push_back(h);
+            for (size_t w = 1; w < k; ++w) m_rowHits.push_back(Hits(parts[w].docs[at[w]])[ptr[w]]);
         }
-        if (m.spans.empty()) continue;
-        std::sort(m.hits.begin(), m.hits.end(), ByPosition);
-        m.hits.erase(std::unique(m.hits.begin(), m.hits.end(),
-                                 [](const Hit& x, const Hit& y) { return x.position == y.position; }),
-                     m.hits.end());
-        m.count = uint32_t(m.spans.size());
+        if (m_rowSpans.empty()) continue;
+        std::sort(m_rowHits.begin(), m_rowHits.end(), ByPosition);
+        m_rowHits.erase(std::unique(m_rowHits.begin(), m_rowHits.end(),
+                                    [](const Hit& x, const Hit& y) { return x.position == y.position; }),
+                        m_rowHits.end());
+        Match m = NewMatch(first.doc, 0, uint32_t(m_rowSpans.size()));
+        Lists& lists = ListsOf(m);
+        lists.spans.assign(m_rowSpans.begin(), m_rowSpans.end());
+        lists.hits.assign(m_rowHits.begin(), m_rowHits.end());
         r->docs.push_back(std::move(m));
     }
 }
@@ -421,12 +428,7 @@ bool QueryEvaluator::EvalWords(const QueryNode& n, bool pos, Result* r, const Do
         }
         Rows(parts, r);
         if (!pos)
-            for (Match& m : r->docs) {
-                m.hits.clear();
-                m.hits.shrink_to_fit();
-                m.spans.clear();
-                m.spans.shrink_to_fit();
-            }
+            for (Match& m : r->docs) m.lists.reset();
     }
     // Scores: occurrences saturate; <MANY> also weighs rarity and the density in the document.
     const double docs = std::max<uint32_t>(m_index.DocCount(), 1);
@@ -586,13 +588,13 @@ bool QueryEvaluator::Estimate(const QueryNode& n, uint64_t* docs)
 
 void QueryEvaluator::SpansOf(const Match& m, std::vector<Span>* spans)
 {
-    if (!m.spans.empty()) {
-        spans->assign(m.spans.begin(), m.spans.end());
+    if (!Spans(m).empty()) {
+        spans->assign(Spans(m).begin(), Spans(m).end());
         return;
     }
     spans->clear();
-    spans->reserve(m.hits.size());
-    for (const Hit& h : m.hits) spans->push_back(Span{h.position, h.position});
+    spans->reserve(Hits(m).size());
+    for (const Hit& h : Hits(m)) spans->push_back(Span{h.position, h.position});
 }
 
 void QueryEvaluator::MergeHits(const HitList& a, const HitList& b, HitList* out)
@@ -612,15 +614,16 @@ void QueryEvaluator::Combine(Result& a, Result& b, bool both, Result* out)
     out->positional = a.positional || b.positional;
     auto merged = [&](Match& x, Match& y) {
         Match m = NewMatch(x.doc, both ? std::min(x.score, y.score) : 1 - (1 - x.score) * (1 - y.score));
-        if (!x.spans.empty() || !y.spans.empty()) {
+        if (!Spans(x).empty() || !Spans(y).empty()) {
             // Ordered by start, then end: the same spans whichever side was evaluated first.
             SpansOf(x, &m_sa);
             SpansOf(y, &m_sb);
-            m.spans.resize(m_sa.size() + m_sb.size());
-            std::merge(m_sa.begin(), m_sa.end(), m_sb.begin(), m_sb.end(), m.spans.begin(),
+            SpanList& spans = ListsOf(m).spans;
+            spans.resize(m_sa.size() + m_sb.size());
+            std::merge(m_sa.begin(), m_sa.end(), m_sb.begin(), m_sb.end(), spans.begin(),
                        [](const Span& p, const Span& q) { return p.start != q.start ? p.start < q.start : p.end < q.end; });
         }
-        if (!x.hits.empty() || !y.hits.empty()) MergeHits(x.hits, y.hits, &m.hits);
+        if (!Hits(x).empty() || !Hits(y).empty()) MergeHits(Hits(x), Hits(y), &ListsOf(m).hits);
         return m;
     };
     size_t i = 0, j = 0;
@@ -722,7 +725,7 @@ bool QueryEvaluator::Proximity(const QueryNode::Step& n, Match& a, Match& b, boo
         for (size_t i = 0; i < sa.size(); ++i) if (qa[i]) keep.push_back(sa[i]);
         for (size_t j = 0; j < sb.size(); ++j) if (qb[j]) keep.push_back(sb[j]);
         std::sort(keep.begin(), keep.end(), byStart);
-        MergeHits(a.hits, b.hits, &m_all);
+        MergeHits(Hits(a), Hits(b), &m_all);
         size_t k = 0;
         uint32_t reach = 0;
         bool open = false;
@@ -732,13 +735,13 @@ bool QueryEvaluator::Proximity(const QueryNode::Step& n, Match& a, Match& b, boo
                 open = true;
                 ++k;
             }
-            if (open && h.position <= reach) out->hits.push_back(h);
+            if (open && h.position <= reach) ListsOf(*out).hits.push_back(h);
         }
     }
     std::sort(spans.begin(), spans.end(), byStart);
     out->doc = a.doc;
     out->score = std::min(a.score, b.score);
-    out->spans.assign(spans.begin(), spans.end());
+    ListsOf(*out).spans.assign(spans.begin(), spans.end());
     return true;
 }
 

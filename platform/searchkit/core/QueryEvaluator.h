@@ -64,15 +64,28 @@ public:
     bool FindHits(const QueryNode& query, const std::vector<uint32_t>& docs, DocHits* found);
 
 private:
-    // The evaluation's own lists are taken from one pool, which is released with the evaluator.
+    // The evaluation's own lists are taken from one arena, which is released with the evaluator.
+    // A document's hits and spans exist only where positions are wanted: a match is small.
     using HitList = std::pmr::vector<Hit>;
     using SpanList = std::pmr::vector<Span>;
+    struct Lists {
+        explicit Lists(Arena* arena) : hits(arena), spans(arena) {}
+        HitList hits;    // ascending, one per position
+        SpanList spans;  // ascending starts; empty: every hit is a span
+    };
+    struct ListsDeleter {
+        Arena* arena;
+        void operator()(Lists* lists) const
+        {
+            lists->~Lists();
+            arena->deallocate(lists, sizeof(Lists), alignof(Lists));
+        }
+    };
     struct Match {
         uint32_t doc;
-        double score;
         uint32_t count;  // words: their occurrences (or rows) in the document
-        HitList hits;    // ascending, one per position (when positions are wanted)
-        SpanList spans;  // ascending starts; empty: every hit is a span
+        double score;
+        std::unique_ptr<Lists, ListsDeleter> lists;  // null: no hits and no spans
     };
     struct Result {
         bool positional = false;  // the matches stand for word positions (proximity applies)
@@ -82,8 +95,17 @@ private:
 
     Match NewMatch(uint32_t doc, double score, uint32_t count = 0)
     {
-        return Match{doc, score, count, HitList(&m_pool), SpanList(&m_pool)};
+        return Match{doc, count, score, std::unique_ptr<Lists, ListsDeleter>(nullptr, ListsDeleter{&m_pool})};
     }
+    static const HitList& Hits(const Match& m) { return m.lists ? m.lists->hits : kNoHits; }
+    static const SpanList& Spans(const Match& m) { return m.lists ? m.lists->spans : kNoSpans; }
+    Lists& ListsOf(Match& m)
+    {
+        if (!m.lists) m.lists.reset(new (m_pool.allocate(sizeof(Lists), alignof(Lists))) Lists(&m_pool));
+        return *m.lists;
+    }
+    static const HitList kNoHits;
+    static const SpanList kNoSpans;
     bool Run(const QueryNode& query, bool pos, const std::vector<uint32_t>* only, Result* r);
 
     // pos: the matches must carry their hits and spans.
@@ -122,7 +144,8 @@ private:
     std::map<std::string, std::vector<uint32_t>> m_expansions;  // pattern (table, field) -> terms
     std::vector<uint32_t> m_sentences, m_paragraphs;
     // Scratch lists of the proximity test, kept from document to document.
-    std::vector<Span> m_sa, m_sb, m_keep, m_spans;
+    std::vector<Span> m_sa, m_sb, m_keep, m_spans, m_rowSpans;
+    std::vector<Hit> m_rowHits;
     std::vector<char> m_qa, m_qb;
     HitList m_all{&m_pool};
     std::string m_error;  // set when the index turned out damaged during a comparison

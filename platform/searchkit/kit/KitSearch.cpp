@@ -20,6 +20,14 @@ std::string Lower(std::string_view s)
 
 std::string FormatScore(double score)
 {
+    // A score is kept rounded to four decimals in [0, 1]: "%.4f" shows exactly those digits.
+    if (score >= 0 && score <= 1) {
+        const long tenThousandths = std::lround(score * 10000);
+        char text[] = "0.0000";
+        text[0] = char('0' + tenThousandths / 10000);
+        for (int i = 5, v = int(tenThousandths % 10000); i >= 2; --i, v /= 10) text[i] = char('0' + v % 10);
+        return text;
+    }
     char text[32];
     snprintf(text, sizeof text, "%.4f", score);
     return text;
@@ -97,9 +105,9 @@ void _VdkSearch::SortUpTo(size_t count)
 {
     if (m_sorted >= count || m_sorted >= m_results.size()) return;
     const size_t upTo = std::min(m_results.size(), std::max({count, 2 * m_sorted, size_t(128)}));
-    auto before = [this](const Entry& a, const Entry& b) { return Before(a, b); };
-    if (upTo < m_results.size()) std::nth_element(m_results.begin() + m_sorted, m_results.begin() + upTo, m_results.end(), before);
-    std::sort(m_results.begin() + m_sorted, m_results.begin() + upTo, before);
+    // A heap of the best ones: most results are passed over with one comparison.
+    std::partial_sort(m_results.begin() + m_sorted, m_results.begin() + upTo, m_results.end(),
+                      [this](const Entry& a, const Entry& b) { return Before(a, b); });
     m_sorted = upTo;
 }
 

@@ -1,5 +1,5 @@
 #include "KitTimings.h"
-#include <map>
+#include "WordList.h"
 #include <vector>
 
 
@@ -116,14 +116,14 @@ bool KitTimings::WordPrefix(const std::string& prefix, int* words)
 {
     Request r(m_kit, m_path, prefix + "*", nullptr);
     if (!r.ok) return false;
-    std::map<std::string, long> counts;
+    WordList counts;  // as the wrapper counts them
     for (int j = 0; j < r.found; ++j) {
         VdkDocOccResult* occ = r.Occurrences(j);
         if (!occ) return false;
-        for (VdkHit* h = occ->hits; h; h = h->next) counts[h->word]++;
+        for (VdkHit* h = occ->hits; h; h = h->next) counts.Add(h->word);
         m_kit.FreeDocOccurrences(occ);
     }
-    *words = int(counts.size());
+    *words = counts.Count();
     return true;
 }
 
