@@ -49,6 +49,18 @@ public:
     HDC m_hDC;
 };
 
+// Device context of a window's client area, outside painting.
+class CClientDC {
+public:
+    explicit CClientDC(HWND hWnd) : m_hWnd(hWnd), m_hDC(::GetDC(hWnd)) {}
+    ~CClientDC() { if (m_hDC) ::ReleaseDC(m_hWnd, m_hDC); }
+    CClientDC(const CClientDC&) = delete;
+    CClientDC& operator=(const CClientDC&) = delete;
+    operator HDC() const { return m_hDC; }
+    HWND m_hWnd;
+    HDC m_hDC;
+};
+
 // A memory device context compatible with another, with one object selected for its lifetime.
 class CMemoryDC {
 public:

@@ -1,9 +1,13 @@
-// OLE automation: the dispatch driver that calls an automation object by dispatch id.
+// OLE automation (the dispatch driver that calls an automation object by dispatch id) and
+// drag and drop (data objects, data sources, drop targets).
 #pragma once
 #include <ole2.h>
 #include <oleauto.h>
+#include <memory>
+#include <vector>
 #include "fwexcept.h"
 #include "fwstring.h"
+#include "fwwnd.h"
 
 // Parameter type codes of InvokeHelper's parameter list (one byte each, in a string).
 #define VTS_NONE        ""
@@ -52,3 +56,80 @@ public:
     LPDISPATCH m_lpDispatch = nullptr;
     BOOL m_bAutoRelease = TRUE;
 };
+
+// ------------------------------------------------------------------ drag and drop
+typedef DWORD DROPEFFECT;
+
+// The receiving side of a data transfer: a data object offered by a drag.
+class COleDataObject {
+public:
+    COleDataObject() = default;
+    ~COleDataObject() { Release(); }
+    COleDataObject(const COleDataObject&) = delete;
+    COleDataObject& operator=(const COleDataObject&) = delete;
+
+    void Attach(LPDATAOBJECT lpDataObject, BOOL bAutoRelease = TRUE);
+    LPDATAOBJECT Detach();
+    void Release();
+    BOOL IsDataAvailable(CLIPFORMAT cfFormat) const;
+    // The data in the format as global memory that the caller owns and frees; null when the
+    // object does not offer it in global memory.
+    HGLOBAL GetGlobalData(CLIPFORMAT cfFormat) const;
+
+    LPDATAOBJECT m_lpDataObject = nullptr;
+    BOOL m_bAutoRelease = TRUE;
+};
+
+// The offering side: formats held as global memory blocks, offered by a drag from this window.
+class COleDataSource {
+public:
+    COleDataSource();
+    virtual ~COleDataSource();
+    COleDataSource(const COleDataSource&) = delete;
+    COleDataSource& operator=(const COleDataSource&) = delete;
+
+    // Takes the block over (freed by Empty or the destructor).
+    void CacheGlobalData(CLIPFORMAT cfFormat, HGLOBAL hGlobal);
+    // Runs the drag until it is dropped or cancelled; the effect the target chose, or
+    // DROPEFFECT_NONE.
+    DROPEFFECT DoDragDrop(DROPEFFECT dwEffects = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+    // Frees every cached block.
+    void Empty();
+    // The data object itself, for a transfer that is not a drag; the caller adds a reference
+    // when it keeps it.
+    LPDATAOBJECT GetDataObject();
+
+    class Impl;
+    struct ImplRelease { void operator()(Impl* p) const; };
+private:
+    std::unique_ptr<Impl, ImplRelease> m_pImpl;
+};
+
+// A window that accepts drops. The object registers itself with OLE for one window and must be
+// revoked (or destroyed) before the window goes.
+class COleDropTarget : public CCmdTarget {
+public:
+    COleDropTarget();
+    ~COleDropTarget() override;
+
+    BOOL Register(CWnd* pWnd);
+    void Revoke();
+    // The interface OLE calls, for a caller that delivers a transfer itself.
+    IDropTarget* GetDropTarget();
+
+    virtual DROPEFFECT OnDragEnter(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, POINT point);
+    virtual DROPEFFECT OnDragOver(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, POINT point);
+    virtual void OnDragLeave(CWnd* pWnd);
+    virtual BOOL OnDrop(CWnd* pWnd, COleDataObject* pDataObject, DROPEFFECT dropEffect, POINT point);
+
+    HWND m_hWnd = nullptr;
+
+    class Impl;
+    struct ImplRelease { void operator()(Impl* p) const; };
+private:
+    std::unique_ptr<Impl, ImplRelease> m_pImpl;
+};
+
+// The effect a target wants, within the effects the source allows: a move the source does not
+// allow becomes a copy when it allows that, else nothing.
+DROPEFFECT AfxFilterDropEffect(DROPEFFECT wanted, DROPEFFECT allowed);

@@ -64,6 +64,9 @@ struct CCreateContext;
 #define WM_INITIALUPDATE        0x0364
 #define WM_RECALCPARENT         0x0368
 
+// Notifications a parent hands back to the control that sent them (message reflection).
+#define WM_REFLECT_BASE         0xBC00
+
 // Command routing codes.
 #define CN_COMMAND              0
 #define CN_UPDATE_COMMAND_UI    ((UINT)(-1))
@@ -87,6 +90,8 @@ enum AfxSig : UINT {
     AfxSig_vbww,      // void (BOOL, CWnd*, CWnd*), MDI activation
     AfxSig_bw,        // BOOL (UINT), ranges of commands
     AfxSig_vw,        // void (UINT), ranges of commands
+    AfxSig_vwp,       // void (UINT, POINT), mouse messages
+    AfxSig_vwr,       // void (UINT, LPRECT), sizing
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -139,6 +144,10 @@ public: \
 #define ON_EN_CHANGE(id, fn) ON_CONTROL(EN_CHANGE, id, fn)
 #define ON_CBN_SELCHANGE(id, fn) ON_CONTROL(CBN_SELCHANGE, id, fn)
 #define ON_LBN_SELCHANGE(id, fn) ON_CONTROL(LBN_SELCHANGE, id, fn)
+#define ON_CBN_EDITCHANGE(id, fn) ON_CONTROL(CBN_EDITCHANGE, id, fn)
+#define ON_LBN_DBLCLK(id, fn) ON_CONTROL(LBN_DBLCLK, id, fn)
+// A control's own handler of a notification it sends to its parent.
+#define ON_CONTROL_REFLECT(code, fn) FW_ENTRY(WM_REFLECT_BASE + WM_COMMAND, code, 0, 0, AfxSig_vv, nullptr, void (ThisClass::*)(), fn)
 #define ON_NOTIFY(code, id, fn) FW_ENTRY(WM_NOTIFY, code, id, id, AfxSig_notify, nullptr, void (ThisClass::*)(NMHDR*, LRESULT*), fn)
 #define ON_MESSAGE(msg, fn) FW_ENTRY(msg, 0, 0, 0, AfxSig_lwl, nullptr, LRESULT (ThisClass::*)(WPARAM, LPARAM), fn)
 #define ON_REGISTERED_MESSAGE(var, fn) FW_ENTRY(0xC000, 0, 0, 0, AfxSig_lwl, &var, LRESULT (ThisClass::*)(WPARAM, LPARAM), fn)
@@ -153,6 +162,9 @@ public: \
 #define ON_WM_SIZE() FW_ENTRY(WM_SIZE, 0, 0, 0, AfxSig_vwii, nullptr, void (ThisClass::*)(UINT, int, int), OnSize)
 #define ON_WM_GETMINMAXINFO() FW_ENTRY(WM_GETMINMAXINFO, 0, 0, 0, AfxSig_vmmi, nullptr, void (ThisClass::*)(MINMAXINFO*), OnGetMinMaxInfo)
 #define ON_WM_SYSCOMMAND() FW_ENTRY(WM_SYSCOMMAND, 0, 0, 0, AfxSig_vwl, nullptr, void (ThisClass::*)(UINT, LPARAM), OnSysCommand)
+#define ON_WM_LBUTTONDOWN() FW_ENTRY(WM_LBUTTONDOWN, 0, 0, 0, AfxSig_vwp, nullptr, void (ThisClass::*)(UINT, POINT), OnLButtonDown)
+#define ON_WM_LBUTTONDBLCLK() FW_ENTRY(WM_LBUTTONDBLCLK, 0, 0, 0, AfxSig_vwp, nullptr, void (ThisClass::*)(UINT, POINT), OnLButtonDblClk)
+#define ON_WM_SIZING() FW_ENTRY(WM_SIZING, 0, 0, 0, AfxSig_vwr, nullptr, void (ThisClass::*)(UINT, LPRECT), OnSizing)
 #define ON_WM_STYLECHANGED() FW_ENTRY(WM_STYLECHANGED, 0, 0, 0, AfxSig_vis, nullptr, void (ThisClass::*)(int, LPSTYLESTRUCT), OnStyleChanged)
 
 // ------------------------------------------------------------------ command targets
@@ -244,6 +256,9 @@ public:
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     virtual BOOL PreTranslateMessage(MSG* pMsg);
+    // Offers a notification this control sent to its parent to the control's own map first
+    // (ON_CONTROL_REFLECT); TRUE when the control handled it, and the parent then does not.
+    virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     virtual void PostNcDestroy() {}
     virtual void DoDataExchange(CDataExchange*) {}
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
@@ -332,6 +347,9 @@ public:
     void OnGetMinMaxInfo(MINMAXINFO*) { Default(); }
     void OnSysCommand(UINT, LPARAM) { Default(); }
     void OnStyleChanged(int, LPSTYLESTRUCT) { Default(); }
+    void OnLButtonDown(UINT, POINT) { Default(); }
+    void OnLButtonDblClk(UINT, POINT) { Default(); }
+    void OnSizing(UINT, LPRECT) { Default(); }
 
     DECLARE_MESSAGE_MAP()
 

@@ -35,7 +35,7 @@ const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(const AFX_MSGMAP* pMap, UIN
         for (const AFX_MSGMAP_ENTRY* e = pMap->lpEntries; e->nSig != AfxSig_end; ++e) {
             UINT msg = e->pnRegMsg ? *e->pnRegMsg : e->nMessage;
             if (msg != nMsg || msg == 0) continue;
-            if (nMsg == WM_COMMAND || nMsg == WM_NOTIFY) {
+            if (nMsg == WM_COMMAND || nMsg == WM_NOTIFY || nMsg == WM_REFLECT_BASE + WM_COMMAND) {
                 if (e->nCode == nCode && nID >= e->nID && nID <= e->nLastID) return e;
             } else {
                 return e;
@@ -66,6 +66,14 @@ LRESULT CCmdTarget::CallEntry(const AFX_MSGMAP_ENTRY* e, WPARAM wParam, LPARAM l
         return result;
     }
     case AfxSig_vw: (this->*reinterpret_cast<void (CCmdTarget::*)(UINT)>(pfn))((UINT)wParam); return 0;
+    case AfxSig_vwp: {
+        POINT pt{(short)LOWORD(lParam), (short)HIWORD(lParam)};
+        (this->*reinterpret_cast<void (CCmdTarget::*)(UINT, POINT)>(pfn))((UINT)wParam, pt);
+        return 0;
+    }
+    case AfxSig_vwr:
+        (this->*reinterpret_cast<void (CCmdTarget::*)(UINT, LPRECT)>(pfn))((UINT)wParam, reinterpret_cast<LPRECT>(lParam));
+        return TRUE;
     case AfxSig_bw: return (this->*reinterpret_cast<BOOL (CCmdTarget::*)(UINT)>(pfn))((UINT)wParam);
     default: return 0;
     }
@@ -440,6 +448,10 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     UINT nID = LOWORD(wParam);
     int nCode = HIWORD(wParam);
+    if (lParam) {
+        CWnd* pChild = FromHandlePermanent(reinterpret_cast<HWND>(lParam));
+        if (pChild && pChild != this && pChild->OnChildNotify(WM_COMMAND, wParam, lParam, nullptr)) return TRUE;
+    }
     if (!lParam && nCode == 1) nCode = CN_COMMAND;   // accelerator
     return OnCmdMsg(nID, nCode, nullptr, nullptr);
 }
@@ -453,6 +465,15 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult) {
 }
 
 BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    if (message != WM_COMMAND) return FALSE;
+    const AFX_MSGMAP_ENTRY* e = FindMessageEntry(GetMessageMap(), WM_REFLECT_BASE + WM_COMMAND, HIWORD(wParam), 0);
+    if (!e) return FALSE;
+    LRESULT r = CallEntry(e, wParam, lParam);
+    if (pResult) *pResult = r;
+    return TRUE;
+}
 
 BOOL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg) {
     for (HWND hWnd = pMsg->hwnd; hWnd; hWnd = ::GetParent(hWnd)) {
