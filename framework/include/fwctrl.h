@@ -58,6 +58,8 @@ public:
     void ResetContent() { SendMessage(LB_RESETCONTENT); }
     int FindStringExact(int nIndexStart, const char* lpszFind) const { return (int)SendMessage(LB_FINDSTRINGEXACT, nIndexStart, (LPARAM)lpszFind); }
     void GetText(int nIndex, CString& rString) const;
+    DWORD_PTR GetItemData(int nIndex) const { return (DWORD_PTR)SendMessage(LB_GETITEMDATA, nIndex); }
+    int SetItemData(int nIndex, DWORD_PTR dwItemData) { return (int)SendMessage(LB_SETITEMDATA, nIndex, (LPARAM)dwItemData); }
 };
 
 class CListCtrl : public CWnd {
@@ -65,6 +67,9 @@ public:
     int GetItemCount() const { return (int)SendMessage(LVM_GETITEMCOUNT); }
     int InsertColumn(int nCol, const char* lpszHeading, int nFormat = LVCFMT_LEFT, int nWidth = -1, int nSubItem = -1);
     int InsertItem(int nItem, const char* lpszItem, int nImage = 0);
+    int InsertItem(const LVITEMA* pItem) { return (int)SendMessage(LVM_INSERTITEMA, 0, (LPARAM)pItem); }
+    // Sorts by the items' data: pfnCompare(data1, data2, dwData) < 0 puts the first before.
+    BOOL SortItems(PFNLVCOMPARE pfnCompare, DWORD_PTR dwData) { return (BOOL)SendMessage(LVM_SORTITEMS, dwData, (LPARAM)pfnCompare); }
     BOOL SetItemText(int nItem, int nSubItem, const char* lpszText);
     CString GetItemText(int nItem, int nSubItem) const;
     BOOL DeleteItem(int nItem) { return (BOOL)SendMessage(LVM_DELETEITEM, nItem); }

@@ -339,3 +339,47 @@
 #define IDS_COLUMN_DESCRIPTION      5206
 #define IDS_TOO_MANY_COLLECTIONS    61446 // %d MaxServerCollections
 #define HELP_CONTEXT_COLLECTIONS    36
+
+// ---------------------------------------------------------------- query helpers
+#define IDD_CATEGORIES              154
+#define IDB_OCCURRENCE_PREVIOUS     180
+#define IDB_OCCURRENCE_NEXT         181
+// The query line of the browser form (its number is this program's own choice).
+#define IDC_QUERY_LINE              1053
+// Category filter dialog.
+#define IDC_CATEGORY_VALUES         1021
+#define IDC_CATEGORY_CRITERIA       1022
+#define IDC_CATEGORY_COMBO          1032
+#define IDC_CATEGORY_ADD            1033
+#define IDC_CATEGORY_REMOVE         1034
+#define IDC_CATEGORY_CLEAR_ALL      1035
+#define IDC_CATEGORY_HELP           1096
+// Word list.
+#define IDC_INSERT_WORDS            3
+#define IDC_WORD_PREFIX             1023
+#define IDC_LIST_WORDS              1024
+#define IDC_WORD_ROWS               1092
+#define IDC_WORD_LIST_HELP          1093
+// Search occurrences.
+#define IDC_OCCURRENCE_OPEN         1026
+#define IDC_OCCURRENCE_GOTO         1027
+#define IDC_OCCURRENCE_NUMBER       1088
+#define IDC_OCCURRENCE_COLLECTION   1089
+#define IDC_OCCURRENCE_HELP         1090
+#define IDC_OCCURRENCE_PAGES        1091
+#define IDC_OCCURRENCE_COUNT        1092
+#define IDC_OCCURRENCE_PREVIOUS     1133
+#define IDC_OCCURRENCE_NEXT         1134
+// Strings of the language library.
+#define IDS_NO_WORDS                5064  // no words found, or the request failed
+#define IDS_CATEGORY_VALUE_REFUSED  5066  // %s value
+#define IDS_FORM_FULL               5099
+#define IDS_NO_VIEWER_PAGE          5103
+#define IDS_PAGE_BEYOND_DOCUMENT    5104  // %ld page index from 0, %ld page count
+#define IDS_CATEGORY_PRODUCT        5180  // the categories' display names
+#define IDS_CATEGORY_FUNCTION       5181
+#define IDS_CATEGORY_TYPE           5182
+#define IDS_WORD_COLUMN_COUNT       5183
+#define IDS_WORD_COLUMN_WORD        5184
+#define IDS_OCCURRENCE_COLUMN_PAGE  5185
+#define IDS_OCCURRENCE_COLUMN_HITS  5186

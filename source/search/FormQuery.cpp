@@ -12,9 +12,7 @@ FormQueryWords FormQueryWords::Load() {
     return w;
 }
 
-namespace {
-
-const char* proximityWord(int mode) {
+const char* ProximityWord(int mode) {
     switch (mode) {
     case 1: return " <PARAGRAPH> ";
     case 2: return " <SENTENCE> ";
@@ -23,7 +21,41 @@ const char* proximityWord(int mode) {
     }
 }
 
-} // namespace
+void AppendTermQuery(CString& q, const CString& term, TermField field) {
+    if (term.IsEmpty()) return;
+    bool startsWild = term[0] == '*';
+    bool endsWild = term[term.GetLength() - 1] == '*';
+    bool wildcard = startsWild || (endsWild && term.Find(' ') < 0);
+    const char* lead = wildcard && !startsWild ? "*" : "";
+    const char* trail = wildcard && !endsWild ? "*" : "";
+    CString body = lead + term + trail;
+    switch (field) {
+    // The full-text operator stands between a leading wildcard and the term.
+    case TermField::FullText: q += lead + CString("<MANY>") + term + trail; break;
+    case TermField::Title: q += "<FILTER>(DocumentTitle <CONTAINS> " + body + ")"; break;
+    case TermField::Number: q += "<FILTER>(DocumentNumber <CONTAINS> " + body + ")"; break;
+    case TermField::Unknown: q += body + ")"; break;
+    }
+}
+
+FormQuery FinishQuery(CString q, bool emitted, const CString& categoryFilter) {
+    if (!categoryFilter.IsEmpty()) {
+        // Joined whenever a term was written: two operands never meet without an operator.
+        if (emitted) q += " <AND> ";
+        q += categoryFilter;
+    }
+    q += ")";
+
+    FormQuery result;
+    if (q.Find("()") >= 0) {
+        // "()" alone is the empty form; anywhere else a term broke the query's parentheses.
+        result.status = (!emitted && categoryFilter.IsEmpty()) ? FormQuery::Empty : FormQuery::Refused;
+        return result;
+    }
+    result.status = FormQuery::Query;
+    result.text = q;
+    return result;
+}
 
 FormQuery BuildFormQuery(const FormQueryInput& input, const FormQueryWords& words) {
     CString terms[4];
@@ -39,7 +71,7 @@ FormQuery BuildFormQuery(const FormQueryInput& input, const FormQueryWords& word
     CString q = "(";
     bool emitted = false;
     if (anyTerm) {
-        const char* proximity = proximityWord(input.multiSearchWords);
+        const char* proximity = ProximityWord(input.multiSearchWords);
         for (int k = 0; k < 4; ++k) {
             if (k > 0 && emitted && !terms[k].IsEmpty()) {
                 const CString& connector = input.connectors[k - 1];
@@ -52,38 +84,15 @@ FormQuery BuildFormQuery(const FormQueryInput& input, const FormQueryWords& word
                     q += "<NEAR/" + input.nearDistance + "> ";
                 }
             }
-            const CString& term = terms[k];
-            if (term.IsEmpty()) continue;
+            if (terms[k].IsEmpty()) continue;
             emitted = true;
-            bool startsWild = term[0] == '*';
-            bool endsWild = term[term.GetLength() - 1] == '*';
-            bool wildcard = startsWild || (endsWild && term.Find(' ') < 0);
-            const char* lead = wildcard && !startsWild ? "*" : "";
-            const char* trail = wildcard && !endsWild ? "*" : "";
-            CString body = lead + term + trail;
             const CString& field = input.fields[k];
-            // The full-text operator stands between a leading wildcard and the term.
-            if (field == words.fullText) q += lead + CString("<MANY>") + term + trail;
-            else if (field == words.title) q += "<FILTER>(DocumentTitle <CONTAINS> " + body + ")";
-            else if (field == words.number) q += "<FILTER>(DocumentNumber <CONTAINS> " + body + ")";
+            if (field == words.fullText) AppendTermQuery(q, terms[k], TermField::FullText);
+            else if (field == words.title) AppendTermQuery(q, terms[k], TermField::Title);
+            else if (field == words.number) AppendTermQuery(q, terms[k], TermField::Number);
         }
     }
-    if (!input.categoryFilter.IsEmpty()) {
-        // Joined whenever the form gave a term: two operands never meet without an operator.
-        if (emitted) q += " <AND> ";
-        q += input.categoryFilter;
-    }
-    q += ")";
-
-    FormQuery result;
-    if (q.Find("()") >= 0) {
-        // "()" alone is the empty form; anywhere else a term broke the query's parentheses.
-        result.status = (!emitted && input.categoryFilter.IsEmpty()) ? FormQuery::Empty : FormQuery::Refused;
-        return result;
-    }
-    result.status = FormQuery::Query;
-    result.text = q;
-    return result;
+    return FinishQuery(q, emitted, input.categoryFilter);
 }
 
 void ReportQueryRefused() { AfxMessageBox(IDS_QUERY_REFUSED, MB_OK | MB_ICONEXCLAMATION); }

@@ -29,5 +29,17 @@ struct FormQuery {
 
 FormQuery BuildFormQuery(const FormQueryInput& input, const FormQueryWords& words);
 
+// The pieces that the form and the query line write alike.
+// The proximity word of a MultiSearchWords mode (1 paragraph, 2 sentence, 3 phrase), else null.
+const char* ProximityWord(int mode);
+enum class TermField { FullText, Title, Number, Unknown };
+// Appends one term: a wildcard term (one that begins with "*", or ends with it and holds no
+// blank) gets "*" at its other end too; full text "<MANY>term", title and number a filter on
+// their field. A field the query line could not name gives the term and ")".
+void AppendTermQuery(CString& q, const CString& term, TermField field);
+// Joins the category filter to the query written so far ("(" and its terms; emitted when a
+// term was written), closes it and tells what became of it.
+FormQuery FinishQuery(CString q, bool emitted, const CString& categoryFilter);
+
 // Tells the user that the form's terms make a query that cannot be searched.
 void ReportQueryRefused();

@@ -29,3 +29,30 @@ CString CHTMLParser::GetCell(const CString& text, short row, short column) {
 CString CHTMLParser::FindRow(const CString& text, int n) { return between(text, n, "<TR>", "</TR>"); }
 
 CString CHTMLParser::FindCell(const CString& rowText, int n) { return between(rowText, n, "<TD>", "</TD>"); }
+
+namespace {
+
+// The first occurrence of the marker in [from, end), or null.
+const char* findIn(const char* from, const char* end, const char* marker) {
+    const size_t n = strlen(marker);
+    for (const char* p = from; p && p + n <= end; ++p) {
+        p = static_cast<const char*>(memchr(p, marker[0], static_cast<size_t>(end - p)));
+        if (!p || p + n > end) return nullptr;
+        if (memcmp(p, marker, n) == 0) return p;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool CHTMLRowReader::NextRow(CString& rowText) {
+    const char* open = findIn(m_text, m_end, "<TR>");
+    if (!open) return false;
+    const char* start = open + 4;
+    const char* close = findIn(start, m_end, "</TR>");
+    if (!close) return false;
+    rowText = CString(start, static_cast<int>(close - start));
+    // Rows are counted by their opening markers: the next one is looked for behind this one.
+    m_text = start;
+    return true;
+}

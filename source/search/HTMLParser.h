@@ -14,3 +14,17 @@ public:
     // The text of cell n of a row's text, or an empty text.
     CString FindCell(const CString& rowText, int n);
 };
+
+// Reads the rows of a reply one after the other, in one pass over it: each row is found once
+// and the count of rows has no limit. A row is the text between an opening "<TR>" and the first
+// "</TR>" behind it, as CHTMLParser::FindRow reads it.
+class CHTMLRowReader {
+public:
+    CHTMLRowReader(const char* text, int nLength) : m_text(text), m_end(text ? text + (nLength > 0 ? nLength : 0) : nullptr) {}
+    // The next row's text; false when there is none.
+    bool NextRow(CString& rowText);
+
+private:
+    const char* m_text;
+    const char* m_end;
+};

@@ -1,4 +1,5 @@
 #include "ResultStatus.h"
+#include "QueryLine.h"
 #include "TessBrowserView.h"
 #include "resource.h"
 
@@ -34,12 +35,14 @@ int CResultStatus::Update() {
 }
 
 int CResultStatus::HasTextTerms() const {
+    const CTessBrowserView* v = m_pView;
+    // The query line searches by its own labels; the form's rows wait unchanged meanwhile.
+    if (v->m_bQueryLineMode) return LineHasTextTerms(v->m_strQueryLine, FormQueryWords::Load()) ? 1 : 0;
     CString fullText;
     fullText.LoadString(IDS_FIELD_FULL_TEXT);
-    const CTessBrowserView* v = m_pView;
     const CString* terms[] = {&v->m_strTerm1, &v->m_strTerm2, &v->m_strTerm3, &v->m_strTerm4};
     const CString* fields[] = {&v->m_strField1, &v->m_strField2, &v->m_strField3, &v->m_strField4};
     for (int k = 0; k < 4; ++k)
         if (!terms[k]->IsEmpty() && *fields[k] == fullText) return 1;
-    return v->m_strQueryLine.IsEmpty() ? 0 : 1;
+    return 0;
 }

@@ -12,7 +12,7 @@ public:
     void Clear();
     // Writes the status line from the chosen collections, the rows and the total; returns 1.
     int Update();
-    // 1 when a form row with a term searches the full text, or the query line holds text.
+    // 1 when the query has a full-text term: in a form row, or in the query line in its mode.
     int HasTextTerms() const;
 
     int m_nListed = 0;              // records added while listing without a query

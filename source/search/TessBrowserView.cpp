@@ -1,10 +1,13 @@
 #include "TessBrowserView.h"
+#include "CategoriesDlg.h"
 #include "CollectionBrowserDlg.h"
 #include "DocumentInfoDlg.h"
 #include "FormViewChildFrame.h"
 #include "MainFrm.h"
 #include "MemoryReport.h"
+#include "QueryLine.h"
 #include "TessarinApp.h"
+#include "WordListDlg.h"
 #include "resource.h"
 #include <new>
 
@@ -43,6 +46,17 @@ BEGIN_MESSAGE_MAP(CTessBrowserView, CFormView)
     ON_CBN_SELCHANGE(IDC_FIELD2, OnField2Changed)
     ON_CBN_SELCHANGE(IDC_FIELD3, OnField3Changed)
     ON_CBN_SELCHANGE(IDC_FIELD4, OnField4Changed)
+    ON_COMMAND(ID_CATEGORIES, OnCategories)
+    ON_BN_CLICKED(IDC_CATEGORIES_BUTTON, OnCategories)
+    ON_UPDATE_COMMAND_UI(ID_CATEGORIES, OnUpdateCategories)
+    ON_COMMAND(ID_OCCURRENCES, OnOccurrences)
+    ON_BN_CLICKED(IDC_OCCURRENCES, OnOccurrences)
+    ON_UPDATE_COMMAND_UI(ID_OCCURRENCES, OnUpdateOccurrences)
+    ON_COMMAND(ID_WORD_LIST, OnWordList)
+    ON_UPDATE_COMMAND_UI(ID_WORD_LIST, OnUpdateWordList)
+    ON_COMMAND(ID_QUERY_LINE_MODE, OnQueryLineMode)
+    ON_UPDATE_COMMAND_UI(ID_QUERY_LINE_MODE, OnUpdateQueryLineMode)
+    ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 namespace {
@@ -53,7 +67,7 @@ const int kTermIds[] = {IDC_TERM1, IDC_TERM2, IDC_TERM3, IDC_TERM4};
 // The fourteen controls that UpdateControls enables or disables together.
 const int kFormControls[] = {IDC_CONNECTOR1, IDC_CONNECTOR2, IDC_CONNECTOR3, IDC_TERM1, IDC_TERM2,
                              IDC_TERM3, IDC_TERM4, IDC_FIELD1, IDC_FIELD2, IDC_FIELD3,
-                             IDC_FIELD4, IDC_SEARCH, IDC_CLEAR, IDC_CATEGORIES_BUTTON};
+                             IDC_FIELD4, IDC_SEARCH, IDC_CLEAR, IDC_CATEGORIES_BUTTON, IDC_QUERY_LINE};
 
 CString loadString(UINT id) {
     CString s;
@@ -75,6 +89,8 @@ CTessBrowserView::CTessBrowserView() : CFormView(IDD_BROWSER_FORM), m_status(thi
 CTessBrowserView::~CTessBrowserView() {
     DeleteResults();
     m_chosenCollections.clear();
+    m_pCategoriesDlg.reset();
+    CloseWordList();
     if (m_pWorker) {
         // The worker is idle between pages: it answers the quit event with its last signal.
         ::SetEvent(m_worker.m_hQuit);
@@ -117,6 +133,8 @@ void CTessBrowserView::DoDataExchange(CDataExchange* pDX) {
     DDX_CBString(pDX, IDC_FIELD3, m_strField3);
     DDX_CBString(pDX, IDC_FIELD4, m_strField4);
     DDX_Text(pDX, IDC_STATUS, m_strStatus);
+    // The query line's text, which the word list appends to and the full-text test reads.
+    if (m_comboQuery.m_hWnd) DDX_Text(pDX, IDC_QUERY_LINE, m_strQueryLine);
 }
 
 void CTessBrowserView::OnInitialUpdate() {
@@ -131,6 +149,7 @@ void CTessBrowserView::OnInitialUpdate() {
         for (UINT id : {IDS_CONNECTOR_AND, IDS_CONNECTOR_OR, IDS_CONNECTOR_NEAR}) combo->AddString(loadString(id));
     }
 
+    m_comboQuery.SubclassDlgItem(IDC_QUERY_LINE, this);
     m_bQueryLineMode = 0;
     CFormViewChildFrame::RecordLayout(this);
     m_listResults.SetExtendedStyle(LVS_EX_FULLROWSELECT);
@@ -161,6 +180,8 @@ void CTessBrowserView::OnInitialUpdate() {
         m_listResults.SetImageList(m_imageList, LVSIL_SMALL);
     }
     UpdateControls();
+    CTessarinApp* pApp = GetTessarinApp();
+    if (pApp && pApp->m_prefs.m_nQueryLineStart) LayoutPanel(1);
 }
 
 // ------------------------------------------------------------------ commands
@@ -180,6 +201,8 @@ void CTessBrowserView::OnOpenCollections() {
         for (int column : {3, 4}) m_listResults.SetColumnWidth(column, LVSCW_AUTOSIZE);
         if (m_listResults.GetColumnWidth(3) < 101) m_listResults.SetColumnWidth(3, 101);
         if (m_listResults.GetColumnWidth(4) < 65) m_listResults.SetColumnWidth(4, 65);
+        if (!m_pCategoriesDlg) m_pCategoriesDlg = std::make_unique<CCategoriesDlg>(this, &m_records);
+        m_pCategoriesDlg->CollectCategories();
         m_status.m_bCollectionsOpened = 1;
         UpdateControls();
     } catch (const std::bad_alloc& e) {
@@ -189,6 +212,12 @@ void CTessBrowserView::OnOpenCollections() {
 }
 
 void CTessBrowserView::OnSearch() {
+    if (m_bQueryLineMode) {
+        // The line's test flags ordinary words ("motor" holds "OR") as well as real faults, so
+        // its verdict stops nothing: a line that makes no query is refused below.
+        m_comboQuery.ValidateQuery();
+        m_comboQuery.AddToHistory();
+    }
     if (m_bRunning) {
         // Stop: the search ends after the page in progress.
         m_btnSearch.EnableWindow(FALSE);
@@ -267,10 +296,9 @@ void CTessBrowserView::UpdateControls() {
 }
 
 void CTessBrowserView::EnableOpenAndOccurrences() {
-    // The occurrences window comes with the query helpers; until then its button stays off.
     bool current = GetCurrentRow() >= 0;
     m_btnOpen.EnableWindow(current);
-    m_btnOccurrences.EnableWindow(FALSE);
+    m_btnOccurrences.EnableWindow(current && m_status.HasTextTerms());
 }
 
 void CTessBrowserView::SetMessageText(const char* lpszText) {
@@ -478,7 +506,10 @@ void CTessBrowserView::ReadFieldSelections() {
     }
 }
 
+CString CTessBrowserView::GetCategoryFilter() const { return m_pCategoriesDlg ? m_pCategoriesDlg->m_strFilter : CString(); }
+
 FormQuery CTessBrowserView::BuildFormQueryOfView(int withCategories) {
+    if (m_bQueryLineMode) return BuildQueryFromLine(withCategories);
     CTessarinApp* pApp = GetTessarinApp();
     FormQueryInput input;
     if (pApp) {
@@ -505,6 +536,20 @@ FormQuery CTessBrowserView::BuildFormQueryOfView(int withCategories) {
 }
 
 CString CTessBrowserView::BuildQuery(int withCategories) { return BuildFormQueryOfView(withCategories).text; }
+
+FormQuery CTessBrowserView::BuildQueryFromLine(int withCategories) {
+    LineQueryInput input;
+    if (CTessarinApp* pApp = GetTessarinApp()) {
+        input.multiSearchWords = pApp->m_prefs.m_nMultiSearchWords;
+        input.nearDistance = pApp->m_prefs.m_strIsNear.Left(3);
+    }
+    if (m_hWnd) UpdateData(TRUE);
+    input.line = m_comboQuery.GetText();
+    if (withCategories) input.categoryFilter = GetCategoryFilter();
+    FormQuery query = BuildLineQuery(input, FormQueryWords::Load());
+    m_strLastQuery = query.text;
+    return query;
+}
 
 // The NEAR rules: the engine's proximity operator joins two full-text terms.
 void CTessBrowserView::ApplyConnectorRule(int nConnector) {

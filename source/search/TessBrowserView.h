@@ -7,11 +7,16 @@
 #include "CollectionRecord.h"
 #include "DocumentRecord.h"
 #include "FormQuery.h"
+#include "QueryComboBox.h"
 #include "ResultStatus.h"
 #include <memory>
 #include <vector>
 
 class CServerRequest;
+class CCategoriesDlg;
+class CWordListDlg;
+class CEditDropTarget;
+class CEditAppendDropTarget;
 
 // What the search worker shares with the user-interface thread. The four events are auto-reset;
 // the hand-shake of one page orders every access to the request and its reply (SearchRun.cpp).
@@ -35,6 +40,7 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnInitialUpdate() override;
+    void OnSize(UINT nType, int cx, int cy);
 
     // ---- form and commands (TessBrowserView.cpp)
     // The collection command: the collection dialog, then the listing of the chosen collections.
@@ -58,8 +64,30 @@ public:
     // The form's query together with what became of it (a query, empty, refused).
     FormQuery BuildFormQueryOfView(int withCategories);
     void ReadFieldSelections();
-    // The filter text of the category dialog; the form has no category filter yet.
-    CString GetCategoryFilter() const { return CString(); }
+    // The filter text of the category dialog's last OK; empty before collections were opened.
+    CString GetCategoryFilter() const;
+    // The query of the query line, with or without the category filter; also kept in
+    // m_strLastQuery.
+    FormQuery BuildQueryFromLine(int withCategories);
+
+    // ---- query helpers (QueryHelpers.cpp)
+    void OnCategories();
+    void OnUpdateCategories(CCmdUI* pCmdUI);
+    void OnOccurrences();
+    void OnUpdateOccurrences(CCmdUI* pCmdUI);
+    void OnWordList();
+    void OnUpdateWordList(CCmdUI* pCmdUI);
+    // Revokes and deletes the drop targets and destroys the word list.
+    void CloseWordList();
+    // Puts a word of the word list into the query line (query-line mode) or into the first empty
+    // term row of the form; false when all four rows hold terms.
+    BOOL InsertWord(const char* lpszWord);
+    void OnQueryLineMode();
+    void OnUpdateQueryLineMode(CCmdUI* pCmdUI);
+    // Shows the query line (1) or the four-row form (0).
+    void LayoutPanel(BYTE bQueryLineMode);
+    void ClearQueryHistory();
+    void SetQueryHistorySize(int nSize);
     int CountSelectedCollections() const;
     CString GetFirstSelectedCollection() const;
     // The current row: the first selected row, else the focused row, else -1.
@@ -124,6 +152,7 @@ public:
     CStatic m_staticStatus;
     CButton m_frameLower;
     CStatic m_staticLower;
+    CQueryComboBox m_comboQuery;
     CButton m_btnSearch;
     CComboBox m_comboField4, m_comboField3, m_comboField2, m_comboField1;
     CButton m_btnOccurrences;
@@ -143,9 +172,13 @@ public:
     CResultStatus m_status;
     std::vector<std::unique_ptr<DocumentRecord>> m_records;   // the listed documents, in insertion order
     std::vector<CollectionRecord> m_chosenCollections;         // the last collection dialog's list
+    std::unique_ptr<CCategoriesDlg> m_pCategoriesDlg;          // made the first time collections are opened
     std::unique_ptr<CFont> m_pFontNormal, m_pFontTitle;   // live from the beginning to the end of printing
     int m_bBusy = 0;
     int m_bRunning = 0;
+    std::unique_ptr<CWordListDlg> m_pWordListDlg;
+    std::unique_ptr<CEditDropTarget> m_pDropTarget1, m_pDropTarget2, m_pDropTarget3, m_pDropTarget4;
+    std::unique_ptr<CEditAppendDropTarget> m_pAppendDropTarget;
     int m_bContinuePrinting = 0;
     int m_nPrintTop = 0;          // device y of the first row on each page
     int m_nLastPrintedRow = -1;
@@ -164,4 +197,8 @@ private:
     void SetToolbarButton(UINT nID, BOOL bEnable);
     void SetMessageText(const char* lpszText);
     void EnableOpenAndOccurrences();
+    // Moves the controls under the result list by dy and the lower frame's top edge with them.
+    void ShiftLowerPanel(int dy);
+    // Places the query line in the lower frame, across the form's first row.
+    void PlaceQueryLine();
 };

@@ -1,4 +1,5 @@
 #include "MainFrm.h"
+#include "SearchOccurrencesDlg.h"
 #include "SplashWindow.h"
 #include "TessBrowserView.h"
 #include "TessMiniDocFrameWnd.h"
@@ -11,6 +12,9 @@ namespace {
 const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
 const UINT s_killMessage = TessarinKillMessage();
 } // namespace
+
+CMainFrame::CMainFrame() = default;
+CMainFrame::~CMainFrame() = default;
 
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_WM_CREATE()
@@ -60,12 +64,23 @@ LRESULT CMainFrame::OnKillViewer(WPARAM wParam, LPARAM) {
     return 0;
 }
 
+void CMainFrame::ShowSearchOccurrences(const DocumentRecord* pRecord, const CString& query) {
+    if (!pRecord) return;
+    if (!m_pOccurrences) {
+        auto dlg = std::make_unique<CSearchOccurrencesDlg>(nullptr, pRecord, query);
+        if (!dlg->Create(IDD_OCCURRENCES, GetDesktopWindow())) return;
+        m_pOccurrences = std::move(dlg);
+    } else {
+        m_pOccurrences->Refresh(pRecord, query);
+    }
+    m_pOccurrences->SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+}
+
 void CMainFrame::CloseSearchOccurrences() {
     if (!m_pOccurrences) return;
-    CWnd* pWnd = m_pOccurrences;
-    m_pOccurrences = nullptr;
-    if (pWnd->m_hWnd) pWnd->DestroyWindow();
-    delete pWnd;
+    // Taken out first: the window's own Cancel comes here while it is being destroyed.
+    std::unique_ptr<CSearchOccurrencesDlg> pDlg = std::move(m_pOccurrences);
+    if (pDlg->m_hWnd) pDlg->DestroyWindow();
 }
 
 BOOL CMainFrame::DestroyWindow() {

@@ -40,7 +40,7 @@ public:
     // Services.
     // Opens a listed document: a copy of its record (without its hit list) becomes the current
     // record, from which the document window takes its own.
-    void OpenDocumentRecord(const DocumentRecord* pRecord);
+    virtual void OpenDocumentRecord(const DocumentRecord* pRecord);
     int CheckLogin(CString strUserName, CString strPassword);
     CString GetServerVersion();
     CString GetUserName() const { return m_strUserName; }

@@ -4,10 +4,13 @@
 #include "FakeSearchLibrary.h"
 #include "RequestTestSupport.h"
 #include "CollectionBrowserDlg.h"
+#include "DialogDriver.h"
 #include "FormViewChildFrame.h"
 #include "MainFrm.h"
 #include "TessBrowserDoc.h"
 #include "TessBrowserView.h"
+#include "SearchOccurrencesDlg.h"
+#include "WordListDlg.h"
 #include "fwsocket.h"
 #include "resource.h"
 #include <algorithm>
@@ -27,31 +30,6 @@ std::string binFolder() {
 }
 
 std::vector<std::string> fields(const std::string& text) { return FakeSearchLibrary::Fields(text); }
-
-// Runs an action on the first dialog of this thread once it shows (from inside its modal loop).
-std::function<void(HWND)> g_dialogAction;
-BOOL CALLBACK findDialog(HWND h, LPARAM l) {
-    char cls[16];
-    GetClassNameA(h, cls, sizeof cls);
-    if (IsWindowVisible(h) && !strcmp(cls, "#32770")) {
-        *reinterpret_cast<HWND*>(l) = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-void CALLBACK onDialogTimer(HWND, UINT, UINT_PTR id, DWORD) {
-    HWND dlg = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), findDialog, reinterpret_cast<LPARAM>(&dlg));
-    if (!dlg) return;
-    KillTimer(nullptr, id);
-    auto action = std::move(g_dialogAction);
-    g_dialogAction = nullptr;
-    if (action) action(dlg);
-}
-void whenDialogShows(std::function<void(HWND)> action) {
-    g_dialogAction = std::move(action);
-    SetTimer(nullptr, 0, 50, onDialogTimer);
-}
 
 class BrowserViewTest : public ::testing::Test {
 protected:
@@ -396,6 +374,212 @@ TEST_F(BrowserViewTest, NearJoinsOnlyFullTextRows) {
     type(IDC_TERM2, "oil");
     select(connector1, 2, IDC_CONNECTOR1);
     EXPECT_EQ(CString("(<MANY>engine<NEAR/8> <MANY>oil)"), view->BuildQuery(1));
+}
+
+// ------------------------------------------------------------------ query helpers
+
+RECT placeOf(HWND form, int id) {
+    RECT r;
+    GetWindowRect(GetDlgItem(form, id), &r);
+    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+bool styleShown(HWND form, int id) { return (GetWindowLongA(GetDlgItem(form, id), GWL_STYLE) & WS_VISIBLE) != 0; }
+
+TEST_F(BrowserViewTest, TheQueryLineTakesTheFormsPlaceAndSearchesWithItsHistory) {
+    const std::string history = "Software\\search_tests\\59648\\1053";
+    RegDeleteTreeA(HKEY_CURRENT_USER, history.c_str());
+    library.documents = {{"manuals", 3}};
+    choose({{"manuals", 1}});
+    HWND form = view->m_hWnd;
+    const int moved[] = {IDC_LOWER_TEXT, IDC_OCCURRENCES, IDC_OPEN, IDC_STATUS};
+    std::map<int, RECT> before;
+    for (int id : {IDC_LOWER_TEXT, IDC_OCCURRENCES, IDC_OPEN, IDC_STATUS, IDC_LOWER_FRAME, IDC_RESULTS})
+        before[id] = placeOf(form, id);
+    type(IDC_TERM1, "engine");
+
+    view->SendMessage(WM_COMMAND, ID_QUERY_LINE_MODE);
+    EXPECT_EQ(1, view->m_bQueryLineMode);
+    EXPECT_TRUE(styleShown(form, IDC_QUERY_LINE));
+    for (int id : {IDC_TERM1, IDC_TERM4, IDC_FIELD1, IDC_CONNECTOR3}) EXPECT_FALSE(styleShown(form, id)) << id;
+    for (int id : moved) EXPECT_EQ(before[id].top + 50, placeOf(form, id).top) << id;
+    EXPECT_EQ(before[IDC_LOWER_FRAME].top + 50, placeOf(form, IDC_LOWER_FRAME).top);
+    EXPECT_EQ(before[IDC_LOWER_FRAME].bottom, placeOf(form, IDC_LOWER_FRAME).bottom);
+    EXPECT_EQ(before[IDC_RESULTS].bottom + 50, placeOf(form, IDC_RESULTS).bottom);
+    // The line lies inside the lower frame, under its text.
+    RECT line = placeOf(form, IDC_QUERY_LINE);
+    EXPECT_GE(line.top, placeOf(form, IDC_LOWER_TEXT).bottom);
+    EXPECT_LT(line.top, placeOf(form, IDC_LOWER_FRAME).bottom);
+
+    // Back at the form, everything stands where it stood.
+    view->SendMessage(WM_COMMAND, ID_QUERY_LINE_MODE);
+    EXPECT_EQ(0, view->m_bQueryLineMode);
+    for (const auto& b : before) {
+        RECT now = placeOf(form, b.first);
+        EXPECT_EQ(b.second.top, now.top) << b.first;
+        EXPECT_EQ(b.second.bottom, now.bottom) << b.first;
+    }
+
+    view->SendMessage(WM_COMMAND, ID_QUERY_LINE_MODE);
+    // A search from the line sends the line's query and keeps the line in its history.
+    view->m_comboQuery.SetWindowText("oil Full Text or pump title");
+    view->OnSearch();
+    std::vector<std::string> pages = requestsOf("5301");
+    ASSERT_FALSE(pages.empty());
+    EXPECT_NE(std::string::npos, pages.back().find(";Score desc;(<MANY>oil OR <FILTER>(DocumentTitle <CONTAINS> pump))"))
+        << pages.back();
+    char stored[200] = "";
+    DWORD size = sizeof stored;
+    EXPECT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_CURRENT_USER, history.c_str(), "10", RRF_RT_REG_SZ, nullptr, stored, &size));
+    EXPECT_STREQ("oil Full Text or pump title", stored);
+    EXPECT_EQ(1, view->m_comboQuery.GetCount());
+
+    // Resizing the window in the line's mode keeps the line's offsets.
+    CFrameWnd* frame = view->GetParentFrame();
+    RECT fr;
+    frame->GetWindowRect(&fr);
+    frame->SetWindowPos(nullptr, 0, 0, fr.right - fr.left + 60, fr.bottom - fr.top + 40, SWP_NOMOVE | SWP_NOZORDER);
+    std::map<int, RECT> lineMode;
+    for (int id : moved) lineMode[id] = placeOf(form, id);
+    view->SendMessage(WM_COMMAND, ID_QUERY_LINE_MODE);
+    for (int id : moved) EXPECT_EQ(lineMode[id].top - 50, placeOf(form, id).top) << id;
+
+    // The form keeps its terms and the line its text.
+    EXPECT_FALSE(styleShown(form, IDC_QUERY_LINE));
+    EXPECT_TRUE(styleShown(form, IDC_TERM1));
+    EXPECT_EQ(CString("engine"), controlText(IDC_TERM1));
+    EXPECT_EQ(CString("oil Full Text or pump title"), controlText(IDC_QUERY_LINE));
+    EXPECT_EQ(CString("(<MANY>engine)"), view->BuildQuery(1));
+    RegDeleteTreeA(HKEY_CURRENT_USER, history.c_str());
+}
+
+TEST_F(BrowserViewTest, TheCategoryFilterNarrowsTheSearchUntilCollectionsAreOpenedAgain) {
+    library.documents = {{"manuals", 3}};
+    auto openManuals = [&] {
+        whenDialogShows([](HWND dlg) {
+            LVITEMA state{};
+            state.stateMask = state.state = LVIS_SELECTED;
+            SendMessageA(GetDlgItem(dlg, IDC_COLLECTION_LIST), LVM_SETITEMSTATE, 0, (LPARAM)&state);
+            PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+        });
+        view->OnOpenCollections();
+    };
+    openManuals();
+    ASSERT_TRUE(view->m_pCategoriesDlg);
+    // The fake library's documents are all of product Router, function Reference, type Guide.
+    std::vector<std::string> products;
+    whenDialogShows([&](HWND dlg) {
+        products = listBoxLines(GetDlgItem(dlg, IDC_CATEGORY_VALUES));
+        chooseCategoryValue(dlg, 0, "Router");
+        chooseCategoryValue(dlg, 2, "Guide");
+        PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+    });
+    view->OnCategories();
+    EXPECT_EQ((std::vector<std::string>{"Router"}), products);
+    const std::string filter =
+        "(<FILTER>(ProductName <CONTAINS> \"Router\")) <AND> (<FILTER>(DocumentType <CONTAINS> \"Guide\"))";
+    EXPECT_NE(std::string::npos, requestsOf("5301").back().find(";Score desc;(" + filter + ")")) << requestsOf("5301").back();
+    type(IDC_TERM1, "oil");
+    view->OnSearch();
+    EXPECT_NE(std::string::npos, requestsOf("5301").back().find(";Score desc;(<MANY>oil <AND> " + filter + ")"));
+    // Occurrences are asked for without the filter.
+    EXPECT_EQ(CString("(<MANY>oil)"), view->BuildQuery(0));
+
+    openManuals();
+    EXPECT_EQ(CString(), view->GetCategoryFilter());
+    type(IDC_TERM1, "oil");
+    view->OnSearch();
+    EXPECT_NE(std::string::npos, requestsOf("5301").back().find(";Score desc;(<MANY>oil)")) << requestsOf("5301").back();
+    EXPECT_TRUE(messages.calls.empty());
+}
+
+TEST_F(BrowserViewTest, WordsOfTheWordListFillTheEmptyTermRowsOrTheQueryLine) {
+    library.documents = {{"manuals", 3}};
+    server.SetHandler([this](const RecordedRequest& r) {
+        if (r.text.compare(0, 5, "5304;") == 0)
+            return ScriptedReply::Whole("4;<TR><TD>oil</TD><TD>9</TD></TR><TR><TD>oily</TD><TD>3</TD></TR>"
+                                        "<TR><TD>ointment</TD><TD>2</TD></TR><TR><TD>oiler</TD><TD>1</TD></TR></TABLE>");
+        return library.Answer(r);
+    });
+    choose({{"manuals", 1}, {"notes", 0}});
+    view->OnWordList();
+    CWordListDlg* dlg = view->m_pWordListDlg.get();
+    ASSERT_TRUE(dlg && dlg->m_hWnd);
+    view->OnWordList();   // a second command only brings it forward
+    EXPECT_EQ(dlg, view->m_pWordListDlg.get());
+    SetDlgItemTextA(dlg->m_hWnd, IDC_WORD_PREFIX, "oi");
+    dlg->OnListWords();
+    EXPECT_EQ((std::vector<std::string>{"5304;1;manuals;;MISC;HTML;;;0;;oi*"}), requestsOf("5304"));
+    HWND list = GetDlgItem(dlg->m_hWnd, IDC_WORD_ROWS);
+    ASSERT_EQ(4, (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+
+    // Four words into a form whose first row holds a term: rows 2 to 4, then the form is full.
+    type(IDC_TERM1, "pump");
+    LVITEMA all{};
+    all.stateMask = all.state = LVIS_SELECTED;
+    SendMessageA(list, LVM_SETITEMSTATE, (WPARAM)-1, (LPARAM)&all);
+    dlg->OnInsertWords();
+    EXPECT_EQ(CString("pump"), controlText(IDC_TERM1));
+    EXPECT_EQ(CString("oil"), controlText(IDC_TERM2));
+    EXPECT_EQ(CString("oily"), controlText(IDC_TERM3));
+    EXPECT_EQ(CString("ointment"), controlText(IDC_TERM4));
+    EXPECT_EQ(std::vector<UINT>(1, IDS_FORM_FULL), messages.ids());
+
+    // In the line's mode a word is appended to the line after a blank.
+    view->OnQueryLineMode();
+    view->m_comboQuery.SetWindowText("pump");
+    LVITEMA none{};
+    none.stateMask = LVIS_SELECTED;
+    SendMessageA(list, LVM_SETITEMSTATE, (WPARAM)-1, (LPARAM)&none);
+    SendMessageA(list, LVM_SETITEMSTATE, 3, (LPARAM)&all);
+    dlg->OnInsertWords();
+    EXPECT_EQ(CString("pump oiler"), controlText(IDC_QUERY_LINE));
+    EXPECT_EQ(CString("pump oiler"), view->m_strQueryLine);
+
+    // Cancel closes the list through the view, which drops the drop targets with it.
+    dlg->SendMessage(WM_COMMAND, IDCANCEL);
+    EXPECT_FALSE(view->m_pWordListDlg);
+    EXPECT_FALSE(view->m_pDropTarget1);
+    EXPECT_FALSE(view->m_pAppendDropTarget);
+}
+
+TEST_F(BrowserViewTest, OccurrencesOfTheCurrentRowOpenInTheMainFramesWindow) {
+    library.documents = {{"manuals", 3}};
+    server.SetHandler([this](const RecordedRequest& r) {
+        if (r.text.compare(0, 5, "5305;") == 0)
+            return ScriptedReply::Whole("2;<TR><TD>1</TD><TD>4</TD></TR><TR><TD>3</TD><TD>1</TD></TR></TABLE>");
+        return library.Answer(r);
+    });
+    choose({{"manuals", 1}});
+    // A title term alone has no pages to show.
+    SendDlgItemMessageA(view->m_hWnd, IDC_FIELD1, CB_SETCURSEL, 1, 0);
+    type(IDC_TERM1, "oil");
+    view->OnSearch();
+    ASSERT_EQ(0, view->GetCurrentRow());
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(view->m_hWnd, IDC_OCCURRENCES)));
+    SendDlgItemMessageA(view->m_hWnd, IDC_FIELD1, CB_SETCURSEL, 0, 0);
+    view->OnSearch();
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(view->m_hWnd, IDC_OCCURRENCES)));
+
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_OCCURRENCES, BN_CLICKED), (LPARAM)GetDlgItem(view->m_hWnd, IDC_OCCURRENCES));
+    CMainFrame* frame = DYNAMIC_DOWNCAST(CMainFrame, app->m_pMainWnd);
+    ASSERT_TRUE(frame->m_pOccurrences && frame->m_pOccurrences->m_hWnd);
+    EXPECT_TRUE(IsWindowVisible(frame->m_pOccurrences->m_hWnd));
+    EXPECT_EQ(nullptr, GetParent(frame->m_pOccurrences->m_hWnd));
+    EXPECT_EQ((std::vector<std::string>{"5305;1;manuals;manuals/docs/doc1.pdf;;HTML;;;0;;(<MANY>oil)"}), requestsOf("5305"));
+    EXPECT_EQ(2, (int)SendDlgItemMessageA(frame->m_pOccurrences->m_hWnd, IDC_OCCURRENCE_PAGES, LVM_GETITEMCOUNT, 0, 0));
+
+    // The next row refreshes the same window; a search closes it.
+    CSearchOccurrencesDlg* window = frame->m_pOccurrences.get();
+    view->m_listResults.SetItemState(0, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    view->m_listResults.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    view->OnOccurrences();
+    EXPECT_EQ(window, frame->m_pOccurrences.get());
+    EXPECT_EQ("5305;1;manuals;manuals/docs/doc2.pdf;;HTML;;;0;;(<MANY>oil)", requestsOf("5305").back());
+    view->OnSearch();
+    EXPECT_FALSE(frame->m_pOccurrences);
+    EXPECT_TRUE(messages.calls.empty());
 }
 
 } // namespace

@@ -41,4 +41,40 @@ TEST(FormDriver, RefusedQueriesAndBadCommandLines) {
     }
 }
 
+TEST(FormDriver, TheQueryLineAndTheCategoryDialogsFilter) {
+    struct Case { const char* args; const char* out; } cases[] = {
+        {"--line \"engine Full Text AND oil Full Text\"", "(<MANY>engine <SENTENCE> <MANY>oil)\n"},
+        {"--line \"engine full text or manual title\"", "(<MANY>engine OR <FILTER>(DocumentTitle <CONTAINS> manual))\n"},
+        {"--near 5 --line \"eng* full text near oil\"", "(*<MANY>eng*<NEAR/5> <MANY>oil)\n"},
+        // The line replaces the rows.
+        {"--row1 text pump --line \"valve\"", "(<MANY>valve)\n"},
+        {"--line \"\"", "\n"},
+        {"--categories Product=A,product=B,Type=C --row1 text engine",
+         "(<MANY>engine <AND> (<FILTER>(ProductName <CONTAINS> \"A\") <OR> <FILTER>(ProductName <CONTAINS> \"B\")) "
+         "<AND> (<FILTER>(DocumentType <CONTAINS> \"C\")))\n"},
+        // Arrivals A, B, C stand as A, C, B, as in the dialog.
+        {"--categories Function=A,Function=B,Function=C",
+         "((<FILTER>(DocumentFunction <CONTAINS> \"A\") <OR> <FILTER>(DocumentFunction <CONTAINS> \"C\") <OR> "
+         "<FILTER>(DocumentFunction <CONTAINS> \"B\")))\n"},
+        {"--categories \"Type=say \\\"hi\\\"\" --line \"manual title\"",
+         "(<FILTER>(DocumentTitle <CONTAINS> manual) <AND> (<FILTER>(DocumentType <CONTAINS> \"say \\\"hi\\\"\")))\n"},
+    };
+    for (const Case& c : cases) {
+        ProcessRun run = RunDriver("tessform.exe", c.args);
+        EXPECT_EQ(0u, run.exitCode) << c.args;
+        EXPECT_EQ(std::string(c.out), run.out) << c.args;
+        EXPECT_EQ(std::string(), run.err) << c.args;
+    }
+
+    ProcessRun refused = RunDriver("tessform.exe", "--line \"valve() full text\"");
+    EXPECT_EQ(1u, refused.exitCode);
+    EXPECT_EQ(0u, refused.err.find("message 5190: ")) << refused.err;
+    for (const char* args : {"--line", "--categories", "--categories Colour=red", "--categories Product=",
+                             "--categories Product", "--categories Product=A --filter x"}) {
+        ProcessRun run = RunDriver("tessform.exe", args);
+        EXPECT_EQ(2u, run.exitCode) << args;
+        EXPECT_NE(std::string::npos, run.err.find("usage: tessform.exe")) << args;
+    }
+}
+
 } // namespace

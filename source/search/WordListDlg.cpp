@@ -1,0 +1,299 @@
+#include "WordListDlg.h"
+#include "HTMLParser.h"
+#include "MemoryReport.h"
+#include "ServerRequest.h"
+#include "TessBrowserView.h"
+#include "resource.h"
+#include <cstdlib>
+#include <new>
+
+BEGIN_MESSAGE_MAP(CWordListDlg, CDialog)
+    ON_EN_CHANGE(IDC_WORD_PREFIX, OnPrefixChanged)
+    ON_BN_CLICKED(IDC_LIST_WORDS, OnListWords)
+    ON_BN_CLICKED(IDC_INSERT_WORDS, OnInsertWords)
+    ON_BN_CLICKED(IDC_WORD_LIST_HELP, OnHelp)
+END_MESSAGE_MAP()
+
+namespace {
+
+const int kHelpContext = 66;
+const int kWordSize = 100;   // the dragged block and a row's word, NUL included
+
+WordRow* rowOf(LPARAM lParam) { return reinterpret_cast<WordRow*>(lParam); }
+
+} // namespace
+
+CWordListDlg::CWordListDlg(CTessBrowserView* pView, const std::vector<CollectionRecord>* pCollections)
+    : CDialog(IDD_WORD_LIST, pView), m_pView(pView), m_pCollections(pCollections) {}
+
+CWordListDlg::~CWordListDlg() = default;
+
+void CWordListDlg::DoDataExchange(CDataExchange* pDX) {
+    DDX_Control(pDX, IDC_LIST_WORDS, m_btnListWords);
+    DDX_Control(pDX, IDC_INSERT_WORDS, m_btnInsert);
+    DDX_Control(pDX, IDC_WORD_ROWS, m_listWords);
+    DDX_Text(pDX, IDC_WORD_PREFIX, m_strPrefix);
+}
+
+BOOL CWordListDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_listWords.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    m_listWords.ModifyStyle(0, LVS_SHOWSELALWAYS);
+    CString heading;
+    heading.LoadString(IDS_WORD_COLUMN_COUNT);
+    m_listWords.InsertColumn(0, heading, LVCFMT_LEFT, 70);
+    heading.LoadString(IDS_WORD_COLUMN_WORD);
+    m_listWords.InsertColumn(1, heading, LVCFMT_LEFT, 217);
+    m_btnListWords.EnableWindow(FALSE);
+    m_btnInsert.EnableWindow(FALSE);
+    return TRUE;
+}
+
+void CWordListDlg::OnCancel() {
+    // The view destroys this dialog and its drop targets.
+    if (m_pView) m_pView->CloseWordList();
+}
+
+void CWordListDlg::OnPrefixChanged() {
+    UpdateData(TRUE);
+    m_btnListWords.EnableWindow(!m_strPrefix.IsEmpty());
+}
+
+void CWordListDlg::OnHelp() {
+    if (CWinApp* pApp = AfxGetApp()) pApp->WinHelp(kHelpContext, HELP_CONTEXT);
+}
+
+// ------------------------------------------------------------------ listing
+
+CString CWordListDlg::CleanPrefix(const CString& prefix) {
+    CString cleaned = prefix;
+    cleaned.Remove('?');
+    cleaned.Remove('*');
+    return cleaned;
+}
+
+CString CWordListDlg::FormatRequest(const std::vector<CollectionRecord>& collections, const CString& prefix) {
+    int count = 0;
+    CString names;
+    for (const CollectionRecord& c : collections) {
+        if (c.selected != 1) continue;
+        ++count;
+        names += c.name;
+        names += ";";
+    }
+    CString format, text;
+    format.LoadString(IDS_REQ_WORD_LIST);
+    text.Format(format, count, (const char*)names, (const char*)prefix, "");
+    return text;
+}
+
+void CWordListDlg::OnListWords() {
+    CWnd* pCancel = GetDlgItem(IDCANCEL);
+    if (pCancel) pCancel->EnableWindow(FALSE);
+    int rows = RequestWords();
+    if (pCancel) pCancel->EnableWindow(TRUE);
+    if (rows == 0) AfxMessageBox(IDS_NO_WORDS, MB_OK | MB_ICONINFORMATION);
+    if (m_listWords.GetItemCount() > 0) {
+        m_listWords.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        m_btnInsert.EnableWindow(TRUE);
+    } else {
+        m_btnInsert.EnableWindow(FALSE);
+    }
+}
+
+int CWordListDlg::RequestWords() {
+    CWaitCursor wait;
+    UpdateData(TRUE);
+    m_strPrefix = CleanPrefix(m_strPrefix);
+    SetDlgItemText(IDC_WORD_PREFIX, m_strPrefix);
+    ::SendDlgItemMessageA(m_hWnd, IDC_WORD_PREFIX, EM_SETSEL, m_strPrefix.GetLength(), m_strPrefix.GetLength());
+    if (m_strPrefix.IsEmpty()) {
+        OnPrefixChanged();
+        return 0;
+    }
+    static const std::vector<CollectionRecord> none;
+    CString text = FormatRequest(m_pCollections ? *m_pCollections : none, m_strPrefix);
+    std::unique_ptr<CServerRequest> request(CreateServerRequest(text));
+    int rows = 0;
+    char* reply = nullptr;
+    int length = 0;
+    if (request && request->Execute() == REQ_OK) length = request->GetResult(&reply);
+    // A request that failed or found nothing leaves no rows of an earlier prefix behind.
+    if (reply && length > 0) rows = ParseWords(reply, length);
+    else DeleteRows();
+    return rows;
+}
+
+void CWordListDlg::DeleteRows() {
+    m_listWords.DeleteAllItems();
+    m_rows.clear();
+}
+
+int CWordListDlg::ParseWords(const char* reply, int nLength) {
+    DeleteRows();
+    m_listWords.SetRedraw(FALSE);
+    try {
+        // One pass over the reply: row numbers have no limit, and no row is looked for twice.
+        CHTMLRowReader rows(reply, nLength);
+        CString rowText;
+        CHTMLParser cells;
+        while (rows.NextRow(rowText)) {
+            CString word = cells.FindCell(rowText, 1);
+            CString count = cells.FindCell(rowText, 2);
+            if (word.IsEmpty() || count.IsEmpty()) break;
+            auto row = std::make_unique<WordRow>();
+            CopyField(row->word, word);
+            row->occurrences = atol(count);
+            AddWord(std::move(row));
+        }
+    } catch (const std::bad_alloc& e) {
+        ReportNoMemory(e, "WordListDlg", __LINE__);
+    }
+    m_listWords.SetRedraw(TRUE);
+    return m_listWords.GetItemCount();
+}
+
+void CWordListDlg::AddWord(std::unique_ptr<WordRow> row) {
+    m_rows.push_back(std::move(row));
+    LVITEMA item{};
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = m_listWords.GetItemCount();
+    item.pszText = LPSTR_TEXTCALLBACKA;
+    item.lParam = reinterpret_cast<LPARAM>(m_rows.back().get());
+    if (m_listWords.InsertItem(&item) < 0) m_rows.pop_back();
+}
+
+// ------------------------------------------------------------------ list notifications
+
+LRESULT CWordListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NOTIFY) {
+        NMHDR* pNMHDR = reinterpret_cast<NMHDR*>(lParam);
+        LRESULT result = 0;
+        if (pNMHDR && pNMHDR->idFrom == IDC_WORD_ROWS && OnListNotify(pNMHDR, &result)) return result;
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
+}
+
+BOOL CWordListDlg::OnListNotify(NMHDR* pNMHDR, LRESULT* pResult) {
+    *pResult = 0;
+    switch (pNMHDR->code) {
+    case LVN_GETDISPINFOA: {
+        auto* info = reinterpret_cast<NMLVDISPINFOA*>(pNMHDR);
+        const WordRow* row = rowOf(info->item.lParam);
+        if (!row || !(info->item.mask & LVIF_TEXT) || !info->item.pszText || info->item.cchTextMax <= 0) return TRUE;
+        if (info->item.iSubItem == 0) {
+            char count[24];
+            wsprintfA(count, "%0ld", row->occurrences);
+            lstrcpynA(info->item.pszText, count, info->item.cchTextMax);
+        } else {
+            lstrcpynA(info->item.pszText, row->word, info->item.cchTextMax);
+        }
+        return TRUE;
+    }
+    case LVN_COLUMNCLICK: {
+        auto* info = reinterpret_cast<NMLISTVIEW*>(pNMHDR);
+        m_listWords.SortItems(CompareWords, info->iSubItem);
+        return TRUE;
+    }
+    case LVN_BEGINDRAG: {
+        auto* info = reinterpret_cast<NMLISTVIEW*>(pNMHDR);
+        BeginDrag(info->iItem);
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+int CALLBACK CWordListDlg::CompareWords(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort) {
+    const WordRow* a = rowOf(lParam1);
+    const WordRow* b = rowOf(lParam2);
+    if (!a || !b) return 0;
+    if (lParamSort == 0) return a->occurrences < b->occurrences ? -1 : (a->occurrences > b->occurrences ? 1 : 0);
+    return lstrcmpiA(a->word, b->word);
+}
+
+void CWordListDlg::BeginDrag(int nRow) {
+    if (nRow < 0) return;
+    const WordRow* row = rowOf((LPARAM)m_listWords.GetItemData(nRow));
+    if (!row) return;
+    HGLOBAL hText = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, kWordSize);
+    if (!hText) return;
+    if (char* p = static_cast<char*>(::GlobalLock(hText))) {
+        lstrcpynA(p, row->word, kWordSize);
+        ::GlobalUnlock(hText);
+    }
+    COleDataSource source;
+    source.CacheGlobalData(CF_TEXT, hText);
+    source.DoDragDrop(DROPEFFECT_COPY);
+    source.Empty();
+}
+
+// ------------------------------------------------------------------ insertion
+
+void CWordListDlg::OnInsertWords() {
+    if (!m_pView) return;
+    for (int row = m_listWords.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = m_listWords.GetNextItem(row, LVNI_SELECTED)) {
+        const WordRow* word = rowOf((LPARAM)m_listWords.GetItemData(row));
+        if (!word) continue;
+        if (!m_pView->InsertWord(word->word)) {
+            ::MessageBeep(MB_ICONASTERISK);
+            AfxMessageBox(IDS_FORM_FULL, MB_OK | MB_ICONINFORMATION);
+            break;
+        }
+    }
+}
+
+// ------------------------------------------------------------------ drop targets
+
+bool ReadDroppedText(COleDataObject* pDataObject, CString& text) {
+    if (!pDataObject) return false;
+    HGLOBAL hData = pDataObject->GetGlobalData(CF_TEXT);
+    if (!hData) return false;
+    bool ok = false;
+    SIZE_T size = ::GlobalSize(hData);
+    if (const char* p = static_cast<const char*>(::GlobalLock(hData))) {
+        // A block need not hold a NUL: no byte beyond its size is read.
+        text = CString(p, (int)strnlen(p, size));
+        ::GlobalUnlock(hData);
+        ok = true;
+    }
+    ::GlobalFree(hData);
+    return ok;
+}
+
+DROPEFFECT CEditDropTarget::OnDragEnter(CWnd*, COleDataObject* pDataObject, DWORD dwKeyState, POINT) {
+    if (!pDataObject || !pDataObject->IsDataAvailable(CF_TEXT)) return DROPEFFECT_NONE;
+    return (dwKeyState & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+}
+
+DROPEFFECT CEditDropTarget::OnDragOver(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, POINT point) {
+    return OnDragEnter(pWnd, pDataObject, dwKeyState, point);
+}
+
+BOOL CEditDropTarget::OnDrop(CWnd* pWnd, COleDataObject* pDataObject, DROPEFFECT, POINT) {
+    CString text;
+    if (!pWnd || !ReadDroppedText(pDataObject, text)) return FALSE;
+    DWORD start = 0, end = 0;
+    pWnd->SendMessage(EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
+    int length = (int)pWnd->SendMessage(EM_LINELENGTH, 0);
+    CString insertion = text;
+    if (start == end && length > 0) {
+        // Into text: the word stands apart from its neighbours. The drop point is not used.
+        if (start > 0) insertion = " " + insertion;
+        if ((int)start < length) insertion += " ";
+    }
+    pWnd->SendMessage(EM_REPLACESEL, FALSE, (LPARAM)(const char*)insertion);
+    return TRUE;
+}
+
+BOOL CEditAppendDropTarget::OnDrop(CWnd* pWnd, COleDataObject* pDataObject, DROPEFFECT, POINT) {
+    CString text;
+    if (!pWnd || !ReadDroppedText(pDataObject, text)) return FALSE;
+    CString line;
+    pWnd->GetWindowText(line);
+    if (!line.IsEmpty()) line += " ";
+    line += text;
+    pWnd->SetWindowText(line);
+    return TRUE;
+}
