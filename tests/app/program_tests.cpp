@@ -4,16 +4,24 @@
 #include "FakeSearchLibrary.h"
 #include "SmtpPeer.h"
 #include "../../tools/remote-list.h"
+#include "../search/DialogDriver.h"
+#include "dispatchcall.h"
+#include "viewerauto.h"
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
 #include <prsht.h>
 #include <tlhelp32.h>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Commands of the main window's menu.
+const WPARAM ID_QUERY_LINE_MODE_CMD = 32849;
+const WPARAM ID_WORD_LIST_CMD = 32781;
 
 const char kPrefs[] = "Software\\Kelvaro Works\\Tessarin\\Preferences";
 const char kWindowState[] = "Software\\Kelvaro Works\\Tessarin\\WindowState";
@@ -197,14 +205,19 @@ protected:
         CreateDirectoryA(root.c_str(), nullptr);
         std::string sources = root + " sources";
         CreateDirectoryA(sources.c_str(), nullptr);
-        struct Source { const char* collection; const char* file; const char* number; const char* title; const char* body; };
+        struct Source {
+            const char* collection; const char* file; const char* number; const char* title; const char* product;
+            const char* type; const char* body;
+        };
+        // The LX4 manual's hits stand on its pages 1 and 3 (form feeds separate the pages).
         const Source docs[] = {
-            {"guides", "lx4.txt", "KW-1035", "LX4 User Manual", "Check the battery pack before use. The battery lasts a year."},
-            {"guides", "om9.txt", "KW-2040", "OM9 Installation Guide", "Mount the bracket. The battery is in the base."},
-            {"guides", "p200.txt", "KW-3001", "P200 Technical Reference", "Torque values for the probe cable."},
-            {"guides", "qs.txt", "KW-4100", "QS Maintenance Guide", "Clean the sensor window every month."},
-            {"notes", "rel10.txt", "RN-10", "Release Notes 1.0", "The battery gauge reads correctly now."},
-            {"notes", "rel11.txt", "RN-11", "Release Notes 1.1", "Faster start-up."},
+            {"guides", "lx4.txt", "KW-1035", "LX4 User Manual", "LX4", "Manual",
+             "Check the battery pack before use.\fTorque values for the cover.\fThe battery lasts a year. Charge the battery."},
+            {"guides", "om9.txt", "KW-2040", "OM9 Installation Guide", "OM9", "Guide", "Mount the bracket. The battery is in the base."},
+            {"guides", "p200.txt", "KW-3001", "P200 Technical Reference", "P200", "Reference", "Torque values for the probe cable."},
+            {"guides", "qs.txt", "KW-4100", "QS Maintenance Guide", "QS", "Guide", "Clean the sensor window every month."},
+            {"notes", "rel10.txt", "RN-10", "Release Notes 1.0", "LX4", "Notes", "The battery gauge reads correctly now."},
+            {"notes", "rel11.txt", "RN-11", "Release Notes 1.1", "OM9", "Notes", "Faster start-up."},
         };
         for (const char* collection : {"guides", "notes"}) {
             std::string args = std::string(" --kit ") + (strcmp(collection, "guides") == 0 ? "3" : "2") + " --root \"" + root +
@@ -213,7 +226,8 @@ protected:
                 if (strcmp(d.collection, collection) != 0) continue;
                 std::string path = sources + "\\" + d.file;
                 std::string text = std::string("DocumentNumber: ") + d.number + "\r\nDocumentRevision: A\r\nDocumentTitle: " +
-                                   d.title + "\r\nProductName: Larkspur\r\n\r\n" + d.body + "\r\n";
+                                   d.title + "\r\nProductName: " + d.product + "\r\nDocumentType: " + d.type + "\r\n\r\n" +
+                                   d.body + "\r\n";
                 HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
                 DWORD n = 0;
                 WriteFile(h, text.data(), (DWORD)text.size(), &n, nullptr);
@@ -907,6 +921,223 @@ TEST_F(ProgramTest, TheNearDistanceOfThePreferencesReachesTheQueryAndACommentIsM
     PostMessageA(windowOf(app, false), WM_CLOSE, 0, 0);
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
     WriteProfileStringA("MAIL", "MAPI", strcmp(mapi, "<none>") ? mapi : nullptr);
+}
+
+// ------------------------------------------------------------------ query helpers
+
+const int kQueryLine = 1053;
+
+// Posts characters to an edit of the program, one message each, as the keyboard would.
+void typeInto(HWND edit, const char* text) {
+    for (const char* p = text; *p; ++p) PostMessageA(edit, WM_CHAR, (unsigned char)*p, 1);
+}
+void pressKey(HWND edit, UINT vk) {
+    PostMessageA(edit, WM_KEYDOWN, vk, 1);
+    PostMessageA(edit, WM_KEYUP, vk, 0xC0000001);
+}
+std::string cellOf(HWND list, int row, int column) {
+    char buf[256] = "";
+    remote_item_text(list, row, column, buf, sizeof buf);
+    return buf;
+}
+int rowsOf(HWND list) { return (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0); }
+bool waitUpTo15s(const std::function<bool()>& cond) { return waitFor(cond, 15000) || cond(); }
+
+TEST_F(ProgramTest, QueryLineCompletesKeywordsSearchesAndRemembersTheQuery) {
+    const char* history = "Software\\Tessarin\\59648\\1053";
+    RegDeleteTreeA(HKEY_CURRENT_USER, history);
+    Process app(tessarin(), m_errors);
+    Browser b = chooseAllCollections(app);
+    ASSERT_TRUE(b.form) << app.errors();
+    ASSERT_TRUE(b.waitStatus("All 6 documents listed in 2 collections")) << b.status() << app.errors();
+
+    PostMessageA(windowOf(app, false), WM_COMMAND, ID_QUERY_LINE_MODE_CMD, 0);
+    HWND line = GetDlgItem(b.form, kQueryLine);
+    ASSERT_TRUE(waitUpTo15s([&] { return IsWindowVisible(line) != 0; })) << app.errors();
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(b.form, 1022)));
+    HWND edit = GetWindow(line, GW_CHILD);
+    // A click puts the caret into the line; after a term and a blank the field labels are
+    // offered, and the first goes in with Enter.
+    PostMessageA(edit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    PostMessageA(edit, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    typeInto(edit, "battery ");
+    HWND offered = nullptr;
+    ASSERT_TRUE(waitUpTo15s([&] { return (offered = GetDlgItem(b.form, 12345)) != nullptr && IsWindowVisible(offered); }))
+        << controlTextOf(line);
+    pressKey(edit, VK_DOWN);
+    pressKey(edit, VK_RETURN);
+    ASSERT_TRUE(waitUpTo15s([&] { return controlTextOf(line) == "battery FULL TEXT"; })) << controlTextOf(line);
+    EXPECT_FALSE(IsWindow(offered));
+    // Enter again searches.
+    pressKey(edit, VK_RETURN);
+    ASSERT_TRUE(b.waitStatus("3 of 6 documents listed in 2 collections")) << b.status() << app.errors();
+
+    // The query is the history's newest entry, in the registry and in the line's list.
+    char stored[200] = "";
+    DWORD size = sizeof stored;
+    EXPECT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_CURRENT_USER, history, "10", RRF_RT_REG_SZ, nullptr, stored, &size));
+    EXPECT_STREQ("battery FULL TEXT", stored);
+    EXPECT_EQ(1, (int)SendMessageA(line, CB_GETCOUNT, 0, 0));
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+    RegDeleteTreeA(HKEY_CURRENT_USER, history);
+}
+
+TEST_F(ProgramTest, CategoryFilterNarrowsTheListToTheChosenProductsOfAType) {
+    Process app(tessarin(), m_errors);
+    Browser b = chooseAllCollections(app);
+    ASSERT_TRUE(b.form) << app.errors();
+    ASSERT_TRUE(b.waitStatus("All 6 documents listed in 2 collections")) << b.status() << app.errors();
+
+    PostMessageA(b.form, WM_COMMAND, MAKEWPARAM(1051, BN_CLICKED), (LPARAM)GetDlgItem(b.form, 1051));
+    HWND dlg = waitDialogTitled(app, "Categories", 15000);
+    ASSERT_TRUE(dlg) << app.errors();
+    EXPECT_EQ((std::vector<std::string>{"LX4", "OM9", "P200", "QS"}), listBoxLines(GetDlgItem(dlg, 1021)));
+    chooseCategoryValue(dlg, 0, "LX4");
+    chooseCategoryValue(dlg, 0, "OM9");
+    chooseCategoryValue(dlg, 2, "Guide");
+    EXPECT_EQ((std::vector<std::string>{"Product = LX4", "OR Product = OM9", "AND Type = Guide"}),
+              listBoxLines(GetDlgItem(dlg, 1022)));
+    PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+
+    // Products LX4 or OM9, and of the type Guide: the OM9 guide alone (not every LX4 document).
+    ASSERT_TRUE(b.waitStatus("1 of 6 documents listed in 2 collections")) << b.status() << app.errors();
+    EXPECT_EQ("OM9 Installation Guide", b.cell(0, 3));
+    // A term is searched within the same filter.
+    b.search("battery");
+    ASSERT_TRUE(b.waitStatus("1 of 6 documents listed in 2 collections")) << b.status() << app.errors();
+    EXPECT_EQ("OM9 Installation Guide", b.cell(0, 3));
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+}
+
+// The viewer stand-in's automation server, registered for this prefix (left in place: other
+// tests may be using it).
+bool ensureViewerAutomation(const std::string& program) {
+    auto set = [](const std::string& path, const std::string& value) {
+        HKEY key;
+        if (RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr)) return false;
+        bool ok = RegSetValueExA(key, nullptr, 0, REG_SZ, (const BYTE*)value.c_str(), (DWORD)value.size() + 1) == 0;
+        RegCloseKey(key);
+        return ok;
+    };
+    std::string clsid = std::string("CLSID\\") + viewer::kViewerAppClsidText;
+    return set("AcroExch.App\\CLSID", viewer::kViewerAppClsidText) && set(clsid + "\\ProgID", viewer::kAppProgId) &&
+           set(clsid + "\\LocalServer32", "\"" + program + "\" /Automation");
+}
+
+// The page the viewer's active document shows (from 0), through its automation server; -1 for none.
+LONG activePage() {
+    CLSID clsid;
+    IDispatch* acro = nullptr;
+    if (FAILED(CLSIDFromProgID(L"AcroExch.App", &clsid)) ||
+        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, (void**)&acro)))
+        return -1;
+    LONG page = -1;
+    if (IDispatch* doc = testdisp::CallObject(acro, viewer::kAppGetActiveDoc)) {
+        if (IDispatch* view = testdisp::CallObject(doc, viewer::kAVDocGetAVPageView)) {
+            page = testdisp::CallLong(view, viewer::kPageViewGetPageNum);
+            view->Release();
+        }
+        doc->Release();
+    }
+    acro->Release();
+    return page;
+}
+
+TEST_F(ProgramTest, SearchOccurrencesListThePagesWithHitsAndTurnTheViewerToThem) {
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    std::string viewerProgram = buildFolder() + "bin\\Viewer\\Acrobat.exe";
+    ASSERT_TRUE(ensureViewerAutomation(viewerProgram));
+    setString(kPrefs, "HelperName", viewerProgram);
+    // The viewer shows the manual already, as the document the program opens for the row.
+    std::string manual = m_library + "\\collect\\guides\\docs\\lx4.pdf";
+    std::string cmd = "\"" + viewerProgram + "\" \"" + manual + "\"";
+    STARTUPINFOA si{sizeof si};
+    PROCESS_INFORMATION viewerProcess{};
+    ASSERT_TRUE(CreateProcessA(viewerProgram.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &viewerProcess));
+    ASSERT_TRUE(waitUpTo15s([] { return FindWindowA(viewer::kDocumentWindowClass, "lx4.pdf") != nullptr; }));
+
+    {
+        Process app(tessarin(), m_errors);
+        Browser b = chooseAllCollections(app);
+        ASSERT_TRUE(b.form) << app.errors();
+        ASSERT_TRUE(b.waitStatus("All 6 documents listed in 2 collections")) << b.status() << app.errors();
+        b.search("battery");
+        ASSERT_TRUE(b.waitStatus("3 of 6 documents listed in 2 collections")) << b.status() << app.errors();
+        int manualRow = -1;
+        for (int i = 0; i < b.rows(); ++i)
+            if (b.cell(i, 3) == "LX4 User Manual") manualRow = i;
+        ASSERT_GE(manualRow, 0);
+        for (int i = 0; i < b.rows(); ++i) remote_select_row(b.list(), i, i == manualRow);
+        HWND button = GetDlgItem(b.form, 1034);
+        ASSERT_TRUE(waitUpTo15s([&] { return IsWindowEnabled(button) != 0; }));
+        PostMessageA(b.form, WM_COMMAND, MAKEWPARAM(1034, BN_CLICKED), (LPARAM)button);
+
+        HWND window = waitDialogTitled(app, "Search Occurrences", 15000);
+        ASSERT_TRUE(window) << app.errors();
+        HWND pages = GetDlgItem(window, 1091);
+        ASSERT_TRUE(waitUpTo15s([&] { return rowsOf(pages) == 2; })) << rowsOf(pages);
+        EXPECT_EQ("1", cellOf(pages, 0, 0));
+        EXPECT_EQ("1", cellOf(pages, 0, 1));
+        EXPECT_EQ("3", cellOf(pages, 1, 0));
+        EXPECT_EQ("2", cellOf(pages, 1, 1));
+        EXPECT_EQ("KW-1035", controlTextOf(GetDlgItem(window, 1088)));
+        EXPECT_EQ("guides", controlTextOf(GetDlgItem(window, 1089)));
+
+        // Next goes to the second row's page: the third page, from 0 the second.
+        HWND next = GetDlgItem(window, 1134);
+        ASSERT_TRUE(IsWindowVisible(GetDlgItem(window, 1027))) << "the viewer's automation is at hand";
+        PostMessageA(window, WM_COMMAND, MAKEWPARAM(1134, BN_CLICKED), (LPARAM)next);
+        EXPECT_TRUE(waitUpTo15s([] { return activePage() == 2; })) << activePage() << app.errors();
+        EXPECT_EQ(1, (int)SendMessageA(pages, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED));
+
+        PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_TRUE(waitUpTo15s([&] { return !IsWindow(window); }));
+        closeProgram(app);
+        ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+    }
+    if (HWND w = FindWindowA(viewer::kDocumentWindowClass, "lx4.pdf")) PostMessageA(w, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(viewerProcess.hProcess, 15000) != WAIT_OBJECT_0) TerminateProcess(viewerProcess.hProcess, 1);
+    CloseHandle(viewerProcess.hProcess);
+    CloseHandle(viewerProcess.hThread);
+    OleUninitialize();
+}
+
+TEST_F(ProgramTest, WordListListsWordsByTheirBeginningAndInsertsTheChosenOneIntoTheForm) {
+    Process app(tessarin(), m_errors);
+    Browser b = chooseAllCollections(app);
+    ASSERT_TRUE(b.form) << app.errors();
+    ASSERT_TRUE(b.waitStatus("All 6 documents listed in 2 collections")) << b.status() << app.errors();
+
+    PostMessageA(windowOf(app, false), WM_COMMAND, ID_WORD_LIST_CMD, 0);
+    HWND dlg = waitDialogTitled(app, "Word List", 15000);
+    ASSERT_TRUE(dlg) << app.errors();
+    HWND listButton = GetDlgItem(dlg, 1024);
+    EXPECT_FALSE(IsWindowEnabled(listButton));
+    SetDlgItemTextA(dlg, 1023, "bat*");
+    ASSERT_TRUE(waitUpTo15s([&] { return IsWindowEnabled(listButton) != 0; }));
+    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(1024, BN_CLICKED), (LPARAM)listButton);
+    HWND words = GetDlgItem(dlg, 1092);
+    ASSERT_TRUE(waitUpTo15s([&] { return rowsOf(words) > 0; })) << app.errors();
+    EXPECT_EQ("bat", controlTextOf(GetDlgItem(dlg, 1023)));
+    EXPECT_EQ(1, rowsOf(words));
+    EXPECT_EQ("battery", cellOf(words, 0, 1));
+    EXPECT_EQ("5", cellOf(words, 0, 0));
+
+    // Insert puts the word into the form's first empty row; a search finds its documents.
+    remote_select_row(words, 0, 1);
+    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(3, BN_CLICKED), (LPARAM)GetDlgItem(dlg, 3));
+    ASSERT_TRUE(waitUpTo15s([&] { return controlTextOf(GetDlgItem(b.form, 1022)) == "battery"; })) << app.errors();
+    b.search(controlTextOf(GetDlgItem(b.form, 1022)).c_str());
+    ASSERT_TRUE(b.waitStatus("3 of 6 documents listed in 2 collections")) << b.status() << app.errors();
+
+    PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(waitUpTo15s([&] { return !IsWindow(dlg); }));
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
 }
 
 } // namespace

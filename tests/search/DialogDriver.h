@@ -40,16 +40,25 @@ inline void whenDialogShows(std::function<void(HWND)> action) {
     SetTimer(nullptr, 0, 50, dialogdriver::onTimer);
 }
 
-// The lines of a list box.
+// The lines of a list box, of this process or another (whose texts come back as wide text).
 inline std::vector<std::string> listBoxLines(HWND list) {
     std::vector<std::string> v;
-    int n = (int)SendMessageA(list, LB_GETCOUNT, 0, 0);
+    int n = (int)SendMessageW(list, LB_GETCOUNT, 0, 0);
     for (int i = 0; i < n; ++i) {
-        char buf[200] = "";
-        SendMessageA(list, LB_GETTEXT, i, (LPARAM)buf);
+        wchar_t wide[200] = L"";
+        SendMessageW(list, LB_GETTEXT, i, (LPARAM)wide);
+        char buf[400] = "";
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, buf, sizeof buf, nullptr, nullptr);
         v.push_back(buf);
     }
     return v;
+}
+
+// The text of a control, of this process or another: asked of the control itself.
+inline std::string controlTextOf(HWND h) {
+    char buf[1024] = "";
+    SendMessageA(h, WM_GETTEXT, sizeof buf, (LPARAM)buf);
+    return buf;
 }
 
 // In the category dialog, chooses a value of a category the way the user does: the category,
