@@ -1,4 +1,5 @@
 #include "SearchOptionsPage.h"
+#include "TessBrowserView.h"
 #include "TessarinApp.h"
 #include "resource.h"
 
@@ -62,4 +63,9 @@ void CSearchOptionsPage::OnOK() {
     CPropertyPage::OnOK();
 }
 
-void CSearchOptionsPage::OnClearHistory() {}
+// At once, not at OK: the query line's history goes even when the sheet is then cancelled.
+void CSearchOptionsPage::OnClearHistory() {
+    CTessarinApp* pApp = GetTessarinApp();
+    if (!pApp || !pApp->m_pBrowserTemplate || pApp->m_bPrefsFromRequest) return;
+    if (CTessBrowserView* pView = DYNAMIC_DOWNCAST(CTessBrowserView, pApp->GetBrowserView())) pView->ClearQueryHistory();
+}

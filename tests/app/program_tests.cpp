@@ -979,6 +979,15 @@ TEST_F(ProgramTest, QueryLineCompletesKeywordsSearchesAndRemembersTheQuery) {
     EXPECT_STREQ("battery FULL TEXT", stored);
     EXPECT_EQ(1, (int)SendMessageA(line, CB_GETCOUNT, 0, 0));
 
+    // The search options' button clears the history at once, though the sheet is then cancelled.
+    HWND sheet = openPreferences(app);
+    ASSERT_TRUE(sheet) << app.errors();
+    clickButton(showPage(sheet, 1), 1145);
+    clickButton(sheet, IDCANCEL);
+    HKEY key = nullptr;
+    EXPECT_TRUE(waitUpTo15s([&] { return (int)SendMessageA(line, CB_GETCOUNT, 0, 0) == 0; }));
+    EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, history, 0, KEY_READ, &key));
+
     closeProgram(app);
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
     RegDeleteTreeA(HKEY_CURRENT_USER, history);
