@@ -45,6 +45,26 @@ bool Walk(PostingCursor& c, const DocSet* only, F take)
     return c.Ok();
 }
 
+// Moves the cursor to its next document that the set holds (any document without a set); *at
+// keeps the cursor's place in the set. False at the end.
+bool NextIn(PostingCursor& c, const DocSet* only, size_t* at)
+{
+    if (!only) return c.Next();
+    const std::vector<uint32_t>& docs = only->Docs();
+    if (only->Size() * 8 < c.Docs()) {
+        while (*at < docs.size()) {
+            const uint32_t d = docs[(*at)++];
+            if (!c.SkipTo(d)) return false;
+            if (c.Doc() == d) return true;
+            while (*at < docs.size() && docs[*at] < c.Doc()) ++*at;
+        }
+        return false;
+    }
+    while (c.Next())
+        if (only->Contains(c.Doc())) return true;
+    return false;
+}
+
 bool SameName(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
@@ -302,66 +322,76 @@ bool QueryEvaluator::EvalWord(Table table, const std::string& pattern, int field
         });
     }
 
-    // Several words fit: gather what each holds, then bucket it by document.
+    // Several words fit: their postings are merged by document.
+    std::vector<PostingCursor> cursors;
+    std::vector<size_t> listed(terms->size(), 0);  // each cursor's place in the set
     uint64_t total = 0;
-    std::vector<TermInfo> infos(terms->size());
-    for (size_t k = 0; k < terms->size(); ++k) {
-        if (!m_index.Term(table, (*terms)[k], &infos[k])) return false;
-        total += infos[k].docs;
+    for (uint32_t id : *terms) {
+        TermInfo t;
+        if (!m_index.Term(table, id, &t)) return false;
+        total += t.docs;
+        cursors.emplace_back(m_index, t);
     }
     *docs = uint32_t(std::min<uint64_t>(m_index.DocCount(), total));
-    if (total == 0) return true;
-    const uint32_t docCount = m_index.DocCount();
+    r->docs.reserve(size_t(std::min<uint64_t>(only ? only->Size() : m_index.DocCount(), total)));
     if (!pos) {
-        std::vector<std::pair<uint32_t, uint32_t>> counts;  // document, count
-        for (const TermInfo& t : infos) {
-            PostingCursor c(m_index, t);
-            bool ok = Walk(c, only, [&] {
+        // Counts alone: added up per document, then read off in order.
+        const uint32_t docCount = m_index.DocCount();
+        m_counts.resize(docCount);
+        m_seen.assign(size_t(docCount) / 64 + 1, 0);
+        for (size_t k = 0; k < cursors.size(); ++k) {
+            PostingCursor& c = cursors[k];
+            while (NextIn(c, only, &listed[k])) {
+                const uint32_t doc = c.Doc();
                 uint32_t words;
-                if (!limit(c.Doc(), c.Count(), &words)) return false;
-                counts.emplace_back(c.Doc(), c.Count());
-                return true;
-            });
-            if (!ok) return false;
+                if (!limit(doc, c.Count(), &words)) return false;
+                uint64_t& bits = m_seen[doc / 64];
+                const uint64_t bit = uint64_t(1) << (doc % 64);
+                m_counts[doc] = (bits & bit) ? m_counts[doc] + c.Count() : c.Count();
+                bits |= bit;
+            }
+            if (!c.Ok()) return false;
         }
-        std::sort(counts.begin(), counts.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (size_t i = 0; i < counts.size();) {
-            uint32_t sum = 0;
-            size_t j = i;
-            for (; j < counts.size() && counts[j].first == counts[i].first; ++j) sum += counts[j].second;
-            r->docs.push_back(NewMatch(counts[i].first, 0, sum));
-            i = j;
-        }
+        for (size_t w = 0; w < m_seen.size(); ++w)
+            for (uint64_t bits = m_seen[w]; bits; bits &= bits - 1) {
+                const uint32_t doc = uint32_t(w * 64 + __builtin_ctzll(bits));
+                r->docs.push_back(NewMatch(doc, 0, m_counts[doc]));
+            }
         return true;
     }
-    std::vector<std::pair<uint32_t, Hit>> all;
-    for (size_t k = 0; k < infos.size(); ++k) {
-        const uint32_t id = (*terms)[k];
-        PostingCursor c(m_index, infos[k]);
-        bool ok = Walk(c, only, [&] {
+    using Head = std::pair<uint32_t, uint32_t>;  // document, cursor
+    std::vector<Head> heap;
+    auto later = [](const Head& a, const Head& b) { return a.first > b.first; };
+    for (uint32_t k = 0; k < cursors.size(); ++k)
+        if (NextIn(cursors[k], only, &listed[k])) heap.emplace_back(cursors[k].Doc(), k);
+    std::make_heap(heap.begin(), heap.end(), later);
+    while (!heap.empty()) {
+        const uint32_t doc = heap.front().first;
+        uint32_t count = 0;
+        m_rowHits.clear();
+        while (!heap.empty() && heap.front().first == doc) {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            const uint32_t k = heap.back().second;
+            heap.pop_back();
+            PostingCursor& c = cursors[k];
             uint32_t words;
-            if (!limit(c.Doc(), c.Count(), &words)) return false;
-            const uint32_t doc = c.Doc();
-            return c.Positions(words, [&](uint32_t p, uint32_t v) { all.push_back({doc, Hit{p, id, v}}); });
-        });
-        if (!ok) return false;
-    }
-    if (all.empty()) return true;
-    std::vector<uint32_t> first(size_t(docCount) + 1, 0);
-    for (const auto& o : all) first[o.first + 1]++;
-    for (size_t d = 1; d < first.size(); ++d) first[d] += first[d - 1];
-    std::vector<Hit> sorted(all.size());
-    std::vector<uint32_t> fill(first.begin(), first.end() - 1);
-    for (const auto& o : all) sorted[fill[o.first]++] = o.second;
-    for (uint32_t d = 0; d < docCount; ++d) {
-        if (first[d] == first[d + 1]) continue;
-        Match m = NewMatch(d, 0, first[d + 1] - first[d]);
-        HitList& hits = ListsOf(m).hits;
-        hits.assign(sorted.begin() + first[d], sorted.begin() + first[d + 1]);
-        std::sort(hits.begin(), hits.end(), ByPosition);
+            if (!limit(doc, c.Count(), &words)) return false;
+            count += c.Count();
+            const uint32_t id = (*terms)[k];
+            if (!c.Positions(words, [&](uint32_t p, uint32_t v) { m_rowHits.push_back(Hit{p, id, v}); }))
+                return false;
+            if (NextIn(c, only, &listed[k])) {
+                heap.emplace_back(c.Doc(), k);
+                std::push_heap(heap.begin(), heap.end(), later);
+            }
+        }
+        Match m = NewMatch(doc, 0, count);
+        std::sort(m_rowHits.begin(), m_rowHits.end(), ByPosition);
+        ListsOf(m).hits.assign(m_rowHits.begin(), m_rowHits.end());
         r->docs.push_back(std::move(m));
     }
+    for (const PostingCursor& c : cursors)
+        if (!c.Ok()) return false;
     return true;
 }
 

@@ -146,6 +146,8 @@ private:
     // Scratch lists of the proximity test, kept from document to document.
     std::vector<Span> m_sa, m_sb, m_keep, m_spans, m_rowSpans;
     std::vector<Hit> m_rowHits;
+    std::vector<uint32_t> m_counts;  // per document, where m_seen has its bit
+    std::vector<uint64_t> m_seen;
     std::vector<char> m_qa, m_qb;
     HitList m_all{&m_pool};
     std::string m_error;  // set when the index turned out damaged during a comparison

@@ -36,7 +36,8 @@ struct DocReadBlock : VdkDocReadResult {
 
 struct DocOccBlock : VdkDocOccResult {
     uint32_t tag = kTagBlock;
-    std::vector<VdkHit> nodes;
+    VdkHit few[4];               // the nodes of a short list, without a second allocation
+    std::vector<VdkHit> many;    // the nodes of a longer one
     std::shared_ptr<const IndexReader> index;  // the hits' words lie in its mapped file
 };
 
@@ -334,19 +335,20 @@ VdkError kitDocOccurrences(VdkSession session, VdkDocOccArg* arg, VdkDocOccResul
         b->numHits = int32_t(count);
         if (arg->occFlags != 0 && count > 0) {
             b->index = search->indexes[e.slot];
-            b->nodes.resize(count);
+            if (count > sizeof b->few / sizeof b->few[0]) b->many.resize(count);
+            VdkHit* nodes = b->many.empty() ? b->few : b->many.data();
             for (size_t i = 0; i < count; ++i) {
                 std::string_view word;
                 err = search->HitWord(e, hits[i], &word);
                 if (err != VdkSuccess) return err;
-                VdkHit& n = b->nodes[i];
+                VdkHit& n = nodes[i];
                 memset(&n, 0, sizeof n);
-                n.next = i + 1 < count ? &b->nodes[i + 1] : nullptr;
+                n.next = i + 1 < count ? &nodes[i + 1] : nullptr;
                 n.offset = hits[i].position;
                 n.word = word.data();
                 n.length = uint16_t(word.size());
             }
-            b->hits = b->nodes.data();
+            b->hits = nodes;
         }
         *result = b.release();
         return VdkError(VdkSuccess);

@@ -104,10 +104,16 @@ bool _VdkSearch::Before(const Entry& a, const Entry& b) const
 void _VdkSearch::SortUpTo(size_t count)
 {
     if (m_sorted >= count || m_sorted >= m_results.size()) return;
-    const size_t upTo = std::min(m_results.size(), std::max({count, 2 * m_sorted, size_t(128)}));
-    // A heap of the best ones: most results are passed over with one comparison.
-    std::partial_sort(m_results.begin() + m_sorted, m_results.begin() + upTo, m_results.end(),
-                      [this](const Entry& a, const Entry& b) { return Before(a, b); });
+    size_t upTo = std::min(m_results.size(), std::max({count, 2 * m_sorted, size_t(128)}));
+    auto before = [this](const Entry& a, const Entry& b) { return Before(a, b); };
+    if ((upTo - m_sorted) * 8 >= m_results.size() - m_sorted) {
+        // Much of what is left is wanted (a walk through every result): sort it all.
+        upTo = m_results.size();
+        std::sort(m_results.begin() + m_sorted, m_results.end(), before);
+    } else {
+        // A heap of the best ones: most results are passed over with one comparison.
+        std::partial_sort(m_results.begin() + m_sorted, m_results.begin() + upTo, m_results.end(), before);
+    }
     m_sorted = upTo;
 }
 
@@ -290,10 +296,19 @@ VdkError _VdkSearch::FindHits(const std::vector<uint32_t>& slots, const std::vec
     return VdkSuccess;
 }
 
-VdkError _VdkSearch::HitWord(const Entry& e, const Hit& h, std::string_view* word) const
+VdkError _VdkSearch::HitWord(const Entry& e, const Hit& h, std::string_view* word)
 {
+    // The same spellings come back hit after hit: each is looked up once.
+    const uint64_t key = (uint64_t(e.slot) << 56) | (uint64_t(h.term) << 24) | h.variant;
+    auto it = m_spellings.find(key);
+    if (it != m_spellings.end()) {
+        *word = it->second;
+        return VdkSuccess;
+    }
     TermInfo t;
     const IndexReader& index = *indexes[e.slot];
-    if (!index.Term(h.term, &t) || !index.Spelling(t, h.variant, word)) return VdkErrDamaged;
+    if (h.variant >= (1u << 24) || !index.Term(h.term, &t) || !index.Spelling(t, h.variant, word))
+        return VdkErrDamaged;
+    m_spellings.emplace(key, *word);
     return VdkSuccess;
 }

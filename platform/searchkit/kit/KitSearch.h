@@ -7,6 +7,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "KitSession.h"
 #include "QueryEvaluator.h"
@@ -41,7 +42,7 @@ struct _VdkSearch {
     // The hits of a result: *count of them from *hits.
     VdkError Hits(const Entry& e, const searchkit::Hit** hits, size_t* count);
     // The word of a hit as the document spells it, in the index (a zero byte follows it).
-    VdkError HitWord(const Entry& e, const searchkit::Hit& h, std::string_view* word) const;
+    VdkError HitWord(const Entry& e, const searchkit::Hit& h, std::string_view* word);
 
 private:
     VdkError Sort(const char* sortSpec);
@@ -71,6 +72,7 @@ private:
     std::vector<std::vector<int>> m_rowFields;
     std::vector<std::string_view> m_fieldValues;
     std::string m_scoreText;
+    std::unordered_map<uint64_t, std::string_view> m_spellings;  // by slot, term and variant
 };
 
 std::string FormatScore(double score);
