@@ -8,6 +8,7 @@
 #include "IndexFormat.h"
 #include "IndexWriter.h"
 #include "KitFixture.h"
+#include "TextLayout.h"
 #include "KitLibrary.h"
 
 using namespace kittest;
@@ -32,6 +33,19 @@ protected:
                                     {{"epsilon", "DocumentTitle: Pump Primer\n\nPriming the pump needs oil.\n"}},
                                     &error))
             << error;
+        // Enough documents that the frequent words' postings take many blocks.
+        searchkit::IndexWriter many(VDK_VERSION, "Many");
+        std::vector<std::string> bodies(kManyDocs);
+        for (uint32_t n = 0; n < kManyDocs; ++n) {
+            bodies[n] = "Common filler" + std::to_string(n % 5) + " common." + (n % 97 == 0 ? " rare marker." : "") +
+                        (n % 3 == 0 ? " Alpha beta." : " Beta alpha.");
+            ASSERT_TRUE(many.AddDocument({{"VdkVgwKey", "many/docs/d" + std::to_string(n) + ".pdf"},
+                                          {"DocumentNumber", std::to_string(n)}},
+                                         searchkit::LayoutText(bodies[n]), &error))
+                << error;
+        }
+        ASSERT_TRUE(searchkit::MakeFolder(s_root + "\\collect\\many\\collect"));
+        ASSERT_TRUE(many.Write(s_root + "\\collect\\many\\collect", &error)) << error;
         s_lib = new KitLibrary((BinFolder() + "\\" + KIT_DLL).c_str());
     }
     static void TearDownTestSuite()
@@ -189,6 +203,7 @@ protected:
         return counts;
     }
 
+    static const uint32_t kManyDocs = 700;
     static std::string s_root;
     static KitLibrary* s_lib;
     VdkSession m_session = nullptr;
@@ -342,6 +357,91 @@ TEST_F(KitTest, LongOperatorChainsAndDeepNesting)
     for (const std::string& q : deep) {
         EXPECT_EQ(NewSearch(q), VdkErrBadQuery) << q.substr(0, 60);
         EXPECT_EQ(m_search, nullptr);
+    }
+}
+
+// Postings of many documents are read in blocks: intersections and single documents jump to
+// the blocks they need, and give what reading every document would.
+TEST_F(KitTest, BlocksOfManyDocumentsAreJumpedAcross)
+{
+    s_lib->CloseCollection(m_coll);
+    m_coll = OpenCollection(m_session, "many");
+    ASSERT_NE(m_coll, nullptr);
+    auto docs = [](bool (*keep)(uint32_t)) {
+        std::set<std::string> names;
+        for (uint32_t n = 0; n < kManyDocs; ++n)
+            if (keep(n)) names.insert("d" + std::to_string(n));
+        return names;
+    };
+    const struct {
+        const char* query;
+        std::set<std::string> found;
+    } cases[] = {
+        {"common AND rare", docs([](uint32_t n) { return n % 97 == 0; })},
+        {"rare <AND> common <AND> filler2", docs([](uint32_t n) { return n % 97 == 0 && n % 5 == 2; })},
+        {"rare <NEAR/1> common", docs([](uint32_t n) { return n % 97 == 0; })},
+        {"alpha <PHRASE> beta", docs([](uint32_t n) { return n % 3 == 0; })},
+        {"(<MANY>alpha beta) AND filler4", docs([](uint32_t n) { return n % 3 == 0 && n % 5 == 4; })},
+        {"<FILTER>(DocumentNumber <CONTAINS> 5*) <AND> common",
+         docs([](uint32_t n) { return std::to_string(n)[0] == '5'; })},
+        {"filler1 OR rare", docs([](uint32_t n) { return n % 5 == 1 || n % 97 == 0; })},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FoundSet(c.query), c.found) << c.query;
+
+    // One document at block edges and in between: its hits, as the document spells them.
+    for (uint32_t n : {0u, 127u, 128u, 129u, 255u, 256u, 300u, 699u}) {
+        const std::string key = "many/docs/d" + std::to_string(n) + ".pdf";
+        ASSERT_EQ(NewSearch("VdkVgwKey <MATCHES> \"" + key + "\" <AND> common"), VdkSuccess);
+        ASSERT_EQ(Found(), 1) << key;
+        std::vector<HitInfo> hits = Hits(0);
+        ASSERT_EQ(hits.size(), 2u) << key;
+        EXPECT_EQ(hits[0].offset, 0u);
+        EXPECT_EQ(hits[0].word, "Common");
+        EXPECT_EQ(hits[1].offset, 2u);
+        EXPECT_EQ(hits[1].word, "common");
+    }
+
+    // Every result's hits, walked in result order.
+    ASSERT_EQ(NewSearch("filler3 <OR> rare", "DocumentNumber asc"), VdkSuccess);
+    int walked = 0;
+    for (int j = 0; j < Found(); ++j)
+        for (const HitInfo& h : Hits(j)) walked += h.word == "filler3" || h.word == "rare";
+    EXPECT_EQ(walked, int(docs([](uint32_t n) { return n % 5 == 3; }).size() +
+                          docs([](uint32_t n) { return n % 97 == 0; }).size()));
+
+    // Damaged postings and skip tables are errors, never a crash or a wrong jump into nowhere.
+    const std::string good = ReadBytes(CollectionPath("many") + "\\index.dat");
+    const size_t sections = searchkit::kHeaderSize - searchkit::SectionCount * 16;
+    uint64_t offset, length;
+    memcpy(&offset, good.data() + sections + searchkit::SecPostings * 16, 8);
+    memcpy(&length, good.data() + sections + searchkit::SecPostings * 16 + 8, 8);
+    const std::string folder = s_root + "\\collect\\manybad\\collect";
+    ASSERT_TRUE(searchkit::MakeFolder(folder + "\\style"));
+    if (VDK_VERSION == 0x311) ASSERT_TRUE(WriteText(folder + "\\style\\vgwfsys.cfg", "version 3\r\n"));
+    for (uint64_t at = offset; at < offset + length; at += 37) {
+        std::string bad = good;
+        bad[at] = char(bad[at] ^ 0x5A);
+        ASSERT_TRUE(WriteText(folder + "\\index.dat", bad));
+        VdkSession s = OpenSession();
+        VdkCollection dc = nullptr;
+        if (OpenCollectionStatus(s, folder, &dc) == VdkSuccess) {
+            for (const char* q : {"common AND rare", "rare <NEAR/1> common", "VdkVgwKey <MATCHES> many/docs/d300.pdf <AND> common"}) {
+                VdkSearchNewArg a = KitRecord<VdkSearchNewArg>();
+                a.query = q;
+                VdkSearch search = nullptr;
+                const VdkError e = s_lib->NewSearch(s, &search, &a);
+                EXPECT_TRUE(e == VdkSuccess || e == VdkErrDamaged) << e;
+                if (!search) continue;
+                VdkDocOccArg oa = KitRecord<VdkDocOccArg>();
+                oa.occFlags = 3;
+                oa.search = search;
+                VdkDocOccResult* occ = nullptr;
+                if (s_lib->DocOccurrences(s, &oa, &occ) == VdkSuccess) s_lib->FreeDocOccurrences(occ);
+                s_lib->FreeSearch(search);
+            }
+            s_lib->CloseCollection(dc);
+        }
+        s_lib->CloseSession(s);
     }
 }
 
