@@ -503,6 +503,9 @@ bool QueryEvaluator::EvalContains(const QueryNode& n, Result* r, const DocSet* o
     if (SameName(n.field, "PageMap")) return ScanContains(n, r, only);  // bytes, not words
     const int field = m_index.FieldNumber(n.field);
     if (field < 0) return true;  // no document carries it
+    bool exact = n.words.size() > 1;
+    for (const std::string& w : n.words) exact = exact && w.find_first_of("*?") == std::string::npos;
+    if (exact) return ContainsWords(n, field, r, only);
     std::vector<Result> parts(n.words.size());
     std::unique_ptr<DocSet> narrowed;
     for (size_t w = 0; w < n.words.size(); ++w) {
@@ -515,6 +518,50 @@ bool QueryEvaluator::EvalContains(const QueryNode& n, Result* r, const DocSet* o
     Result rows;
     if (parts.size() > 1) Rows(parts, &rows);
     for (const Match& m : parts.size() > 1 ? rows.docs : parts[0].docs) r->docs.push_back(NewMatch(m.doc, 1.0));
+    return true;
+}
+
+// Words without wildcards in a row of a field's value: the words' postings are stepped
+// together, and the positions read only where every word is present.
+bool QueryEvaluator::ContainsWords(const QueryNode& n, int field, Result* r, const DocSet* only)
+{
+    const size_t k = n.words.size();
+    std::vector<PostingCursor> cursors;
+    for (const std::string& w : n.words) {
+        const std::vector<uint32_t>* terms;
+        if (!ExpandPattern(IndexReader::FieldTerms, w, field, &terms)) return false;
+        if (terms->empty()) return true;  // a word no value holds
+        TermInfo t;
+        if (!m_index.Term(IndexReader::FieldTerms, (*terms)[0], &t)) return false;
+        cursors.emplace_back(m_index, t);
+    }
+    if (m_positions.size() < k) m_positions.resize(k);
+    size_t listed = 0;
+    while (NextIn(cursors[0], only, &listed)) {
+        const uint32_t doc = cursors[0].Doc();
+        bool all = true, ended = false;
+        for (size_t w = 1; w < k && all; ++w) {
+            if (!cursors[w].SkipTo(doc)) ended = true;  // a later word has no more documents
+            all = !ended && cursors[w].Doc() == doc;
+        }
+        if (ended) break;
+        if (!all) continue;
+        for (size_t w = 0; w < k; ++w) {
+            m_positions[w].clear();
+            if (!cursors[w].Positions(UINT32_MAX, [&](uint32_t p, uint32_t) { m_positions[w].push_back(p); }))
+                return false;
+        }
+        bool row = false;
+        for (uint32_t p : m_positions[0]) {
+            row = true;
+            for (size_t w = 1; w < k && row; ++w)
+                row = std::binary_search(m_positions[w].begin(), m_positions[w].end(), p + uint32_t(w));
+            if (row) break;
+        }
+        if (row) r->docs.push_back(NewMatch(doc, 1.0));
+    }
+    for (const PostingCursor& c : cursors)
+        if (!c.Ok()) return false;
     return true;
 }
 

@@ -124,6 +124,7 @@ private:
     // their rows as spans.
     void Rows(std::vector<Result>& parts, Result* r);
     bool EvalContains(const QueryNode& n, Result* r, const DocSet* only);
+    bool ContainsWords(const QueryNode& n, int field, Result* r, const DocSet* only);
     bool ScanContains(const QueryNode& n, Result* r, const DocSet* only);
     bool EvalMatches(const QueryNode& n, Result* r, const DocSet* only);
     bool ExpandPattern(Table table, const std::string& pattern, int field, const std::vector<uint32_t>** terms);
@@ -148,6 +149,7 @@ private:
     std::vector<Hit> m_rowHits;
     std::vector<uint32_t> m_counts;  // per document, where m_seen has its bit
     std::vector<uint64_t> m_seen;
+    std::vector<std::vector<uint32_t>> m_positions;  // per word of a field's row
     std::vector<char> m_qa, m_qb;
     HitList m_all{&m_pool};
     std::string m_error;  // set when the index turned out damaged during a comparison
