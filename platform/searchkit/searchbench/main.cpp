@@ -171,28 +171,31 @@ int GeneratedCollection(const Options& o)
     }
 
     CorpusGenerator corpus(50000, o.words);
-    searchkit::IndexWriter writer(searchkit::kKitVersion3, "Benchmark");
-    Stopwatch build;
-    std::string body, error;
-    searchkit::IndexWriter::Fields fields;
-    for (unsigned n = 0; n < o.docs; ++n) {
-        corpus.Make(n, &body, &fields);
-        searchkit::TextLayout layout = searchkit::LayoutText(body);
-        AddBuilderFields(n, uint32_t(layout.pageWords.size()), &fields);
-        if (!writer.AddDocument(fields, layout, &error)) {
+    {
+        // The writer and what it holds are gone before the timing starts.
+        searchkit::IndexWriter writer(searchkit::kKitVersion3, "Benchmark");
+        Stopwatch build;
+        std::string body, error;
+        searchkit::IndexWriter::Fields fields;
+        for (unsigned n = 0; n < o.docs; ++n) {
+            corpus.Make(n, &body, &fields);
+            searchkit::TextLayout layout = searchkit::LayoutText(body);
+            AddBuilderFields(n, uint32_t(layout.pageWords.size()), &fields);
+            if (!writer.AddDocument(fields, layout, &error)) {
+                fprintf(stderr, "searchbench: %s\n", error.c_str());
+                return 1;
+            }
+        }
+        const double indexed = build.Microseconds();
+        if (!writer.Write(folder, &error)) {
             fprintf(stderr, "searchbench: %s\n", error.c_str());
             return 1;
         }
+        const double built = build.Microseconds();
+        printf("collection: %u documents, %llu words\n", writer.Documents(), (unsigned long long)writer.Words());
+        printf("build time: %.2f s (generating and indexing %.2f s, writing %.2f s)\n", built / 1e6, indexed / 1e6,
+               (built - indexed) / 1e6);
     }
-    const double indexed = build.Microseconds();
-    if (!writer.Write(folder, &error)) {
-        fprintf(stderr, "searchbench: %s\n", error.c_str());
-        return 1;
-    }
-    const double built = build.Microseconds();
-    printf("collection: %u documents, %llu words\n", writer.Documents(), (unsigned long long)writer.Words());
-    printf("build time: %.2f s (generating and indexing %.2f s, writing %.2f s)\n", built / 1e6, indexed / 1e6,
-           (built - indexed) / 1e6);
     const int status = PrintFigures(o, folder, corpus);
     if (o.keep.empty()) searchkit::RemoveTree(root);
     return status;
