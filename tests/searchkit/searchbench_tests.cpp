@@ -82,6 +82,15 @@ TEST(SearchBenchTest, RequestTextsThroughTheWrapper)
     EXPECT_GT(std::stoi(m[1]), 100);
     EXPECT_TRUE(std::regex_search(out, std::regex("\\n +\\d+ +\\d+ +2  5307;1;old;"))) << out;
     EXPECT_NE(out.find("5302;1;kit;;MISC;HTML;0;1000;0; (the request failed)"), std::string::npos) << out;
+
+    // An index of the first format is named for what it needs: a new build.
+    const std::string index = root + "\\collect\\kit\\collect\\index.dat";
+    std::string bytes = kittest::ReadBytes(index);
+    ASSERT_GT(bytes.size(), 8u);
+    bytes.replace(0, 8, "TKINDEX1");
+    ASSERT_TRUE(kittest::WriteText(index, bytes));
+    EXPECT_EQ(RunCapture("--root \"" + root + "\" --collection kit --queries \"" + queries + "\" --runs 1", &out), 1);
+    EXPECT_NE(out.find("build the collection again with mkcoll.exe"), std::string::npos) << out;
     kittest::RemoveTree(root);
 
     EXPECT_EQ(RunCapture("--root x --queries y", &out), 2);

@@ -24,6 +24,7 @@
 #include "CorpusGenerator.h"
 #include "Folder.h"
 #include "IndexFormat.h"
+#include "IndexReader.h"
 #include "IndexWriter.h"
 #include "KitTimings.h"
 #include "RequestRunner.h"
@@ -275,6 +276,13 @@ int RequestFile(const Options& o)
     const std::string index = o.root + "\\collect\\" + o.collection + "\\collect\\" + searchkit::kIndexFileName;
     if (GetFileAttributesA(index.c_str()) == INVALID_FILE_ATTRIBUTES) {
         fprintf(stderr, "searchbench: no collection %s below %s\n", o.collection.c_str(), o.root.c_str());
+        return 1;
+    }
+    searchkit::IndexReader::OpenResult opened;
+    if (!searchkit::IndexReader::Open(index.substr(0, index.find_last_of('\\')), &opened) &&
+        opened == searchkit::IndexReader::OldFormat) {
+        fprintf(stderr, "searchbench: the index of %s was written in an earlier format that the kit no longer reads; "
+                        "build the collection again with mkcoll.exe\n", o.collection.c_str());
         return 1;
     }
     RequestRunner runner(o.root);
