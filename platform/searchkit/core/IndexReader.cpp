@@ -197,29 +197,9 @@ bool IndexReader::DocWords(uint32_t doc, uint32_t* words) const
     return true;
 }
 
-bool IndexReader::Field(uint32_t doc, std::string_view name, std::string_view* value, bool* found) const
+template <class F>
+bool IndexReader::ForEachField(uint32_t doc, F f) const
 {
-    *found = false;
-    uint64_t fo, so;
-    uint32_t fl, words, sl;
-    if (!DocEntry(doc, &fo, &fl, &words, &so, &sl)) return false;
-    ByteReader r = SectionReader(SecFields, fo, fl);
-    while (r.Ok() && !r.AtEnd()) {
-        uint32_t id, len;
-        std::string_view v;
-        if (!r.Varint(&id) || !r.Varint(&len) || !r.Bytes(len, &v)) return false;
-        if (id >= m_fieldNames.size()) return false;
-        if (SameFieldName(m_fieldNames[id], name)) {
-            *value = v;
-            *found = true;
-        }
-    }
-    return r.Ok();
-}
-
-bool IndexReader::FieldValues(uint32_t doc, std::vector<std::string_view>* values) const
-{
-    values->assign(m_fieldNames.size(), std::string_view());
     uint64_t fo, so;
     uint32_t fl, words, sl;
     if (!DocEntry(doc, &fo, &fl, &words, &so, &sl)) return false;
@@ -228,9 +208,26 @@ bool IndexReader::FieldValues(uint32_t doc, std::vector<std::string_view>* value
         uint32_t id, len;
         std::string_view v;
         if (!r.Varint(&id) || !r.Varint(&len) || !r.Bytes(len, &v) || id >= m_fieldNames.size()) return false;
-        (*values)[id] = v;  // the last value of a field counts, as for Field
+        f(id, v);
     }
     return r.Ok();
+}
+
+bool IndexReader::Field(uint32_t doc, std::string_view name, std::string_view* value, bool* found) const
+{
+    *found = false;
+    return ForEachField(doc, [&](uint32_t id, std::string_view v) {
+        if (SameFieldName(m_fieldNames[id], name)) {
+            *value = v;  // the last value of a field counts
+            *found = true;
+        }
+    });
+}
+
+bool IndexReader::FieldValues(uint32_t doc, std::vector<std::string_view>* values) const
+{
+    values->assign(m_fieldNames.size(), std::string_view());
+    return ForEachField(doc, [&](uint32_t id, std::string_view v) { (*values)[id] = v; });
 }
 
 bool IndexReader::Structure(uint32_t doc, std::vector<uint32_t>* sentences,

@@ -71,6 +71,9 @@ private:
     IndexReader() = default;
     bool Load();
     ByteReader SectionReader(int section, uint64_t offset, uint64_t length) const;
+    // Calls f(field number, value) for each field of the document as stored.
+    template <class F>
+    bool ForEachField(uint32_t doc, F f) const;
     bool DocEntry(uint32_t doc, uint64_t* fieldsOffset, uint32_t* fieldsLength, uint32_t* words,
                   uint64_t* structOffset, uint32_t* structLength) const;
 
