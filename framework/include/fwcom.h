@@ -12,17 +12,6 @@
 #include "fwexcept.h"
 #include "fwstring.h"
 
-// ---------------------------------------------------------------------------------------------
-// The framework's OLE exception: an SCODE, thrown by pointer like the other exceptions.
-class COleException : public CException {
-    DECLARE_DYNAMIC(COleException)
-public:
-    explicit COleException(SCODE sc = S_OK) : m_sc(sc) {}
-    BOOL GetErrorMessage(char* lpszError, UINT nMaxError, UINT* pnHelpContext = nullptr) override;
-    SCODE m_sc;
-};
-[[noreturn]] void AfxThrowOleException(SCODE sc);
-
 namespace fw {
 
 // ---------------------------------------------------------------------------------------------

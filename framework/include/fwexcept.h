@@ -74,9 +74,19 @@ public:
     CString m_strFileName;
 };
 
+// An OLE call failed with the SCODE.
+class COleException : public CException {
+    DECLARE_DYNAMIC(COleException)
+public:
+    explicit COleException(SCODE sc = S_OK) : m_sc(sc) {}
+    BOOL GetErrorMessage(char* lpszError, UINT nMaxError, UINT* pnHelpContext = nullptr) override;
+    SCODE m_sc;
+};
+
 [[noreturn]] void AfxThrowMemoryException();
 [[noreturn]] void AfxThrowNotSupportedException();
 [[noreturn]] void AfxThrowResourceException();
 [[noreturn]] void AfxThrowUserException();
 [[noreturn]] void AfxThrowFileException(int cause, LONG lOsError = -1, const char* lpszFileName = nullptr);
 [[noreturn]] void AfxThrowArchiveException(int cause, const char* lpszArchiveName = nullptr);
+[[noreturn]] void AfxThrowOleException(SCODE sc);

@@ -22,14 +22,6 @@
 #define VTS_UNKNOWN     "\x0D"
 #define VTS_PVARIANT    "\x4C"
 
-class COleException : public CException {
-    DECLARE_DYNAMIC(COleException)
-public:
-    explicit COleException(SCODE sc) : m_sc(sc) {}
-    BOOL GetErrorMessage(char* lpszError, UINT nMaxError, UINT* pnHelpContext = nullptr) override;
-    SCODE m_sc;
-};
-[[noreturn]] void AfxThrowOleException(SCODE sc);
 
 class COleDispatchDriver {
 public:

@@ -3,20 +3,6 @@
 #include <map>
 #include <mutex>
 
-IMPLEMENT_DYNAMIC(COleException, CException)
-
-BOOL COleException::GetErrorMessage(char* lpszError, UINT nMaxError, UINT* pnHelpContext) {
-    if (pnHelpContext) *pnHelpContext = 0;
-    if (!lpszError || nMaxError == 0) return FALSE;
-    // Errors of the system ("facility Win32") are described by their code.
-    DWORD code = HRESULT_FACILITY(m_sc) == FACILITY_WIN32 ? HRESULT_CODE(m_sc) : static_cast<DWORD>(m_sc);
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                             MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), lpszError, nMaxError, nullptr);
-    if (n == 0) wsprintfA(lpszError, "OLE error 0x%08lX.", static_cast<unsigned long>(m_sc));
-    return TRUE;
-}
-
-void AfxThrowOleException(SCODE sc) { throw new COleException(sc); }
 
 namespace fw {
 

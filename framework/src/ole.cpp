@@ -2,23 +2,6 @@
 #include "fwmodule.h"
 #include <vector>
 
-IMPLEMENT_DYNAMIC(COleException, CException)
-
-BOOL COleException::GetErrorMessage(char* lpszError, UINT nMaxError, UINT* pnHelpContext) {
-    if (pnHelpContext) *pnHelpContext = 0;
-    if (!lpszError || !nMaxError) return FALSE;
-    char* text = nullptr;
-    if (::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                         nullptr, (DWORD)m_sc, 0, (LPSTR)&text, 0, nullptr) && text) {
-        lstrcpynA(lpszError, text, (int)nMaxError);
-        ::LocalFree(text);
-    } else {
-        wsprintfA(lpszError, "OLE error 0x%08lx.", (unsigned long)m_sc);
-    }
-    return TRUE;
-}
-
-void AfxThrowOleException(SCODE sc) { throw new COleException(sc); }
 
 BOOL COleDispatchDriver::CreateDispatch(const char* lpszProgID, COleException* pError) {
     WCHAR wide[256];

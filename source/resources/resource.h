@@ -332,7 +332,6 @@
 #define IDS_FIELD_NUMBER            5189
 #define IDS_QUERY_REFUSED           5190  // the terms break the query's parentheses
 #define IDS_SEARCH_FAILED           5191  // a request of the search failed
-#define IDS_VIEWING_NOT_AVAILABLE   5192  // documents cannot be opened in this build
 #define IDS_STATUS_SEARCHING        5200
 #define IDS_STATUS_ROW              5201  // %d row, %d total
 #define IDS_COLUMN_COLLECTION       5205

@@ -87,6 +87,7 @@ CTessBrowserView::CTessBrowserView() : CFormView(IDD_BROWSER_FORM), m_status(thi
 }
 
 CTessBrowserView::~CTessBrowserView() {
+    DisconnectDocumentEvents();
     DeleteResults();
     m_chosenCollections.clear();
     m_pCategoriesDlg.reset();
@@ -182,6 +183,7 @@ void CTessBrowserView::OnInitialUpdate() {
     UpdateControls();
     CTessarinApp* pApp = GetTessarinApp();
     if (pApp && pApp->m_prefs.m_nQueryLineStart) LayoutPanel(1);
+    ConnectDocumentEvents();
 }
 
 // ------------------------------------------------------------------ commands

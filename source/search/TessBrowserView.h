@@ -9,6 +9,7 @@
 #include "FormQuery.h"
 #include "QueryComboBox.h"
 #include "ResultStatus.h"
+#include "DocumentEventSink.h"
 #include <memory>
 #include <vector>
 
@@ -188,6 +189,15 @@ public:
     int m_bSearchFailed = 0;
     CWinThread* m_pWorker = nullptr;
     SearchWorkerBlock m_worker;
+
+    // ---- document events of the broker (DocumentEventSink.cpp)
+    // Advises the sink to a broker object of the view's own (last step of the first update).
+    void ConnectDocumentEvents();
+    // Unadvises it and lets go of the broker object (view destruction).
+    void DisconnectDocumentEvents();
+    CDocumentEventSink m_xDocEvents{this};
+    IUnknown* m_pBroker = nullptr;
+    DWORD m_dwCookie = 0;
 
 private:
     // The NEAR rules of the form.

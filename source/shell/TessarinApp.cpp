@@ -480,8 +480,30 @@ int CTessarinApp::CheckLogin(CString strUserName, CString strPassword) {
 void CTessarinApp::OpenDocumentRecord(const DocumentRecord* pRecord) {
     if (!pRecord) return;
     m_currentRecord = *pRecord;   // the copy never owns the hit list
-    // Document windows and the helper viewer are not part of this build yet.
-    AfxMessageBox(IDS_VIEWING_NOT_AVAILABLE, MB_OK | MB_ICONINFORMATION);
+    if (m_prefs.m_nViewingMethod == 1) {
+        // A document window of the PDF template, named by the key's file name: the framework
+        // brings an open window of that name to the front instead of opening it again.
+        CString key = m_currentRecord.VdkVgwKey;
+        int separator = key.ReverseFind('/') > key.ReverseFind('\\') ? key.ReverseFind('/') : key.ReverseFind('\\');
+        CTessarinDoc* pDoc = DYNAMIC_DOWNCAST(CTessarinDoc, OpenDocumentFile(key.Mid(separator + 1)));
+        if (pDoc && pDoc->m_pViewer && !pDoc->m_pViewer->m_bOpenOk) pDoc->OnCloseDocument();
+        return;
+    }
+    // The external viewer: a document of its own, outside the templates, that lives while its
+    // viewer starts the viewer program.
+    std::unique_ptr<CTessarinDoc> pDoc;
+    try {
+        pDoc.reset(new CTessarinDoc);
+    } catch (const std::bad_alloc&) {
+        CMemoryException().ReportError();
+        return;
+    }
+    pDoc->OnOpenDocument(m_currentRecord.VdkVgwKey);
+    if (!pDoc->m_pViewer) {
+        AfxMessageBox(IDS_NO_VIEWER_FOR_DOCUMENT, MB_OK | MB_ICONSTOP);
+        return;
+    }
+    pDoc->m_pViewer->Open(pDoc.get(), nullptr);
 }
 
 CString CTessarinApp::GetServerVersion() {

@@ -8,6 +8,7 @@
 #include "ProgressDialog.h"
 #include "RequestMessages.h"
 #include "ServerRequest.h"
+#include "TessBrowserView.h"
 #include "TessarinApp.h"
 #include "TessarinDoc.h"
 #include "resource.h"
@@ -79,7 +80,27 @@ int CHelperViewer::Open(CTessarinDoc* pDocument, HWND hWnd) {
         m_bOpenOk = 0;
         return 0;
     }
+    AttachHitList(path);
     return LaunchHelper(path);
+}
+
+void CHelperViewer::AttachHitList(const char* lpszPath) {
+    CTessBrowserView* pView = DYNAMIC_DOWNCAST(CTessBrowserView, GetTessarinApp()->GetBrowserView());
+    DocumentRecord* pListed = nullptr;
+    if (!pView || pView->FindDocumentRow(lpszPath, &pListed) == -1 || !pListed || pListed->HitData) return;
+    FetchHighlightFile(&pListed->HitData);
+    if (!IsOpenInViewer(lpszPath)) return;
+    IAcroExchangeDoc* pBroker = nullptr;
+    if (FAILED(::CoCreateInstance(CLSID_AcroExchangeDoc, nullptr, CLSCTX_INPROC_SERVER, IID_IAcroExchangeDoc,
+                                  reinterpret_cast<void**>(&pBroker))))
+        return;
+    int n = ::MultiByteToWideChar(CP_ACP, 0, lpszPath, -1, nullptr, 0);
+    if (BSTR name = n > 0 ? ::SysAllocStringLen(nullptr, static_cast<UINT>(n - 1)) : nullptr) {
+        ::MultiByteToWideChar(CP_ACP, 0, lpszPath, -1, name, n);
+        pBroker->Open(name);
+        ::SysFreeString(name);
+    }
+    pBroker->Release();
 }
 
 void CHelperViewer::Print() { AfxMessageBox(IDS_PRINT_IN_VIEWER, MB_OK | MB_ICONINFORMATION); }

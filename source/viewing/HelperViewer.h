@@ -25,6 +25,10 @@ public:
     int IsOpenInViewer(const char* lpszPath);
 
 private:
+    // The first time a listed document is opened: its hit list is fetched and kept with the
+    // listed record, and when the viewer shows the file already, the broker is told that it
+    // opened (the viewer would not report it again), so that the hits reach it.
+    void AttachHitList(const char* lpszPath);
     // Copies the document into a temporary file beside the cache path and renames it to the
     // cache path when every byte is there; the path, or empty.
     CString CopyToCache(const CString& strCachePath);

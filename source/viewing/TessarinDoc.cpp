@@ -1,4 +1,5 @@
 #include "TessarinDoc.h"
+#include "DocumentInfoDlg.h"
 #include "TessBrowserView.h"
 #include "TessarinApp.h"
 #include "resource.h"
@@ -12,6 +13,7 @@ BEGIN_MESSAGE_MAP(CTessarinDoc, CDocument)
     ON_UPDATE_COMMAND_UI(ID_NEXT_DOCUMENT, OnUpdateNextDocument)
     ON_COMMAND(ID_PREVIOUS_DOCUMENT, OnPreviousDocument)
     ON_UPDATE_COMMAND_UI(ID_PREVIOUS_DOCUMENT, OnUpdatePreviousDocument)
+    ON_COMMAND(ID_DOCUMENT_INFO, OnDocumentInfo)
     ON_COMMAND(ID_WORD_LIST, OnWordList)
     ON_UPDATE_COMMAND_UI(ID_WORD_LIST, OnUpdateWordList)
 END_MESSAGE_MAP()
@@ -85,5 +87,11 @@ void CTessarinDoc::OnNextDocument() { routeToBrowser(ID_NEXT_DOCUMENT); }
 void CTessarinDoc::OnUpdateNextDocument(CCmdUI* pCmdUI) { updateFromBrowser(pCmdUI); }
 void CTessarinDoc::OnPreviousDocument() { routeToBrowser(ID_PREVIOUS_DOCUMENT); }
 void CTessarinDoc::OnUpdatePreviousDocument(CCmdUI* pCmdUI) { updateFromBrowser(pCmdUI); }
+void CTessarinDoc::OnDocumentInfo() {
+    if (!m_pRecord) return;
+    CDocumentInfoDlg dialog(GetBrowserView(), *m_pRecord);
+    dialog.DoModal();
+}
+
 void CTessarinDoc::OnWordList() { routeToBrowser(ID_WORD_LIST); }
 void CTessarinDoc::OnUpdateWordList(CCmdUI* pCmdUI) { updateFromBrowser(pCmdUI); }

@@ -32,6 +32,8 @@ public:
     void OnUpdateNextDocument(CCmdUI* pCmdUI);
     void OnPreviousDocument();
     void OnUpdatePreviousDocument(CCmdUI* pCmdUI);
+    // The document information of the document's own record, over the browser view.
+    void OnDocumentInfo();
     void OnWordList();
     void OnUpdateWordList(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()

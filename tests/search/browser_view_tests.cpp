@@ -316,13 +316,14 @@ TEST_F(BrowserViewTest, ListedDocumentsAreFoundByNameOpenedAndDescribed) {
     EXPECT_EQ(-1, view->FindDocumentRow("C:\\cache\\doc2.pdf"));   // two listed documents of that name
     EXPECT_EQ(-1, view->FindDocumentRow("C:\\Library\\collect\\manuals\\docs\\doc9.pdf"));
 
-    // Opening copies the record, without its hit list, and says that viewing is not here yet.
+    // Opening copies the record, without its hit list, and hands it to the external viewer, which
+    // finds no cache folder for a copy in this test's settings.
     view->m_listResults.SetItemState(0, 0, LVIS_SELECTED | LVIS_FOCUSED);
     view->m_listResults.SetItemState(4, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     view->OpenSelectedDocument();
     EXPECT_STREQ("notes/docs/doc2.pdf", app->m_currentRecord.VdkVgwKey);
     EXPECT_EQ(nullptr, app->m_currentRecord.HitData);
-    EXPECT_EQ(std::vector<UINT>(1, IDS_VIEWING_NOT_AVAILABLE), messages.ids());
+    EXPECT_EQ(std::vector<UINT>(1, IDS_NO_CACHE_FOLDER), messages.ids());
 
     // Next and previous move the selection and open that row.
     view->OnNextDocument();
