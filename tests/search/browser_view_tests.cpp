@@ -316,14 +316,13 @@ TEST_F(BrowserViewTest, ListedDocumentsAreFoundByNameOpenedAndDescribed) {
     EXPECT_EQ(-1, view->FindDocumentRow("C:\\cache\\doc2.pdf"));   // two listed documents of that name
     EXPECT_EQ(-1, view->FindDocumentRow("C:\\Library\\collect\\manuals\\docs\\doc9.pdf"));
 
-    // Opening copies the record, without its hit list, and hands it to the external viewer, which
-    // finds no cache folder for a copy in this test's settings.
+    // Opening copies the record, without its hit list, and says that viewing is not here yet.
     view->m_listResults.SetItemState(0, 0, LVIS_SELECTED | LVIS_FOCUSED);
     view->m_listResults.SetItemState(4, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     view->OpenSelectedDocument();
     EXPECT_STREQ("notes/docs/doc2.pdf", app->m_currentRecord.VdkVgwKey);
     EXPECT_EQ(nullptr, app->m_currentRecord.HitData);
-    EXPECT_EQ(std::vector<UINT>(1, IDS_NO_CACHE_FOLDER), messages.ids());
+    EXPECT_EQ(std::vector<UINT>(1, IDS_VIEWING_NOT_AVAILABLE), messages.ids());
 
     // Next and previous move the selection and open that row.
     view->OnNextDocument();
@@ -580,6 +579,170 @@ TEST_F(BrowserViewTest, OccurrencesOfTheCurrentRowOpenInTheMainFramesWindow) {
     EXPECT_EQ("5305;1;manuals;manuals/docs/doc2.pdf;;HTML;;;0;;(<MANY>oil)", requestsOf("5305").back());
     view->OnSearch();
     EXPECT_FALSE(frame->m_pOccurrences);
+    EXPECT_TRUE(messages.calls.empty());
+}
+
+} // namespace
+
+namespace {
+
+// The texts one page of the result list draws, in drawing order.
+int CALLBACK collectText(HDC, HANDLETABLE*, const ENHMETARECORD* rec, int, LPARAM l) {
+    auto* texts = reinterpret_cast<std::vector<std::string>*>(l);
+    if (rec->iType == EMR_EXTTEXTOUTW) {
+        auto* r = reinterpret_cast<const EMREXTTEXTOUTW*>(rec);
+        const WCHAR* w = reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(r) + r->emrtext.offString);
+        char buf[512] = "";
+        WideCharToMultiByte(CP_ACP, 0, w, (int)r->emrtext.nChars, buf, sizeof buf - 1, nullptr, nullptr);
+        texts->push_back(buf);
+    } else if (rec->iType == EMR_EXTTEXTOUTA) {
+        auto* r = reinterpret_cast<const EMREXTTEXTOUTA*>(rec);
+        texts->push_back(std::string(reinterpret_cast<const char*>(r) + r->emrtext.offString, r->emrtext.nChars));
+    }
+    return 1;
+}
+
+std::vector<std::string> printPage(CTessBrowserView* view, CPrintInfo& info) {
+    HDC dc = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+    info.m_rectDraw = RECT{0, 0, 800, 600};
+    view->OnPrint(dc, &info);
+    HENHMETAFILE emf = CloseEnhMetaFile(dc);
+    std::vector<std::string> texts;
+    EnumEnhMetaFile(nullptr, emf, collectText, &texts, nullptr);
+    DeleteEnhMetaFile(emf);
+    return texts;
+}
+
+TEST_F(BrowserViewTest, PrintingPutsEveryRowOnceInListOrderOverSeveralPages) {
+    library.documents = {{"manuals", 30}};
+    choose({{"manuals", 1}});
+    type(IDC_TERM1, "oil");
+    view->OnSearch();
+    ASSERT_EQ(30, view->m_listResults.GetItemCount());
+
+    HDC screen = GetDC(nullptr);
+    CPrintInfo info;
+    view->OnBeginPrinting(screen, &info);
+    std::vector<std::string> numbers, titles;
+    int pages = 0;
+    for (info.m_nCurPage = 1; info.m_nCurPage < 20; ++info.m_nCurPage) {
+        view->OnPrepareDC(screen, &info);
+        if (!info.m_bContinuePrinting) break;
+        ++pages;
+        std::vector<std::string> texts = printPage(view, info);
+        EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "Page " + std::to_string(info.m_nCurPage)));
+        EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "Tessarin Search Results"));
+        for (size_t i = 0; i + 1 < texts.size(); ++i) {
+            const std::string& t = texts[i];
+            if (!t.empty() && t.back() == '.' && isdigit((unsigned char)t[0])) {
+                numbers.push_back(t);
+                titles.push_back(texts[i + 1]);
+            }
+        }
+    }
+    view->OnEndPrinting(screen, &info);
+    ReleaseDC(nullptr, screen);
+    EXPECT_GT(pages, 1);
+    ASSERT_EQ(30u, numbers.size());
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(std::to_string(i + 1) + ".", numbers[i]);
+        EXPECT_EQ("Document " + std::to_string(i + 1), titles[i]);
+    }
+    EXPECT_EQ(nullptr, view->m_pFontNormal);
+}
+
+// The application's highlight object as the broker would be: records what it is sent.
+class RecordingHiLite : public ITessarinHiLite {
+public:
+    STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
+        if (!InlineIsEqualGUID(riid, IID_IUnknown) && !InlineIsEqualGUID(riid, IID_ITessarinHiLite)) {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        *ppv = this;
+        AddRef();
+        return S_OK;
+    }
+    STDMETHOD_(ULONG, AddRef)() override { return ++refs; }
+    STDMETHOD_(ULONG, Release)() override { return --refs; }
+    STDMETHOD(HitNext)() override { return S_OK; }
+    STDMETHOD(HitPrev)() override { return S_OK; }
+    // One line per call: the name, then "-" for an empty VARIANT or the array's bytes.
+    STDMETHOD(Refresh)(BSTR name, VARIANT data) override {
+        std::string line(name, name + SysStringLen(name));
+        if (V_VT(&data) == VT_EMPTY) {
+            line += " -";
+        } else if (V_VT(&data) == (VT_ARRAY | VT_UI1) && SafeArrayGetDim(V_ARRAY(&data)) == 1) {
+            LONG lo = 0, hi = -1;
+            SafeArrayGetLBound(V_ARRAY(&data), 1, &lo);
+            SafeArrayGetUBound(V_ARRAY(&data), 1, &hi);
+            void* bytes = nullptr;
+            SafeArrayAccessData(V_ARRAY(&data), &bytes);
+            line += " " + std::string(static_cast<const char*>(bytes), size_t(hi - lo + 1));
+            SafeArrayUnaccessData(V_ARRAY(&data));
+        } else {
+            line += " vt " + std::to_string(V_VT(&data));
+        }
+        calls.push_back(line);
+        return S_OK;
+    }
+    ULONG refs = 1;
+    std::vector<std::string> calls;
+};
+
+// A hit list that was fetched: an executed request whose reply is the highlight XML.
+class FetchedHitList : public CServerRequest {
+public:
+    explicit FetchedHitList(const std::string& xml) : CServerRequest("5250;", 5250, IDS_SERVICE_VERITYSRV), m_xml(xml) {}
+    int GetResult(char** ppReply) override {
+        *ppReply = &m_xml[0];
+        return int(m_xml.size());
+    }
+    std::string m_xml;
+};
+
+TEST_F(BrowserViewTest, TheViewAnswersADocumentOpenedWithItsHitListAndFollowsOneActivated) {
+    library.documents = {{"manuals", 3}, {"notes", 3}};
+    choose({{"manuals", 1}, {"notes", 1}});
+    type(IDC_TERM1, "oil");
+    view->OnSearch();
+    ASSERT_EQ(6, view->m_listResults.GetItemCount());
+    RecordingHiLite hiLite;
+    auto event = [](const wchar_t* name) { return SysAllocString(name); };
+    BSTR listed = event(L"C:\\cache\\notes\\docs\\doc2.pdf"), unlisted = event(L"C:\\cache\\other.pdf");
+
+    // Without the highlight object, nothing is sent.
+    view->m_xDocEvents.OnOpen(listed);
+    app->m_pHiLite = &hiLite;
+    // A listed document whose hit list has not been fetched: an empty VARIANT, the name as it came.
+    EXPECT_EQ(S_OK, view->m_xDocEvents.OnOpen(listed));
+    // Its hit list at hand: exactly its bytes; a document that is not listed: nothing at all.
+    DocumentRecord* record = nullptr;
+    ASSERT_EQ(4, view->FindDocumentRow("notes/docs/doc2.pdf", &record));
+    record->HitData.reset(new FetchedHitList("<XML><Highlight>\n<loc pg=1 pos=3 len=4>\n</Highlight></XML>"));
+    view->m_xDocEvents.OnOpen(listed);
+    view->m_xDocEvents.OnOpen(unlisted);
+    EXPECT_EQ((std::vector<std::string>{"C:\\cache\\notes\\docs\\doc2.pdf -",
+                                        "C:\\cache\\notes\\docs\\doc2.pdf <XML><Highlight>\n<loc pg=1 pos=3 len=4>\n</Highlight></XML>"}),
+              hiLite.calls);
+
+    // Activation takes the selection and focus off the current row and gives the document's row
+    // the focus (the list then selects the focused row, as it does for every row that takes the
+    // focus alone); a document that is not listed changes nothing.
+    ASSERT_EQ(0, view->GetCurrentRow());
+    const UINT both = LVIS_SELECTED | LVIS_FOCUSED;
+    view->m_xDocEvents.OnActivate(unlisted);
+    EXPECT_EQ(both, view->m_listResults.GetItemState(0, both));
+    view->m_xDocEvents.OnActivate(listed);
+    EXPECT_EQ(0u, view->m_listResults.GetItemState(0, both));
+    EXPECT_EQ(UINT(LVIS_FOCUSED), view->m_listResults.GetItemState(4, LVIS_FOCUSED));
+    EXPECT_EQ(4, view->GetCurrentRow());
+    EXPECT_EQ(1, (int)view->m_listResults.SendMessage(LVM_GETSELECTEDCOUNT));
+
+    app->m_pHiLite = nullptr;
+    EXPECT_EQ(1u, hiLite.refs);
+    SysFreeString(listed);
+    SysFreeString(unlisted);
     EXPECT_TRUE(messages.calls.empty());
 }
 
