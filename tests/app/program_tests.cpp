@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "FakeSearchLibrary.h"
 #include "SmtpPeer.h"
+#include "ChildProcess.h"
 #include "../../tools/remote-list.h"
 #include "../search/DialogDriver.h"
 #include "dispatchcall.h"
@@ -13,6 +14,7 @@
 #include <prsht.h>
 #include <tlhelp32.h>
 #include <algorithm>
+#include <mutex>
 #include <functional>
 #include <string>
 #include <vector>
@@ -1147,6 +1149,280 @@ TEST_F(ProgramTest, WordListListsWordsByTheirBeginningAndInsertsTheChosenOneInto
     EXPECT_TRUE(waitUpTo15s([&] { return !IsWindow(dlg); }));
     closeProgram(app);
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+}
+
+// ------------------------------------------------------------------ viewing listed documents
+
+// The viewer stand-in's document windows: their titles (the file names), whatever process.
+std::vector<std::string> viewerWindows() {
+    std::vector<std::string> titles;
+    EnumWindows([](HWND h, LPARAM l) -> BOOL {
+        char cls[64] = "", title[MAX_PATH] = "";
+        GetClassNameA(h, cls, sizeof cls);
+        if (strcmp(cls, "TessViewerDocument") != 0) return TRUE;
+        GetWindowTextA(h, title, sizeof title);
+        reinterpret_cast<std::vector<std::string>*>(l)->push_back(title);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&titles));
+    std::sort(titles.begin(), titles.end());
+    return titles;
+}
+bool waitViewerWindow(const std::string& title, DWORD ms = 20000) {
+    for (DWORD waited = 0; waited < ms; waited += 100, Sleep(100)) {
+        auto titles = viewerWindows();
+        if (std::find(titles.begin(), titles.end(), title) != titles.end()) return true;
+    }
+    return false;
+}
+// Closes every document window of the viewer stand-in; the stand-in ends with its last one.
+void closeViewer() {
+    std::vector<DWORD> pids;
+    EnumWindows([](HWND h, LPARAM l) -> BOOL {
+        char cls[64] = "";
+        GetClassNameA(h, cls, sizeof cls);
+        if (strcmp(cls, "TessViewerDocument") != 0) return TRUE;
+        DWORD pid = 0;
+        GetWindowThreadProcessId(h, &pid);
+        reinterpret_cast<std::vector<DWORD>*>(l)->push_back(pid);
+        PostMessageA(h, WM_CLOSE, 0, 0);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&pids));
+    for (DWORD pid : pids) {
+        HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+        if (!h) continue;
+        if (WaitForSingleObject(h, 5000) == WAIT_TIMEOUT) TerminateProcess(h, 1);
+        CloseHandle(h);
+    }
+}
+
+// Registration the viewing tests need, as an installation has it: the event broker, and the
+// viewer stand-in as the PDF handler and automation server (removed again when the test added it).
+class Registrations {
+public:
+    Registrations() {
+        run("regsvr32.exe /s \"" + BinFolder() + "TAESvr.dll\"");
+        HKEY h;
+        bool registered = RegOpenKeyExA(HKEY_CLASSES_ROOT, "AcroExch.App\\CLSID", 0, KEY_READ, &h) == 0;
+        if (registered) RegCloseKey(h);
+        if (!registered) m_viewerAdded = run("\"" + viewer() + "\" /register") == 0;
+    }
+    ~Registrations() {
+        if (m_viewerAdded) run("\"" + viewer() + "\" /unregister");
+    }
+    static std::string viewer() { return BinFolder() + "Viewer\\Acrobat.exe"; }
+    static DWORD run(const std::string& command) {
+        CChildProcess child;
+        DWORD code = 99;
+        if (child.Start(command)) child.WaitForExit(60000, &code);
+        return code;
+    }
+private:
+    bool m_viewerAdded = false;
+};
+
+// The bytes of taeprobe's hex text.
+std::string fromHex(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += char(strtoul(hex.substr(i, 2).c_str(), nullptr, 16));
+    return bytes;
+}
+std::string probe(const std::string& args) { return "\"" + BinFolder() + "taeprobe.exe\" " + args; }
+
+// The left button clicked twice on the first row of the result list (its top row).
+void doubleClickFirstRow(HWND list) {
+    RECT header{};
+    GetWindowRect((HWND)SendMessageA(list, LVM_GETHEADER, 0, 0), &header);
+    LPARAM at = MAKELPARAM(30, header.bottom - header.top + 6);
+    PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(list, WM_LBUTTONUP, 0, at);
+    PostMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PostMessageA(list, WM_LBUTTONUP, 0, at);
+}
+void pressOpen(const Browser& b, int row) {
+    remote_select_row(b.list(), 0, 0);
+    remote_select_row(b.list(), row, 1);
+    PostMessageA(b.form, WM_COMMAND, MAKEWPARAM(1035, BN_CLICKED), (LPARAM)GetDlgItem(b.form, 1035));
+}
+
+class ViewingProgramTest : public ProgramTest {
+protected:
+    ViewingProgramTest() : m_viewing(kPrefs, {"ViewingMethod", "ServerDocTransferMode"}) {}
+    void SetUp() override {
+        ProgramTest::SetUp();
+        setString(kPrefs, "HelperName", Registrations::viewer());
+        setDword(kPrefs, "ViewingMethod", 0);
+        closeViewer();
+    }
+    void TearDown() override {
+        closeViewer();
+        ProgramTest::TearDown();
+    }
+    SavedValues m_viewing;
+    Registrations m_registrations;
+};
+
+TEST_F(ViewingProgramTest, ALocalDocumentOpensInTheViewerAndTheBrokerCarriesItsHitsToTheViewer) {
+    Process app(tessarin(), m_errors);
+    Browser b = chooseAllCollections(app);
+    ASSERT_TRUE(b.form) << app.errors();
+    ASSERT_TRUE(b.waitStatus("All 6 documents listed in 2 collections")) << b.status() << app.errors();
+    b.search("battery");
+    ASSERT_TRUE(b.waitStatus("3 of 6 documents listed in 2 collections")) << b.status() << app.errors();
+    ASSERT_EQ("notes", b.cell(2, 4));
+
+    // A double click on a row starts the viewer on the library's file, in place.
+    doubleClickFirstRow(b.list());
+    std::string first;
+    for (int i = 0; i < 200 && first.empty(); ++i, Sleep(100))
+        for (const std::string& t : viewerWindows()) first = t;
+    ASSERT_FALSE(first.empty()) << app.errors();
+    std::string firstPath = m_library + "\\collect\\guides\\docs\\" + first;
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(firstPath.c_str())) << firstPath;
+    // Open on another row: the viewer shows that one too.
+    pressOpen(b, 2);
+    ASSERT_TRUE(waitViewerWindow("rel10.pdf")) << app.errors();
+    const std::string notesPath = m_library + "\\collect\\notes\\docs\\rel10.pdf";
+
+    // When the viewer reports a listed document opened, the browser sends that document's hit
+    // list (the hits of the query in it, as the search service gives them) to the highlighting.
+    CChildProcess listener;
+    ASSERT_TRUE(listener.Start(probe("listen TessarinHiLite 60")));
+    std::string line;
+    ASSERT_TRUE(listener.WaitForLine(line, 20000));
+    ASSERT_EQ("ready", line);
+    EXPECT_EQ(0u, Registrations::run(probe("call AcroExchangeDoc Open \"" + notesPath + "\"")));
+    std::string refresh, heard;
+    for (int i = 0; i < 20 && refresh.empty(); ++i) {
+        if (!listener.WaitForLine(line, 1000)) continue;
+        heard += line + "\n";
+        if (line.compare(0, 10, "OnRefresh ") == 0 && line.find(notesPath) != std::string::npos) refresh = line;
+    }
+    ASSERT_FALSE(refresh.empty()) << heard << app.errors();
+    std::string hits = fromHex(refresh.substr(refresh.rfind(' ') + 1));
+
+    CChildProcess expected;
+    ASSERT_TRUE(expected.Start("\"" + BinFolder() + "tessreq.exe\" --local \"" + m_library +
+                               "\" \"5250;1;notes;notes/docs/rel10.pdf;MISC;PLAIN;;;0;;(<MANY>battery)\""));
+    ASSERT_TRUE(expected.WaitForExit(30000));
+    std::string reply;
+    for (const std::string& l : expected.TakeLines()) reply += (reply.empty() ? "" : "\n") + l;
+    ASSERT_NE(std::string::npos, reply.find("<XML>")) << reply;
+    reply = reply.substr(reply.find("<XML>"));   // after the search kit's trace lines
+    EXPECT_NE(std::string::npos, hits.find("<loc pg=")) << hits;
+    EXPECT_EQ(reply, hits);
+
+    // A document that is not listed gets nothing.
+    const std::string other = m_library + "\\collect\\notes\\docs\\unlisted.pdf";
+    EXPECT_EQ(0u, Registrations::run(probe("call AcroExchangeDoc Open \"" + other + "\"")));
+    Sleep(1500);
+    for (const std::string& l : listener.TakeLines()) EXPECT_EQ(std::string::npos, l.find(other)) << l;
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+    EXPECT_EQ(std::string::npos, app.errors().find("message ")) << app.errors();
+}
+
+TEST_F(ViewingProgramTest, ServerModeCopiesTheDocumentIntoTheCacheWithItsProgressThenOpensIt) {
+    // The cache folder that an installation sets up, for this test alone.
+    const char kMachine[] = "Software\\Kelvaro Works\\Tessarin\\Tessarin";
+    char saved[MAX_PATH] = "";
+    DWORD savedSize = sizeof saved;
+    bool hadCache = RegGetValueA(HKEY_LOCAL_MACHINE, kMachine, "Cache", RRF_RT_REG_SZ, nullptr, saved, &savedSize) == 0;
+    std::string cache = m_library + " cache";
+    CreateDirectoryA(cache.c_str(), nullptr);
+    RegSetKeyValueA(HKEY_LOCAL_MACHINE, kMachine, "Cache", REG_SZ, cache.c_str(), DWORD(cache.size() + 1));
+
+    // A linearised document of three and a half ranges, and its hit list.
+    std::string pdf = "%PDF-1.4\n1 0 obj\n<< /Linearized 1 /L 458752 /H [ 0 0 ] /O 3 /E 400 /N 1 /T 0 >>\nendobj\n";
+    for (unsigned x = 7; pdf.size() < 458752;) pdf += char((x = x * 1103515245u + 12345) >> 16);
+    const std::string xml = "<XML><Highlight><loc pg=0 pos=3></Highlight></XML>";
+    FakeDocServer server;
+    FakeSearchLibrary library;
+    library.documents = {{"manuals", 3}};
+    library.collectionList = "[127.0.0.1];10243;manuals;manuals;Product manuals;";
+    std::vector<std::string> ranges;
+    std::vector<std::string> progress;
+    int hitLists = 0;
+    std::mutex mutex;
+    server.SetHandler([&](const RecordedRequest& r) {
+        std::vector<std::string> f = FakeSearchLibrary::Fields(r.text);
+        std::lock_guard<std::mutex> lock(mutex);
+        if (f[0] == "5151") {
+            ranges.push_back(f[1] + " " + f[2]);
+            HWND dlg = FindWindowA("#32770", "Copying Document");
+            char status[256] = "";
+            if (dlg) GetDlgItemTextA(dlg, 1005, status, sizeof status);
+            progress.push_back(dlg && IsWindowVisible(dlg) ? status : "");
+            if (f[1] != "/manuals/docs/doc1.pdf") return ScriptedReply::Whole("");
+            size_t first = std::stoul(f[2]), last = std::stoul(f[2].substr(f[2].find('-') + 1));
+            return ScriptedReply::Whole(pdf.substr(first, last - first + 1));
+        }
+        if (f[0] == "5250") {
+            ++hitLists;
+            return ScriptedReply::Whole(xml);
+        }
+        return library.Answer(r);
+    });
+    setDword(kPrefs, "DataSrc", 0);
+    setDword(kPrefs, "ServerDocTransferMode", 0);
+    setString(kPrefs, "ServerIP", "127.0.0.1");
+    setString(kPrefs, "ServerPort", server.PortText());
+
+    Process app(tessarin(), m_errors);
+    HWND login = waitDialogTitled(app, "Log In to the Document Server", 20000);
+    ASSERT_TRUE(login) << app.errors();
+    SetDlgItemTextA(login, 1022, "USER");
+    SetDlgItemTextA(login, 1023, "PASSWORD");
+    PostMessageA(login, WM_COMMAND, IDOK, 0);
+    Browser b = chooseAllCollections(app);
+    ASSERT_TRUE(b.form) << app.errors();
+    ASSERT_TRUE(b.waitStatus("All 3 documents listed in manuals")) << b.status() << app.errors();
+    b.search("oil");
+    ASSERT_TRUE(b.waitStatus("All 3 documents listed in manuals")) << b.status() << app.errors();
+
+    pressOpen(b, 0);
+    ASSERT_TRUE(waitViewerWindow("doc1.pdf")) << app.errors();
+    const std::string copy = cache + "\\manuals\\docs\\doc1.pdf";
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ((std::vector<std::string>{"/manuals/docs/doc1.pdf 0-1023", "/manuals/docs/doc1.pdf 0-131071",
+                                            "/manuals/docs/doc1.pdf 131072-262143", "/manuals/docs/doc1.pdf 262144-393215",
+                                            "/manuals/docs/doc1.pdf 393216-458751"}),
+                  ranges);
+        for (const std::string& text : progress)
+            EXPECT_EQ("Copying manuals/docs/doc1.pdf from the document server 127.0.0.1...", text);
+        EXPECT_EQ(1, hitLists);
+    }
+    HANDLE h = CreateFileA(copy.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    std::string bytes(pdf.size() + 1, '\0');
+    DWORD n = 0;
+    ReadFile(h, &bytes[0], DWORD(bytes.size()), &n, nullptr);
+    CloseHandle(h);
+    EXPECT_EQ(pdf.size(), n);
+    EXPECT_TRUE(bytes.substr(0, n) == pdf);
+    EXPECT_FALSE(FindWindowA("#32770", "Copying Document"));
+
+    // Opened again, the copy is used: no byte and no hit list is asked for again.
+    closeViewer();
+    pressOpen(b, 0);
+    ASSERT_TRUE(waitViewerWindow("doc1.pdf")) << app.errors();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(5u, ranges.size());
+        EXPECT_EQ(1, hitLists);
+    }
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+    // The copy goes with the program.
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(copy.c_str()));
+    EXPECT_EQ(std::string::npos, app.errors().find("message ")) << app.errors();
+    if (hadCache)
+        RegSetKeyValueA(HKEY_LOCAL_MACHINE, kMachine, "Cache", REG_SZ, saved, DWORD(strlen(saved) + 1));
+    else
+        RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kMachine, "Cache");
+    removeTree(cache);
 }
 
 } // namespace

@@ -95,6 +95,11 @@ bool CChildProcess::WaitForExit(DWORD timeoutMs, DWORD* pExitCode) {
         PumpFor(10);
     }
     ReadAvailable();
+    // Once the child has ended, what it wrote after its last line end is a line too.
+    if (!m_pending.empty()) {
+        m_lines.push_back(m_pending);
+        m_pending.clear();
+    }
     if (pExitCode) GetExitCodeProcess(m_hProcess, pExitCode);
     return true;
 }
