@@ -67,6 +67,7 @@
 #define ID_CATEGORIES               32780
 #define ID_WORD_LIST                32781
 #define ID_OCCURRENCES              32782
+#define ID_OCCURRENCES_OF_DOCUMENT  32796   // the document window's own occurrences command
 #define ID_PREFERENCES              32783
 #define ID_OPEN_COLLECTIONS         32784
 #define ID_PRINT_RESULTS            32786

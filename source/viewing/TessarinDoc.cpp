@@ -1,5 +1,6 @@
 #include "TessarinDoc.h"
 #include "DocumentInfoDlg.h"
+#include "MainFrm.h"
 #include "TessBrowserView.h"
 #include "TessarinApp.h"
 #include "resource.h"
@@ -14,6 +15,9 @@ BEGIN_MESSAGE_MAP(CTessarinDoc, CDocument)
     ON_COMMAND(ID_PREVIOUS_DOCUMENT, OnPreviousDocument)
     ON_UPDATE_COMMAND_UI(ID_PREVIOUS_DOCUMENT, OnUpdatePreviousDocument)
     ON_COMMAND(ID_DOCUMENT_INFO, OnDocumentInfo)
+    ON_COMMAND(ID_OCCURRENCES, OnShowOccurrences)
+    ON_COMMAND(ID_OCCURRENCES_OF_DOCUMENT, OnShowOccurrences)
+    ON_UPDATE_COMMAND_UI(ID_OCCURRENCES, OnUpdateShowOccurrences)
     ON_COMMAND(ID_WORD_LIST, OnWordList)
     ON_UPDATE_COMMAND_UI(ID_WORD_LIST, OnUpdateWordList)
 END_MESSAGE_MAP()
@@ -91,6 +95,19 @@ void CTessarinDoc::OnDocumentInfo() {
     if (!m_pRecord) return;
     CDocumentInfoDlg dialog(GetBrowserView(), *m_pRecord);
     dialog.DoModal();
+}
+
+void CTessarinDoc::OnShowOccurrences() {
+    CTessBrowserView* pView = GetBrowserView();
+    if (!pView || !m_pRecord) return;
+    CWaitCursor wait;
+    CString query = pView->BuildQuery(0);
+    if (CMainFrame* pFrame = DYNAMIC_DOWNCAST(CMainFrame, AfxGetMainWnd())) pFrame->ShowSearchOccurrences(m_pRecord.get(), query);
+}
+
+void CTessarinDoc::OnUpdateShowOccurrences(CCmdUI* pCmdUI) {
+    CTessBrowserView* pView = findBrowserView();
+    pCmdUI->Enable(pView && pView->m_status.HasTextTerms());
 }
 
 void CTessarinDoc::OnWordList() { routeToBrowser(ID_WORD_LIST); }

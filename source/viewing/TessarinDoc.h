@@ -34,6 +34,10 @@ public:
     void OnUpdatePreviousDocument(CCmdUI* pCmdUI);
     // The document information of the document's own record, over the browser view.
     void OnDocumentInfo();
+    // The search-occurrences window for the document's own record and the browser view's query
+    // without its category filter.
+    void OnShowOccurrences();
+    void OnUpdateShowOccurrences(CCmdUI* pCmdUI);
     void OnWordList();
     void OnUpdateWordList(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()

@@ -267,6 +267,12 @@ protected:
         Sleep(300);
         if (HWND main = windowOf(p, false)) PostMessageA(main, WM_CLOSE, 0, 0);
     }
+    // Server mode against the fake document server of the test.
+    static void useServer(const FakeDocServer& server) {
+        setDword(kPrefs, "DataSrc", 0);
+        setString(kPrefs, "ServerIP", "127.0.0.1");
+        setString(kPrefs, "ServerPort", server.PortText());
+    }
 
     SavedValues m_prefs;
     SavedValues m_viewerLimit;
@@ -426,9 +432,7 @@ TEST_F(ProgramTest, LogInInServerModeSendsTheUsersPairAndGoesOnToTheCollections)
     FakeDocServer server;
     FakeSearchLibrary library;
     server.SetHandler([&](const RecordedRequest& r) { return library.Answer(r); });
-    setDword(kPrefs, "DataSrc", 0);
-    setString(kPrefs, "ServerIP", "127.0.0.1");
-    setString(kPrefs, "ServerPort", server.PortText());
+    useServer(server);
     Process app(tessarin(), m_errors);
     HWND login = waitDialogTitled(app, "Log In to the Document Server", 20000);
     ASSERT_TRUE(login) << app.errors();
@@ -556,6 +560,17 @@ Browser chooseAllCollections(const Process& app, std::vector<std::string>* rows 
     return b;
 }
 
+// Logs in to the document server as USER with PASSWORD once the log-in dialog shows, then
+// chooses every collection; the browser once they are listed (no form when a step failed).
+Browser logInAndChooseAll(const Process& app) {
+    HWND login = waitDialogTitled(app, "Log In to the Document Server", 20000);
+    if (!login) return Browser();
+    SetDlgItemTextA(login, 1022, "USER");
+    SetDlgItemTextA(login, 1023, "PASSWORD");
+    PostMessageA(login, WM_COMMAND, IDOK, 0);
+    return chooseAllCollections(app);
+}
+
 // Whether every control of the form lies wholly inside the form's visible client area.
 std::string controlsOutside(HWND form) {
     RECT client;
@@ -626,16 +641,9 @@ TEST_F(ProgramTest, ServerSearchPagesStopsAndReportsAFailedRequest) {
     FakeSearchLibrary library;
     library.documents = {{"manuals", 250}, {"notes", 3}};
     server.SetHandler([&](const RecordedRequest& r) { return library.Answer(r); });
-    setDword(kPrefs, "DataSrc", 0);
-    setString(kPrefs, "ServerIP", "127.0.0.1");
-    setString(kPrefs, "ServerPort", server.PortText());
+    useServer(server);
     Process app(tessarin(), m_errors);
-    HWND login = waitDialogTitled(app, "Log In to the Document Server", 20000);
-    ASSERT_TRUE(login) << app.errors();
-    SetDlgItemTextA(login, 1022, "USER");
-    SetDlgItemTextA(login, 1023, "PASSWORD");
-    PostMessageA(login, WM_COMMAND, IDOK, 0);
-    Browser b = chooseAllCollections(app);
+    Browser b = logInAndChooseAll(app);
     ASSERT_TRUE(b.form) << app.errors();
     ASSERT_TRUE(b.waitStatus("All 253 documents listed in 2 collections")) << b.status() << app.errors();
 
@@ -853,9 +861,7 @@ TEST_F(ProgramTest, TheNearDistanceOfThePreferencesReachesTheQueryAndACommentIsM
     FakeSearchLibrary library;
     library.documents = {{"manuals", 3}, {"notes", 2}};
     server.SetHandler([&](const RecordedRequest& r) { return library.Answer(r); });
-    setDword(kPrefs, "DataSrc", 0);
-    setString(kPrefs, "ServerIP", "127.0.0.1");
-    setString(kPrefs, "ServerPort", server.PortText());
+    useServer(server);
     setDword(kPrefs, "ServerDocTransferMode", 0);
     setString(kPrefs, "IsNear", "8");
     SmtpPeer peer;
@@ -865,12 +871,7 @@ TEST_F(ProgramTest, TheNearDistanceOfThePreferencesReachesTheQueryAndACommentIsM
     WriteProfileStringA("MAIL", "MAPI", "0");
 
     Process app(tessarin(), m_errors);
-    HWND login = waitDialogTitled(app, "Log In to the Document Server", 20000);
-    ASSERT_TRUE(login) << app.errors();
-    SetDlgItemTextA(login, 1022, "USER");
-    SetDlgItemTextA(login, 1023, "PASSWORD");
-    PostMessageA(login, WM_COMMAND, IDOK, 0);
-    Browser b = chooseAllCollections(app);
+    Browser b = logInAndChooseAll(app);
     ASSERT_TRUE(b.form) << app.errors();
     ASSERT_TRUE(b.waitStatus("All 5 documents listed in 2 collections")) << b.status() << app.errors();
 
@@ -1168,11 +1169,10 @@ std::vector<std::string> viewerWindows() {
     return titles;
 }
 bool waitViewerWindow(const std::string& title, DWORD ms = 20000) {
-    for (DWORD waited = 0; waited < ms; waited += 100, Sleep(100)) {
+    return waitFor([&] {
         auto titles = viewerWindows();
-        if (std::find(titles.begin(), titles.end(), title) != titles.end()) return true;
-    }
-    return false;
+        return std::find(titles.begin(), titles.end(), title) != titles.end();
+    }, ms);
 }
 // Closes every document window of the viewer stand-in; the stand-in ends with its last one once
 // no program drives it any more.
@@ -1364,18 +1364,11 @@ TEST_F(ViewingProgramTest, ServerModeCopiesTheDocumentIntoTheCacheWithItsProgres
         }
         return library.Answer(r);
     });
-    setDword(kPrefs, "DataSrc", 0);
+    useServer(server);
     setDword(kPrefs, "ServerDocTransferMode", 0);
-    setString(kPrefs, "ServerIP", "127.0.0.1");
-    setString(kPrefs, "ServerPort", server.PortText());
 
     Process app(tessarin(), m_errors);
-    HWND login = waitDialogTitled(app, "Log In to the Document Server", 20000);
-    ASSERT_TRUE(login) << app.errors();
-    SetDlgItemTextA(login, 1022, "USER");
-    SetDlgItemTextA(login, 1023, "PASSWORD");
-    PostMessageA(login, WM_COMMAND, IDOK, 0);
-    Browser b = chooseAllCollections(app);
+    Browser b = logInAndChooseAll(app);
     ASSERT_TRUE(b.form) << app.errors();
     ASSERT_TRUE(b.waitStatus("All 3 documents listed in manuals")) << b.status() << app.errors();
     b.search("oil");

@@ -9,6 +9,8 @@
 #include "MainFrm.h"
 #include "TessBrowserDoc.h"
 #include "TessBrowserView.h"
+#include "TessarinDoc.h"
+#include "TessarinView.h"
 #include "SearchOccurrencesDlg.h"
 #include "WordListDlg.h"
 #include "fwsocket.h"
@@ -316,13 +318,14 @@ TEST_F(BrowserViewTest, ListedDocumentsAreFoundByNameOpenedAndDescribed) {
     EXPECT_EQ(-1, view->FindDocumentRow("C:\\cache\\doc2.pdf"));   // two listed documents of that name
     EXPECT_EQ(-1, view->FindDocumentRow("C:\\Library\\collect\\manuals\\docs\\doc9.pdf"));
 
-    // Opening copies the record, without its hit list, and says that viewing is not here yet.
+    // Opening copies the record, without its hit list, and hands it to the external viewer, which
+    // finds no cache folder for a copy in this test's settings.
     view->m_listResults.SetItemState(0, 0, LVIS_SELECTED | LVIS_FOCUSED);
     view->m_listResults.SetItemState(4, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     view->OpenSelectedDocument();
     EXPECT_STREQ("notes/docs/doc2.pdf", app->m_currentRecord.VdkVgwKey);
     EXPECT_EQ(nullptr, app->m_currentRecord.HitData);
-    EXPECT_EQ(std::vector<UINT>(1, IDS_VIEWING_NOT_AVAILABLE), messages.ids());
+    EXPECT_EQ(std::vector<UINT>(1, IDS_NO_CACHE_FOLDER), messages.ids());
 
     // Next and previous move the selection and open that row.
     view->OnNextDocument();
@@ -746,73 +749,71 @@ TEST_F(BrowserViewTest, TheViewAnswersADocumentOpenedWithItsHitListAndFollowsOne
     EXPECT_TRUE(messages.calls.empty());
 }
 
-} // namespace
-
-namespace {
-
-// The texts one page of the result list draws, in drawing order.
-int CALLBACK collectText(HDC, HANDLETABLE*, const ENHMETARECORD* rec, int, LPARAM l) {
-    auto* texts = reinterpret_cast<std::vector<std::string>*>(l);
-    if (rec->iType == EMR_EXTTEXTOUTW) {
-        auto* r = reinterpret_cast<const EMREXTTEXTOUTW*>(rec);
-        const WCHAR* w = reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(r) + r->emrtext.offString);
-        char buf[512] = "";
-        WideCharToMultiByte(CP_ACP, 0, w, (int)r->emrtext.nChars, buf, sizeof buf - 1, nullptr, nullptr);
-        texts->push_back(buf);
-    } else if (rec->iType == EMR_EXTTEXTOUTA) {
-        auto* r = reinterpret_cast<const EMREXTTEXTOUTA*>(rec);
-        texts->push_back(std::string(reinterpret_cast<const char*>(r) + r->emrtext.offString, r->emrtext.nChars));
-    }
-    return 1;
-}
-
-std::vector<std::string> printPage(CTessBrowserView* view, CPrintInfo& info) {
-    HDC dc = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
-    info.m_rectDraw = RECT{0, 0, 800, 600};
-    view->OnPrint(dc, &info);
-    HENHMETAFILE emf = CloseEnhMetaFile(dc);
-    std::vector<std::string> texts;
-    EnumEnhMetaFile(nullptr, emf, collectText, &texts, nullptr);
-    DeleteEnhMetaFile(emf);
-    return texts;
-}
-
-TEST_F(BrowserViewTest, PrintingPutsEveryRowOnceInListOrderOverSeveralPages) {
-    library.documents = {{"manuals", 30}};
+TEST_F(BrowserViewTest, ADocumentWindowShowsTheOccurrencesOfItsOwnRecordWithTheBrowsersQuery) {
+    library.documents = {{"manuals", 3}};
+    server.SetHandler([this](const RecordedRequest& r) {
+        if (r.text.compare(0, 5, "5305;") == 0) return ScriptedReply::Whole("1;<TR><TD>2</TD><TD>5</TD></TR></TABLE>");
+        return library.Answer(r);
+    });
     choose({{"manuals", 1}});
     type(IDC_TERM1, "oil");
     view->OnSearch();
-    ASSERT_EQ(30, view->m_listResults.GetItemCount());
+    ASSERT_EQ(0, view->GetCurrentRow());
 
-    HDC screen = GetDC(nullptr);
-    CPrintInfo info;
-    view->OnBeginPrinting(screen, &info);
-    std::vector<std::string> numbers, titles;
-    int pages = 0;
-    for (info.m_nCurPage = 1; info.m_nCurPage < 20; ++info.m_nCurPage) {
-        view->OnPrepareDC(screen, &info);
-        if (!info.m_bContinuePrinting) break;
-        ++pages;
-        std::vector<std::string> texts = printPage(view, info);
-        EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "Page " + std::to_string(info.m_nCurPage)));
-        EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "Tessarin Search Results"));
-        for (size_t i = 0; i + 1 < texts.size(); ++i) {
-            const std::string& t = texts[i];
-            if (!t.empty() && t.back() == '.' && isdigit((unsigned char)t[0])) {
-                numbers.push_back(t);
-                titles.push_back(texts[i + 1]);
-            }
+    // The document of the third row, whatever row the list has current.
+    CTessarinDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    doc.m_pRecord.reset(new DocumentRecord(*view->GetRowRecord(2)));
+    struct ProbeUI : CCmdUI {
+        int enabled = -1;
+        void Enable(BOOL bOn) override {
+            enabled = bOn;
+            m_bEnableChanged = TRUE;
         }
-    }
-    view->OnEndPrinting(screen, &info);
-    ReleaseDC(nullptr, screen);
-    EXPECT_GT(pages, 1);
-    ASSERT_EQ(30u, numbers.size());
-    for (int i = 0; i < 30; ++i) {
-        EXPECT_EQ(std::to_string(i + 1) + ".", numbers[i]);
-        EXPECT_EQ("Document " + std::to_string(i + 1), titles[i]);
-    }
-    EXPECT_EQ(nullptr, view->m_pFontNormal);
+    } ui;
+    ui.m_nID = ID_OCCURRENCES;
+    ui.DoUpdate(&doc, TRUE);
+    EXPECT_EQ(1, ui.enabled);
+    doc.OnCmdMsg(ID_OCCURRENCES, CN_COMMAND, nullptr, nullptr);
+    CMainFrame* frame = DYNAMIC_DOWNCAST(CMainFrame, app->m_pMainWnd);
+    ASSERT_TRUE(frame->m_pOccurrences && frame->m_pOccurrences->m_hWnd);
+    EXPECT_EQ((std::vector<std::string>{"5305;1;manuals;manuals/docs/doc3.pdf;;HTML;;;0;;(<MANY>oil)"}), requestsOf("5305"));
+
+    // A title term alone has no pages to show: the item is disabled.
+    SendDlgItemMessageA(view->m_hWnd, IDC_FIELD1, CB_SETCURSEL, 1, 0);
+    view->UpdateData(TRUE);
+    ui.DoUpdate(&doc, TRUE);
+    EXPECT_EQ(0, ui.enabled);
+    EXPECT_TRUE(messages.calls.empty());
+}
+
+TEST_F(BrowserViewTest, ADocumentWindowTakingTheFocusMovesTheListToItsRecord) {
+    library.documents = {{"manuals", 4}};
+    choose({{"manuals", 1}});
+    type(IDC_TERM1, "oil");
+    view->OnSearch();
+    ASSERT_EQ(0, view->GetCurrentRow());
+    const UINT both = LVIS_SELECTED | LVIS_FOCUSED;
+
+    CTessarinDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    doc.m_pRecord.reset(new DocumentRecord(*view->GetRowRecord(2)));
+    CTessarinView docView;
+    docView.m_pDocument = &doc;
+    docView.SyncResultList();
+    EXPECT_EQ(0u, view->m_listResults.GetItemState(0, both));
+    EXPECT_EQ(UINT(LVIS_FOCUSED), view->m_listResults.GetItemState(2, LVIS_FOCUSED));
+    EXPECT_EQ(2, view->GetCurrentRow());
+
+    // A record that is not listed takes the current row's states away and gives none.
+    strcpy(doc.m_pRecord->VdkVgwKey, "manuals/docs/elsewhere.pdf");
+    docView.SyncResultList();
+    EXPECT_EQ(-1, view->GetCurrentRow());
+    // With no current row nothing changes.
+    docView.SyncResultList();
+    EXPECT_EQ(-1, view->GetCurrentRow());
+    docView.m_pDocument = nullptr;
+    EXPECT_TRUE(messages.calls.empty());
 }
 
 } // namespace

@@ -142,7 +142,7 @@ TEST_F(DocumentTest, TheViewOpensTheViewerOnceAndPassesOnEverySizeAndPrint) {
 TEST_F(DocumentTest, WithoutABrowserViewCommandsSayItOnceAndTheirItemsAreDisabled) {
     CTessarinDoc doc;
     doc.m_bAutoDelete = FALSE;
-    for (UINT id : {ID_NEXT_DOCUMENT, ID_PREVIOUS_DOCUMENT, ID_WORD_LIST}) {
+    for (UINT id : {ID_NEXT_DOCUMENT, ID_PREVIOUS_DOCUMENT, ID_WORD_LIST, ID_OCCURRENCES}) {
         messages.calls.clear();
         struct ProbeUI : CCmdUI {
             int enabled = -1;
