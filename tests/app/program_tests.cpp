@@ -4,6 +4,7 @@
 #include "FakeSearchLibrary.h"
 #include "SmtpPeer.h"
 #include "ChildProcess.h"
+#include "TestFiles.h"
 #include "../../tools/remote-list.h"
 #include "../search/DialogDriver.h"
 #include "dispatchcall.h"
@@ -1418,6 +1419,68 @@ TEST_F(ViewingProgramTest, ServerModeCopiesTheDocumentIntoTheCacheWithItsProgres
     else
         RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kMachine, "Cache");
     removeTree(cache);
+}
+
+// ------------------------------------------------------------------ the hosted viewer
+
+// A descendant window of the class, or none.
+HWND findDescendant(HWND parent, const char* cls) {
+    struct Find {
+        const char* cls;
+        HWND found;
+    } f{cls, nullptr};
+    EnumChildWindows(parent, [](HWND h, LPARAM l) -> BOOL {
+        Find* f = reinterpret_cast<Find*>(l);
+        char name[64] = "";
+        GetClassNameA(h, name, sizeof name);
+        if (strcmp(name, f->cls) != 0) return TRUE;
+        f->found = h;
+        return FALSE;
+    }, reinterpret_cast<LPARAM>(&f));
+    return f.found;
+}
+
+TEST_F(ProgramTest, WithTheHostedViewerAListedDocumentShowsInTessarinsOwnWindowWithItsHits) {
+    SavedValues viewing(kPrefs, {"ViewingMethod", "PluginLoc"});
+    setDword(kPrefs, "ViewingMethod", 1);
+    setString(kPrefs, "PluginLoc", buildFolder() + "bin\\Viewer\\Browser");
+    std::string log = m_library + "\\plugin.log";
+    DeleteFileA(log.c_str());
+    SetEnvironmentVariableA("TESS_BROWSERPLUGIN_LOG", log.c_str());
+    SetEnvironmentVariableA("TESS_BROWSERPLUGIN_READY", "256");   // the sample documents are small
+    Process app(tessarin(), m_errors);
+    SetEnvironmentVariableA("TESS_BROWSERPLUGIN_LOG", nullptr);
+    SetEnvironmentVariableA("TESS_BROWSERPLUGIN_READY", nullptr);
+    Browser b = chooseAllCollections(app);
+    ASSERT_TRUE(b.form) << app.errors();
+    ASSERT_TRUE(b.waitStatus("All 6 documents listed in 2 collections")) << b.status() << app.errors();
+    b.search("battery");
+    ASSERT_TRUE(b.waitStatus("3 of 6 documents listed in 2 collections")) << b.status() << app.errors();
+
+    // A double click on a row opens a document window of Tessarin's in which the plug-in reads
+    // the document range by range, then asks for the query's hits and gets them as a file.
+    doubleClickFirstRow(b.list());
+    std::string text;
+    for (int i = 0; i < 300 && text.find("\nasfile ") == std::string::npos; ++i, Sleep(100)) text = testfiles::ReadFileBytes(log);
+    ASSERT_NE(std::string::npos, text.find("\nasfile file:///c|/tessxml.tmp c:\\tessxml.tmp ")) << text << app.errors();
+    EXPECT_EQ(std::string::npos, text.find("asfile file:///c|/tessxml.tmp c:\\tessxml.tmp 0\n"));   // hits, not nothing
+    EXPECT_NE(std::string::npos, text.find("\nrequest ")) << text;
+    // The plug-in was handed the document key with the highlight address, and its image of the
+    // document is the library's file.
+    size_t at = text.find("newstream ");
+    ASSERT_NE(std::string::npos, at);
+    std::string key = text.substr(at + 10, text.find("#xml=file:///c|/tessxml.tmp application/pdf ", at) - at - 10);
+    std::string pdf = testfiles::ReadFileBytes(m_library + "\\collect\\" + key);
+    ASSERT_FALSE(pdf.empty()) << key;
+    EXPECT_NE(std::string::npos, text.find("complete " + std::to_string(pdf.size()) + " " + testfiles::Fnv1aHex(pdf) + " ")) << text;
+    HWND main = windowOf(app, false);
+    EXPECT_TRUE(findDescendant(main, "TessPdfPluginView"));
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+    text = testfiles::ReadFileBytes(log);
+    EXPECT_NE(std::string::npos, text.find("destroy\nshutdown\n")) << text.substr(text.size() > 300 ? text.size() - 300 : 0);
+    DeleteFileA(log.c_str());
 }
 
 } // namespace
