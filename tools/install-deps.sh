@@ -4,7 +4,10 @@
 # all of them: `wine64` alone, for one, puts no `wine` on PATH.
 set -e
 
-# command-or-path  package
+# Every package the build and the tests use.
+PKGS="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 wine64-tools libwine-dev xvfb xauth ninja-build cmake googletest x11-apps imagemagick python3 diffutils python3-dbfread"
+
+# What each of them gives: command-or-path  package
 NEEDS="
 x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
 x86_64-w64-mingw32-windres   binutils-mingw-w64-x86-64
@@ -49,4 +52,5 @@ done
 echo "installing:$missing"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends $missing >/dev/null
+# The whole set: apt leaves alone what is there already.
+apt-get install -y -qq --no-install-recommends $PKGS >/dev/null
