@@ -1246,6 +1246,20 @@ void pressOpen(const Browser& b, int row) {
     PostMessageA(b.form, WM_COMMAND, MAKEWPARAM(1035, BN_CLICKED), (LPARAM)GetDlgItem(b.form, 1035));
 }
 
+// The search service's hit list of the release notes 1.0 for the query of "battery" in the form
+// (its 5250 reply, as tessreq gets it from the library); "" when there is none.
+std::string releaseNotesHits(const std::string& library) {
+    CChildProcess expected;
+    if (!expected.Start("\"" + BinFolder() + "tessreq.exe\" --local \"" + library +
+                        "\" \"5250;1;notes;notes/docs/rel10.pdf;MISC;PLAIN;;;0;;(<MANY>battery)\"") ||
+        !expected.WaitForExit(30000))
+        return "";
+    std::string reply;
+    for (const std::string& l : expected.TakeLines()) reply += (reply.empty() ? "" : "\n") + l;
+    size_t xml = reply.find("<XML>");   // after the search kit's trace lines
+    return xml == std::string::npos ? "" : reply.substr(xml);
+}
+
 class ViewingProgramTest : public ProgramTest {
 protected:
     ViewingProgramTest() : m_viewing(kPrefs, {"ViewingMethod", "ServerDocTransferMode"}) {}
@@ -1302,16 +1316,8 @@ TEST_F(ViewingProgramTest, ALocalDocumentOpensInTheViewerAndTheBrokerCarriesItsH
     ASSERT_FALSE(refresh.empty()) << heard << app.errors();
     std::string hits = fromHex(refresh.substr(refresh.rfind(' ') + 1));
 
-    CChildProcess expected;
-    ASSERT_TRUE(expected.Start("\"" + BinFolder() + "tessreq.exe\" --local \"" + m_library +
-                               "\" \"5250;1;notes;notes/docs/rel10.pdf;MISC;PLAIN;;;0;;(<MANY>battery)\""));
-    ASSERT_TRUE(expected.WaitForExit(30000));
-    std::string reply;
-    for (const std::string& l : expected.TakeLines()) reply += (reply.empty() ? "" : "\n") + l;
-    ASSERT_NE(std::string::npos, reply.find("<XML>")) << reply;
-    reply = reply.substr(reply.find("<XML>"));   // after the search kit's trace lines
     EXPECT_NE(std::string::npos, hits.find("<loc pg=")) << hits;
-    EXPECT_EQ(reply, hits);
+    EXPECT_EQ(releaseNotesHits(m_library), hits);
 
     // A document that is not listed gets nothing.
     const std::string other = m_library + "\\collect\\notes\\docs\\unlisted.pdf";
@@ -1483,4 +1489,115 @@ TEST_F(ProgramTest, WithTheHostedViewerAListedDocumentShowsInTessarinsOwnWindowW
     DeleteFileA(log.c_str());
 }
 
+// ------------------------------------------------------------------ the highlight round trip
+
+// The bytes a viewer automation member answers as an array.
+std::string arrayBytes(IDispatch* object, DISPID id) {
+    testdisp::Var r;
+    if (FAILED(testdisp::Call(object, id, {}, &r.v)) || V_VT(&r.v) != (VT_ARRAY | VT_UI1)) return "<no array>";
+    LONG upper = -1;
+    SafeArrayGetUBound(V_ARRAY(&r.v), 1, &upper);
+    std::string bytes;
+    void* data = nullptr;
+    if (upper >= 0 && SUCCEEDED(SafeArrayAccessData(V_ARRAY(&r.v), &data))) {
+        bytes.assign(static_cast<const char*>(data), size_t(upper) + 1);
+        SafeArrayUnaccessData(V_ARRAY(&r.v));
+    }
+    return bytes;
+}
+
+// A viewer installation of the test's own, registered as the PDF handler and automation server
+// while the test runs, with an empty plug-in folder: Tessarin's start-up copies the plug-ins of
+// the installation (HomePath\Plug_ins, the build's) into it, as it does on a user's machine.
+// The test exits the viewer before Tessarin ends: a viewer that Tessarin ends at its shut-down
+// leaves its automation class registered under Wine, and later tests of the session could not
+// reach a viewer by automation any more.
+class RoundTripProgramTest : public ViewingProgramTest {
+protected:
+    void SetUp() override {
+        ViewingProgramTest::SetUp();
+        m_viewerDir = m_library + " viewer";
+        CreateDirectoryA(m_viewerDir.c_str(), nullptr);
+        CreateDirectoryA((m_viewerDir + "\\plug_ins").c_str(), nullptr);
+        ASSERT_TRUE(CopyFileA(Registrations::viewer().c_str(), viewer().c_str(), FALSE));
+        ASSERT_EQ(0u, Registrations::run("\"" + viewer() + "\" /register"));
+        setString(kPrefs, "HelperName", viewer());
+        DWORD size = sizeof m_savedHome;
+        m_hadHome = RegGetValueA(HKEY_LOCAL_MACHINE, kMachine, "HomePath", RRF_RT_REG_SZ, nullptr, m_savedHome, &size) == 0;
+        std::string home = BinFolder();
+        home.pop_back();   // without its trailing backslash
+        RegSetKeyValueA(HKEY_LOCAL_MACHINE, kMachine, "HomePath", REG_SZ, home.c_str(), DWORD(home.size() + 1));
+        ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    }
+    void TearDown() override {
+        closeViewer();
+        OleUninitialize();
+        if (m_hadHome)
+            RegSetKeyValueA(HKEY_LOCAL_MACHINE, kMachine, "HomePath", REG_SZ, m_savedHome, DWORD(strlen(m_savedHome) + 1));
+        else
+            RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kMachine, "HomePath");
+        // The build's viewer is the registered one again.
+        Registrations::run("\"" + Registrations::viewer() + "\" /register");
+        removeTree(m_viewerDir);
+        ViewingProgramTest::TearDown();
+    }
+    std::string viewer() const { return m_viewerDir + "\\Acrobat.exe"; }
+    static constexpr const char* kMachine = "SOFTWARE\\Kelvaro Works\\Tessarin\\Tessarin";
+    std::string m_viewerDir;
+    char m_savedHome[MAX_PATH] = "";
+    bool m_hadHome = false;
+};
+
+TEST_F(RoundTripProgramTest, AnOpenedDocumentReceivesItsHitListThroughTheEventsPlugin) {
+    Process app(tessarin(), m_errors);
+    Browser b = chooseAllCollections(app);
+    ASSERT_TRUE(b.form) << app.errors();
+    ASSERT_TRUE(b.waitStatus("All 6 documents listed in 2 collections")) << b.status() << app.errors();
+    b.search("battery");
+    ASSERT_TRUE(b.waitStatus("3 of 6 documents listed in 2 collections")) << b.status() << app.errors();
+    ASSERT_EQ("Release Notes 1.0", b.cell(2, 3));
+
+    // Open: the viewer shows the file; its events plug-in reports it opened, Tessarin answers
+    // with the document's hit list, and the plug-in hands it to the document.
+    pressOpen(b, 2);
+    ASSERT_TRUE(waitViewerWindow("rel10.pdf")) << app.errors();
+    IDispatch* viewerApp = nullptr;
+    ASSERT_EQ(S_OK, CoCreateInstance(viewer::kViewerAppClsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                     reinterpret_cast<void**>(&viewerApp)));
+    // The viewer that shows it is the installation's, with the plug-ins Tessarin put there.
+    std::string plugins = testdisp::CallText(viewerApp, viewer::kAppGetPlugins);
+    EXPECT_NE(std::string::npos, plugins.find("TAEvents32.api\tTESStaevents\t1\n")) << plugins;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(FindWindowA("TessViewerDocument", "rel10.pdf"), &pid);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    char image[MAX_PATH] = "";
+    DWORD imageSize = MAX_PATH;
+    QueryFullProcessImageNameA(process, 0, image, &imageSize);
+    CloseHandle(process);
+    EXPECT_EQ(0, lstrcmpiA(image, viewer().c_str())) << image;
+
+    IDispatch* doc = testdisp::CallObject(viewerApp, viewer::kAppGetActiveDoc);   // the one opened
+    ASSERT_TRUE(doc);
+    std::string type;
+    for (int i = 0; i < 100 && type != "xml"; ++i, Sleep(100)) type = testdisp::CallText(doc, viewer::kAVDocGetAuxDataType);
+    ASSERT_EQ("xml", type) << app.errors();
+    // The data is the document's hit list for the query: the search service's 5250 reply.
+    std::string bytes = arrayBytes(doc, viewer::kAVDocGetAuxData);
+    EXPECT_NE(std::string::npos, bytes.find("<loc pg=")) << bytes;
+    EXPECT_EQ(releaseNotesHits(m_library), bytes);
+
+    // The viewer's File Exit ends it (its document closes first).
+    HANDLE viewerProcess = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    EXPECT_TRUE(testdisp::CallBool(viewerApp, viewer::kAppExecuteMenuItem, {testdisp::Text(L"Quit")}));
+    doc->Release();
+    viewerApp->Release();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(viewerProcess, 15000));
+    CloseHandle(viewerProcess);
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+    EXPECT_EQ(std::string::npos, app.errors().find("message ")) << app.errors();
+}
+
 } // namespace
+

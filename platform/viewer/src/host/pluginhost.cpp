@@ -86,10 +86,13 @@ PluginHost::PluginHost(ViewerSession& session, HostOptions options)
             if (doc->pageCount() > 0) Print(doc, 0, doc->pageCount() - 1);
     });
     add(*file, "endPrintGroup", "-", nullptr);
+    // Exit closes every document as the user would, then ends the viewer, also while automation
+    // clients still hold its objects (their later calls fail).
     add(*file, "Quit", "E&xit", [this] {
         std::vector<DocumentPtr> open;
         for (size_t i = 0; i < session_.documents.Count(); ++i) open.push_back(session_.documents.At((long)i));
         for (const DocumentPtr& doc : open) RequestClose(doc);
+        PostQuitMessage(0);
     });
     menus.AddMenu("Tools", "&Tools");
 }
