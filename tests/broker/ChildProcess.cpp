@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include <cstdio>
 
 std::string BinFolder() {
     char path[MAX_PATH];
@@ -32,8 +33,19 @@ bool CChildProcess::Start(const std::string& commandLine) {
     si.hStdOutput = writeEnd;
     si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION pi = {};
-    std::string cmd = commandLine;
-    BOOL ok = CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    // Under a heavily loaded machine Wine now and then fails to start a process at all; the
+    // failure is reported and the start tried again, since what these tests check is what the
+    // child does once it runs.
+    BOOL ok = FALSE;
+    for (int attempt = 1; attempt <= 3 && !ok; ++attempt) {
+        std::string cmd = commandLine;
+        ok = CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+        if (!ok) {
+            fprintf(stderr, "CreateProcess failed (error %lu, attempt %d): %s\n", GetLastError(), attempt,
+                    commandLine.c_str());
+            Sleep(500);
+        }
+    }
     CloseHandle(writeEnd);
     if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
     if (!ok) {
