@@ -561,6 +561,19 @@ Browser chooseAllCollections(const Process& app, std::vector<std::string>* rows 
     return b;
 }
 
+// Chooses every collection and waits until the whole sample library is listed; a browser without
+// form, and the test marked failed, when either step did not come.
+Browser listWholeLibrary(const Process& app, std::vector<std::string>* rows = nullptr) {
+    Browser b = chooseAllCollections(app, rows);
+    if (!b.form) {
+        ADD_FAILURE() << "no browser form\n" << app.errors();
+    } else if (!b.waitStatus("All 6 documents listed in 2 collections")) {
+        ADD_FAILURE() << "not listed: " << b.status() << "\n" << app.errors();
+        b.form = nullptr;
+    }
+    return b;
+}
+
 // Logs in to the document server as USER with PASSWORD once the log-in dialog shows, then
 // chooses every collection; the browser once they are listed (no form when a step failed).
 Browser logInAndChooseAll(const Process& app) {
@@ -724,9 +737,8 @@ bool waitFor(const std::function<bool()>& done, DWORD ms) {
 
 TEST_F(ProgramTest, PreferencesShowFourPagesAndAskBeforeAChangeClearsTheListedDocuments) {
     Process app(tessarin(), m_errors);
-    Browser b = chooseAllCollections(app);
-    ASSERT_TRUE(b.form) << app.errors();
-    ASSERT_TRUE(b.waitStatus("All 6 documents listed in 2 collections")) << b.status() << app.errors();
+    Browser b = listWholeLibrary(app);
+    ASSERT_TRUE(b.form);
     HWND sheet = openPreferences(app);
     ASSERT_TRUE(sheet) << app.errors();
     HWND tab = FindWindowExA(sheet, nullptr, "SysTabControl32", nullptr);
@@ -951,9 +963,8 @@ TEST_F(ProgramTest, QueryLineCompletesKeywordsSearchesAndRemembersTheQuery) {
     const char* history = "Software\\Tessarin\\59648\\1053";
     RegDeleteTreeA(HKEY_CURRENT_USER, history);
     Process app(tessarin(), m_errors);
-    Browser b = chooseAllCollections(app);
-    ASSERT_TRUE(b.form) << app.errors();
-    ASSERT_TRUE(b.waitStatus("All 6 documents listed in 2 collections")) << b.status() << app.errors();
+    Browser b = listWholeLibrary(app);
+    ASSERT_TRUE(b.form);
 
     PostMessageA(windowOf(app, false), WM_COMMAND, ID_QUERY_LINE_MODE_CMD, 0);
     HWND line = GetDlgItem(b.form, kQueryLine);
@@ -999,9 +1010,8 @@ TEST_F(ProgramTest, QueryLineCompletesKeywordsSearchesAndRemembersTheQuery) {
 
 TEST_F(ProgramTest, CategoryFilterNarrowsTheListToTheChosenProductsOfAType) {
     Process app(tessarin(), m_errors);
-    Browser b = chooseAllCollections(app);
-    ASSERT_TRUE(b.form) << app.errors();
-    ASSERT_TRUE(b.waitStatus("All 6 documents listed in 2 collections")) << b.status() << app.errors();
+    Browser b = listWholeLibrary(app);
+    ASSERT_TRUE(b.form);
 
     PostMessageA(b.form, WM_COMMAND, MAKEWPARAM(1051, BN_CLICKED), (LPARAM)GetDlgItem(b.form, 1051));
     HWND dlg = waitDialogTitled(app, "Categories", 15000);
@@ -1075,9 +1085,8 @@ TEST_F(ProgramTest, SearchOccurrencesListThePagesWithHitsAndTurnTheViewerToThem)
 
     {
         Process app(tessarin(), m_errors);
-        Browser b = chooseAllCollections(app);
-        ASSERT_TRUE(b.form) << app.errors();
-        ASSERT_TRUE(b.waitStatus("All 6 documents listed in 2 collections")) << b.status() << app.errors();
+        Browser b = listWholeLibrary(app);
+        ASSERT_TRUE(b.form);
         b.search("battery");
         ASSERT_TRUE(b.waitStatus("3 of 6 documents listed in 2 collections")) << b.status() << app.errors();
         int manualRow = -1;
@@ -1121,9 +1130,8 @@ TEST_F(ProgramTest, SearchOccurrencesListThePagesWithHitsAndTurnTheViewerToThem)
 
 TEST_F(ProgramTest, WordListListsWordsByTheirBeginningAndInsertsTheChosenOneIntoTheForm) {
     Process app(tessarin(), m_errors);
-    Browser b = chooseAllCollections(app);
-    ASSERT_TRUE(b.form) << app.errors();
-    ASSERT_TRUE(b.waitStatus("All 6 documents listed in 2 collections")) << b.status() << app.errors();
+    Browser b = listWholeLibrary(app);
+    ASSERT_TRUE(b.form);
 
     PostMessageA(windowOf(app, false), WM_COMMAND, ID_WORD_LIST_CMD, 0);
     HWND dlg = waitDialogTitled(app, "Word List", 15000);
@@ -1279,9 +1287,8 @@ protected:
 
 TEST_F(ViewingProgramTest, ALocalDocumentOpensInTheViewerAndTheBrokerCarriesItsHitsToTheViewer) {
     Process app(tessarin(), m_errors);
-    Browser b = chooseAllCollections(app);
-    ASSERT_TRUE(b.form) << app.errors();
-    ASSERT_TRUE(b.waitStatus("All 6 documents listed in 2 collections")) << b.status() << app.errors();
+    Browser b = listWholeLibrary(app);
+    ASSERT_TRUE(b.form);
     b.search("battery");
     ASSERT_TRUE(b.waitStatus("3 of 6 documents listed in 2 collections")) << b.status() << app.errors();
     ASSERT_EQ("notes", b.cell(2, 4));
@@ -1457,9 +1464,8 @@ TEST_F(ProgramTest, WithTheHostedViewerAListedDocumentShowsInTessarinsOwnWindowW
     Process app(tessarin(), m_errors);
     SetEnvironmentVariableA("TESS_BROWSERPLUGIN_LOG", nullptr);
     SetEnvironmentVariableA("TESS_BROWSERPLUGIN_READY", nullptr);
-    Browser b = chooseAllCollections(app);
-    ASSERT_TRUE(b.form) << app.errors();
-    ASSERT_TRUE(b.waitStatus("All 6 documents listed in 2 collections")) << b.status() << app.errors();
+    Browser b = listWholeLibrary(app);
+    ASSERT_TRUE(b.form);
     b.search("battery");
     ASSERT_TRUE(b.waitStatus("3 of 6 documents listed in 2 collections")) << b.status() << app.errors();
 
@@ -1550,9 +1556,8 @@ protected:
 
 TEST_F(RoundTripProgramTest, AnOpenedDocumentReceivesItsHitListThroughTheEventsPlugin) {
     Process app(tessarin(), m_errors);
-    Browser b = chooseAllCollections(app);
-    ASSERT_TRUE(b.form) << app.errors();
-    ASSERT_TRUE(b.waitStatus("All 6 documents listed in 2 collections")) << b.status() << app.errors();
+    Browser b = listWholeLibrary(app);
+    ASSERT_TRUE(b.form);
     b.search("battery");
     ASSERT_TRUE(b.waitStatus("3 of 6 documents listed in 2 collections")) << b.status() << app.errors();
     ASSERT_EQ("Release Notes 1.0", b.cell(2, 3));
