@@ -18,7 +18,7 @@ private:
 CSharedSinkTable::~CSharedSinkTable() {
     if (m_pView) UnmapViewOfFile(m_pView);
     if (m_hMapping) CloseHandle(m_hMapping);
-    delete m_pMutex;
+    // The mutex is closed after the block, when m_pMutex goes.
 }
 
 BOOL CSharedSinkTable::Create(const char* lpszName) {
@@ -29,7 +29,7 @@ BOOL CSharedSinkTable::Create(const char* lpszName) {
     if (!m_pView) AfxThrowOleException(HRESULT_FROM_WIN32(GetLastError()));
     CString mutexName(lpszName);
     mutexName += "Mutex";
-    m_pMutex = new CMutex(FALSE, mutexName);
+    m_pMutex = std::make_unique<CMutex>(FALSE, mutexName);
     return TRUE;
 }
 
@@ -43,7 +43,7 @@ void CSharedSinkTable::WriteUsed(DWORD used) { memcpy(m_pView, &used, sizeof use
 
 HRESULT CSharedSinkTable::Add(IUnknown* pSink, REFIID riid, DWORD dwCookie) {
     if (!m_pView) return E_UNEXPECTED;
-    TableLock lock(m_pMutex);
+    TableLock lock(m_pMutex.get());
     if (!lock.Locked()) return HRESULT_FROM_WIN32(GetLastError());
     DWORD used = ReadUsed();
 
@@ -85,7 +85,7 @@ void CSharedSinkTable::Remove(DWORD dwCookie) {
     if (!m_pView) return;
     const DWORD pid = GetCurrentProcessId();
     const DWORD tid = GetCurrentThreadId();
-    TableLock lock(m_pMutex);
+    TableLock lock(m_pMutex.get());
     if (!lock.Locked()) return;
     DWORD used = ReadUsed();
     if (used == 0 || used > kMaxUsed) return;
@@ -109,7 +109,7 @@ void CSharedSinkTable::Remove(DWORD dwCookie) {
 
 IStream* CSharedSinkTable::ReadEntry() {
     if (!m_pView) return nullptr;
-    TableLock lock(m_pMutex);
+    TableLock lock(m_pMutex.get());
     if (!lock.Locked()) return nullptr;
     const DWORD used = ReadUsed();
     // The entry must lie wholly inside the used part of the block; a damaged table ends the walk.

@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <objbase.h>
 #include "fwsync.h"
+#include <memory>
 
 class CSharedSinkTable {
 public:
@@ -52,7 +53,7 @@ private:
 
     BYTE* m_pView = nullptr;
     HANDLE m_hMapping = nullptr;
-    CMutex* m_pMutex = nullptr;
+    std::unique_ptr<CMutex> m_pMutex;
     DWORD m_dwCursor = 0;
     EntryHeader m_header = {};   // the entry last read or written
 };

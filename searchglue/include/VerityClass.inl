@@ -57,7 +57,11 @@ private:
     VERITY_API int GatherHits();
     VERITY_API int GetDocCount();
     VERITY_API int ProcessXMLOccs(xmlrec* list, int pageCount);
+    // The walk of the routines that read every result's page map and hit list (Verity.cpp).
+    template <class Visit>
+    int walkResultPages(bool hitListFailureEndsRequest, Visit visit);
 
+    void release();
     void freeCollections();
     void freeSelectFields();
     int setFixed(char* member, unsigned size, const char* text);
@@ -87,7 +91,7 @@ private:
     int m_nRowCounter;
     int m_nRangeState;
     int m_nError;
-    Formatter* m_pFormatter;
+    std::unique_ptr<Formatter> m_pFormatter;
     const char* m_pszKitHome;
     int m_bSettingTooLong;   // a text given to a setter did not fit its member
     int m_nFormCounter;      // anchors written into web-form cells of this reply

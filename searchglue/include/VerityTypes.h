@@ -1,6 +1,7 @@
 // Types shared by the two wrapper classes (Verity4 over the 3.x kit, Verity2 over the 2.x kit).
 #pragma once
 #include "collrec.h"
+#include <memory>
 
 struct _VdkQParser;
 class Formatter;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <string>
 #include <vector>
@@ -102,27 +103,31 @@ const char* pathAfterSlash(const char* path, int slashes)
     return p;
 }
 
-// Frees a kit hit list result and the hit records built from it.
-struct XmlList {
+// The hit records of one result, linked in the order they were added; they go with the list.
+class XmlList {
+public:
+    XmlList() = default;
+    XmlList(const XmlList&) = delete;
+    XmlList& operator=(const XmlList&) = delete;
+
     xmlrec* head = nullptr;
-    xmlrec* tail = nullptr;
-    ~XmlList()
-    {
-        while (head) {
-            xmlrec* next = head->next;
-            delete head;
-            head = next;
-        }
-    }
+
     bool Append(int page, int position)
     {
-        xmlrec* rec = new (std::nothrow) xmlrec{page, position, nullptr};
-        if (!rec)
+        try {
+            records.push_back(xmlrec{page, position, nullptr});
+        } catch (const std::bad_alloc&) {
             return false;
+        }
+        xmlrec* rec = &records.back();
         (tail ? tail->next : head) = rec;
         tail = rec;
         return true;
     }
+
+private:
+    xmlrec* tail = nullptr;
+    std::deque<xmlrec> records;   // a record stays where it is as others are added
 };
 
 // Kit results owned by one small object each, released when it goes.
@@ -224,9 +229,15 @@ VERITY_CLASS::VERITY_CLASS(char* root, char* kitHome)
 
 VERITY_CLASS::~VERITY_CLASS()
 {
+    release();
+}
+
+// Frees what the object holds; the members are left for clear().
+void VERITY_CLASS::release()
+{
     freeCollections();
     freeSelectFields();
-    delete m_pFormatter;
+    m_pFormatter.reset();
     free(m_pszQuery);
     free(m_pszSortPhrase);
     free(m_pszDocid);
@@ -259,7 +270,7 @@ void VERITY_CLASS::freeSelectFields()
 VERITY_CLASS& VERITY_CLASS::operator=(const VERITY_CLASS& other)
 {
     if (this != &other) {
-        this->~VERITY_CLASS();
+        release();
         clear();
         copyFrom(other);
     }
@@ -475,8 +486,8 @@ int VERITY_CLASS::search(long code, RFORMAT format, char** reply, unsigned long*
         if (initSelectField(2) != 0 || addSelectField("VdkVgwKey", 0) != 0 || addSelectField("Score", 1) != 0)
             return -5;
     }
-    delete m_pFormatter;
-    m_pFormatter = new (std::nothrow) Formatter(format == RFORMAT_PLAIN ? Formatter::MODE_PLAIN : Formatter::MODE_HTML);
+    m_pFormatter.reset();
+    m_pFormatter.reset(new (std::nothrow) Formatter(format == RFORMAT_PLAIN ? Formatter::MODE_PLAIN : Formatter::MODE_HTML));
     if (!m_pFormatter)
         return -5;
 
@@ -836,51 +847,16 @@ int VERITY_CLASS::ProcessXMLOccs(xmlrec* list, int /*pageCount*/)
     return m_pFormatter->addText("</Highlight>\n</Body>\n</XML>", "Highlight");
 }
 
-int VERITY_CLASS::GatherXMLOccs()
+// Reads every result of every searched collection, in order, and hands each with its page map
+// and hit list to visit(rec, pages, occ); a nonzero answer of visit ends the walk and is the
+// routine's. A result whose page map cannot be read ends the request (-1, or -5 without
+// memory). One whose hit list cannot be read ends the request as well (-1) when
+// hitListFailureEndsRequest, else marks its collection failed and the walk goes on with the
+// next collection. On every failure the kit's status is kept in m_nError. The walk stops once
+// a range check has passed the last row asked for.
+template <class Visit>
+int VERITY_CLASS::walkResultPages(bool hitListFailureEndsRequest, Visit visit)
 {
-    trace("Entering GatherXMLOccs");
-    if (m_pFormatter->initHeader() != 0)
-        return -5;
-    trace("Formatter initHeader OK");
-    for (int i = 0; i < m_nCollections; ++i) {
-        collrec& rec = m_pCollections[i];
-        if (rec.state != COLL_SEARCHED)
-            continue;
-        const int before = m_pFormatter->length();
-        for (int j = 0; j < rec.documents && rec.state == COLL_SEARCHED; ++j) {
-            PageMap pages;
-            OccResult occ;
-            int status = VdkSuccess;
-            const int read = readResult(rec.session, rec.search, j, pages, occ, &status);
-            if (read != 0)
-                m_nError = status;
-            if (read == 1) {
-                markFailed(i, status);
-                break;
-            }
-            if (read != 0)
-                return read;
-            XmlList hits;
-            for (const VdkHit* hit = occ.p->hits; hit; hit = hit->next) {
-                uint32_t position = 0;
-                const int page = pages.Locate(hit->offset, &position);
-                if (page > 0 && !hits.Append(page, int(position)))
-                    return -5;
-            }
-            if (ProcessXMLOccs(hits.head, pages.Pages()) != 0)
-                return -5;
-        }
-        rec.rows = 0;
-        rec.bytes = m_pFormatter->length() - before;
-    }
-    trace("Exiting GatherXMLOccs");
-    return m_pFormatter->endTable();
-}
-
-int VERITY_CLASS::GatherPageOccs()
-{
-    if (m_pFormatter->initHeader() != 0)
-        return -5;
     for (int i = 0; i < m_nCollections && m_nRangeState != 1; ++i) {
         collrec& rec = m_pCollections[i];
         if (rec.state != COLL_SEARCHED)
@@ -894,40 +870,74 @@ int VERITY_CLASS::GatherPageOccs()
             const int read = readResult(rec.session, rec.search, j, pages, occ, &status);
             if (read != 0)
                 m_nError = status;
-            if (read == 1) {
+            if (read == 1 && !hitListFailureEndsRequest) {
                 markFailed(i, status);
                 break;
             }
             if (read != 0)
-                return read;
-            std::vector<int> perPage;
-            try {
-                perPage.assign(size_t(pages.Pages()) + 1, 0);
-            } catch (const std::bad_alloc&) {
-                return -5;
-            }
-            for (const VdkHit* hit = occ.p->hits; hit; hit = hit->next) {
-                const int page = pages.Locate(hit->offset, nullptr);
-                if (page > 0)
-                    ++perPage[size_t(page)];
-            }
-            for (int page = 1; page <= pages.Pages(); ++page) {
-                if (perPage[size_t(page)] == 0)
-                    continue;
-                const int range = CheckRange();
-                if (range == 1)
-                    break;
-                if (range == 2)
-                    continue;
-                if (m_pFormatter->beginRow() || m_pFormatter->addNumber(page, "Page") ||
-                    m_pFormatter->addNumber(perPage[size_t(page)], "Occs") || m_pFormatter->endRow())
-                    return -5;
-                ++rec.rows;
-            }
+                return read == 1 ? -1 : read;
+            if (const int rc = visit(rec, pages, occ))
+                return rc;
         }
         rec.bytes = m_pFormatter->length() - before;
     }
+    return 0;
+}
+
+int VERITY_CLASS::GatherXMLOccs()
+{
+    trace("Entering GatherXMLOccs");
+    if (m_pFormatter->initHeader() != 0)
+        return -5;
+    trace("Formatter initHeader OK");
+    const int walked = walkResultPages(false, [this](collrec&, const PageMap& pages, const OccResult& occ) {
+        XmlList hits;
+        for (const VdkHit* hit = occ.p->hits; hit; hit = hit->next) {
+            uint32_t position = 0;
+            const int page = pages.Locate(hit->offset, &position);
+            if (page > 0 && !hits.Append(page, int(position)))
+                return -5;
+        }
+        return ProcessXMLOccs(hits.head, pages.Pages()) != 0 ? -5 : 0;
+    });
+    if (walked != 0)
+        return walked;
+    trace("Exiting GatherXMLOccs");
     return m_pFormatter->endTable();
+}
+
+int VERITY_CLASS::GatherPageOccs()
+{
+    if (m_pFormatter->initHeader() != 0)
+        return -5;
+    const int walked = walkResultPages(false, [this](collrec& rec, const PageMap& pages, const OccResult& occ) {
+        std::vector<int> perPage;
+        try {
+            perPage.assign(size_t(pages.Pages()) + 1, 0);
+        } catch (const std::bad_alloc&) {
+            return -5;
+        }
+        for (const VdkHit* hit = occ.p->hits; hit; hit = hit->next) {
+            const int page = pages.Locate(hit->offset, nullptr);
+            if (page > 0)
+                ++perPage[size_t(page)];
+        }
+        for (int page = 1; page <= pages.Pages(); ++page) {
+            if (perPage[size_t(page)] == 0)
+                continue;
+            const int range = CheckRange();
+            if (range == 1)
+                break;
+            if (range == 2)
+                continue;
+            if (m_pFormatter->beginRow() || m_pFormatter->addNumber(page, "Page") ||
+                m_pFormatter->addNumber(perPage[size_t(page)], "Occs") || m_pFormatter->endRow())
+                return -5;
+            ++rec.rows;
+        }
+        return 0;
+    });
+    return walked != 0 ? walked : m_pFormatter->endTable();
 }
 
 int VERITY_CLASS::GatherWordOccs()
@@ -985,39 +995,26 @@ int VERITY_CLASS::GatherHits()
 {
     if (m_pFormatter->initHeader() != 0)
         return -5;
-    for (int i = 0; i < m_nCollections && m_nRangeState != 1; ++i) {
-        collrec& rec = m_pCollections[i];
-        if (rec.state != COLL_SEARCHED)
-            continue;
-        const int before = m_pFormatter->length();
-        rec.rows = 0;
-        for (int j = 0; j < rec.documents && m_nRangeState != 1; ++j) {
-            PageMap pages;
-            OccResult occ;
-            int status = VdkSuccess;
-            if (const int read = readResult(rec.session, rec.search, j, pages, occ, &status)) {
-                m_nError = status;
-                return read == 1 ? -1 : read;   // here a hit list that cannot be read ends the request
-            }
-            for (const VdkHit* hit = occ.p->hits; hit; hit = hit->next) {
-                uint32_t position = 0;
-                const int page = pages.Locate(hit->offset, &position);
-                if (page == 0)
-                    continue;   // a hit on no page of the map has no page to show
-                const int range = CheckRange();
-                if (range == 1)
-                    break;
-                if (range == 2)
-                    continue;
-                if (m_pFormatter->beginRow() || m_pFormatter->addText(hit->word, "Word") ||
-                    m_pFormatter->addNumber(hit->length, "Length") ||
-                    m_pFormatter->addNumber(long(position), "WordCount") ||
-                    m_pFormatter->addNumber(page, "Page") || m_pFormatter->endRow())
-                    return -5;
-                ++rec.rows;
-            }
+    // Here a hit list that cannot be read ends the request.
+    const int walked = walkResultPages(true, [this](collrec& rec, const PageMap& pages, const OccResult& occ) {
+        for (const VdkHit* hit = occ.p->hits; hit; hit = hit->next) {
+            uint32_t position = 0;
+            const int page = pages.Locate(hit->offset, &position);
+            if (page == 0)
+                continue;   // a hit on no page of the map has no page to show
+            const int range = CheckRange();
+            if (range == 1)
+                break;
+            if (range == 2)
+                continue;
+            if (m_pFormatter->beginRow() || m_pFormatter->addText(hit->word, "Word") ||
+                m_pFormatter->addNumber(hit->length, "Length") ||
+                m_pFormatter->addNumber(long(position), "WordCount") ||
+                m_pFormatter->addNumber(page, "Page") || m_pFormatter->endRow())
+                return -5;
+            ++rec.rows;
         }
-        rec.bytes = m_pFormatter->length() - before;
-    }
-    return m_pFormatter->endTable();
+        return 0;
+    });
+    return walked != 0 ? walked : m_pFormatter->endTable();
 }

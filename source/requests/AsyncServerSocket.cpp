@@ -109,7 +109,7 @@ BOOL CAsyncServerSocket::SendHeader() {
 }
 
 BOOL CAsyncServerSocket::SendRequest() {
-    if (!sendAll(m_pRecord->text, m_pRecord->length)) {
+    if (!sendAll(m_pRecord->text.get(), m_pRecord->length)) {
         ReportSocketError();
         return FALSE;
     }

@@ -78,13 +78,13 @@ int CLocalCollectionRequest::AnswerFromList(int nCode) {
 
         // Prepare the table: made once, emptied on every later answer.
         try {
-            if (!pApp->m_pCollectionTable) pApp->m_pCollectionTable = AllocCollectionTable();
+            pApp->m_pCollectionTable.Allocate();
         } catch (const std::bad_alloc&) {
             CMemoryException e;
             e.ReportError();
             return REQ_FAILED;
         }
-        ClearCollectionTable(pApp->m_pCollectionTable, pApp->m_nCollections);
+        pApp->m_pCollectionTable.Clear(pApp->m_nCollections);
 
         char bytes[kMountListBytes];
         UINT nRead = 0;
@@ -126,7 +126,7 @@ int CLocalCollectionRequest::AnswerFromList(int nCode) {
         int count = 0;
         for (const MountEntry& e : entries) {
             const CString& name = nCode == 5270 ? e.directory : e.title;
-            if (!SetCollectionEntry(pApp->m_pCollectionTable[count], name, kLocalServer, e.directory)) {
+            if (!pApp->m_pCollectionTable.SetEntry(count, name, kLocalServer, e.directory)) {
                 pApp->m_nCollections = count;
                 CMemoryException oom;
                 oom.ReportError();

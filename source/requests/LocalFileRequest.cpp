@@ -45,11 +45,8 @@ bool ParseByteRangeRequest(const char* lpszText, ByteRangeRequest& request) {
 CLocalFileRequest::CLocalFileRequest(const char* lpszRequest, int nCode, int nServiceString)
     : CServerRequest(lpszRequest, nCode, nServiceString) {}
 
-CLocalFileRequest::~CLocalFileRequest() { delete[] m_pBuffer; }
-
 int CLocalFileRequest::Execute() {
-    delete[] m_pBuffer;
-    m_pBuffer = nullptr;
+    m_pBuffer.reset();
     m_nRead = 0;
     if (m_nRequestCode != 5151) return REQ_FAILED;
 
@@ -88,7 +85,7 @@ int CLocalFileRequest::Execute() {
         ULONGLONG count = wanted < available ? wanted : available;
         if (count > 0x7FFFFFFEull) count = 0x7FFFFFFEull;
         try {
-            m_pBuffer = new char[static_cast<size_t>(count) + 1];
+            m_pBuffer.reset(new char[static_cast<size_t>(count) + 1]);
         } catch (const std::bad_alloc&) {
             CMemoryException e;
             e.ReportError();
@@ -97,7 +94,7 @@ int CLocalFileRequest::Execute() {
         UINT got = 0;
         if (count > 0) {
             file.Seek(range.first, CFile::begin);
-            got = file.Read(m_pBuffer, static_cast<UINT>(count));
+            got = file.Read(m_pBuffer.get(), static_cast<UINT>(count));
         }
         m_pBuffer[got] = '\0';
         m_nRead = static_cast<int>(got);
@@ -106,8 +103,7 @@ int CLocalFileRequest::Execute() {
     } catch (CFileException* e) {
         e->Delete();
         ShowRequestMessage(IDS_ERR_LOCAL_READ, MB_OK, (const char*)path);
-        delete[] m_pBuffer;
-        m_pBuffer = nullptr;
+        m_pBuffer.reset();
         m_nRead = 0;
         return REQ_FAILED;
     }
@@ -115,6 +111,6 @@ int CLocalFileRequest::Execute() {
 
 int CLocalFileRequest::GetResult(char** ppReply) {
     if (!ppReply) return REQ_FAILED;
-    *ppReply = m_pBuffer;
+    *ppReply = m_pBuffer.get();
     return m_nRead;
 }

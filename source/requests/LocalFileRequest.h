@@ -3,11 +3,11 @@
 // is the range's bytes. A path that leaves that folder or names a device reads nothing.
 #pragma once
 #include "ServerRequest.h"
+#include <memory>
 
 class CLocalFileRequest : public CServerRequest {
 public:
     CLocalFileRequest(const char* lpszRequest, int nCode, int nServiceString);
-    ~CLocalFileRequest() override;
 
     // 1 when the bytes were read (possibly none, for a range past the end); 0 otherwise.
     int Execute() override;
@@ -15,7 +15,7 @@ public:
     int GetResult(char** ppReply) override;
 
 private:
-    char* m_pBuffer = nullptr;
+    std::unique_ptr<char[]> m_pBuffer;
     int m_nRead = 0;
 };
 

@@ -50,7 +50,7 @@ extern "C" __declspec(dllexport) int TessarinCollectionTable(const collrec** ppE
     CTessarinApp* app = GetTessarinApp();
     if (!ppEntries)
         return 0;
-    *ppEntries = app ? app->m_pCollectionTable : nullptr;
+    *ppEntries = app ? app->m_pCollectionTable.get() : nullptr;
     return (app && app->m_pCollectionTable) ? app->m_nCollections : 0;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include "framework.h"
 #include <cstdint>
+#include <memory>
 
 #pragma pack(push, 1)
 struct RequestHeader {
@@ -29,11 +30,10 @@ struct RequestRecord {
     char service[16] = {};
     char transport[16] = {};  // "tcp"; not sent
     int32_t length = 0;       // of the text, host order
-    char* text = nullptr;     // owned, terminated copy of the request text
+    std::unique_ptr<char[]> text;   // terminated copy of the request text
     CString server;           // the whole ServerIP: the address the connection is made to
 
     RequestRecord() = default;
-    ~RequestRecord() { delete[] text; }
     RequestRecord(const RequestRecord&) = delete;
     RequestRecord& operator=(const RequestRecord&) = delete;
 };

@@ -45,15 +45,14 @@ int CTcpServerRequest::BuildRequestRecord() {
     CopyHeaderField(r.transport, text);
     r.server = prefs.m_strServerIP;
     r.length = static_cast<int32_t>(strlen(m_szRequest));
-    delete[] r.text;
-    r.text = nullptr;
+    r.text.reset();
     try {
-        r.text = new char[r.length + 1];
+        r.text.reset(new char[r.length + 1]);
     } catch (const std::bad_alloc&) {
         reportOutOfMemory();
         return REQ_FAILED;
     }
-    memcpy(r.text, m_szRequest, static_cast<size_t>(r.length) + 1);
+    memcpy(r.text.get(), m_szRequest, static_cast<size_t>(r.length) + 1);
     return REQ_OK;
 }
 

@@ -2,6 +2,7 @@
 // Elements are not owned. Misuse throws ContainerEx: 1 the list is empty, 4 there is no current
 // position (both by value), 0 no memory for a node (a new object, thrown by pointer).
 #pragma once
+#include <memory>
 #include <new>
 
 class ContainerEx {
@@ -12,9 +13,10 @@ public:
 
 template <class T>
 class Container {
+    // Each node owns the one after it; the list owns the head.
     struct Node {
         T* element;
-        Node* next;
+        std::unique_ptr<Node> next;
         Node* prev;
     };
 
@@ -27,15 +29,19 @@ public:
     int GetCount() const { return m_count; }
 
     void AddTail(T* element) {
-        Node* node = new (std::nothrow) Node{element, nullptr, m_tail};
+        std::unique_ptr<Node> node(new (std::nothrow) Node{element, nullptr, m_tail});
         if (!node) throw new ContainerEx(0);
-        if (m_tail) m_tail->next = node;
-        else m_head = m_current = node;
-        m_tail = node;
+        Node* added = node.get();
+        if (m_tail) m_tail->next = std::move(node);
+        else {
+            m_head = std::move(node);
+            m_current = added;
+        }
+        m_tail = added;
         ++m_count;
     }
 
-    void MoveFirst() { m_current = m_head; }
+    void MoveFirst() { m_current = m_head.get(); }
 
     T* GetCurrent() const {
         checkCurrent();
@@ -45,36 +51,32 @@ public:
     int MoveNext() {
         checkCurrent();
         if (!m_current->next) return 0;
-        m_current = m_current->next;
+        m_current = m_current->next.get();
         return 1;
     }
 
     void RemoveCurrent() {
         checkCurrent();
-        Node* node = m_current;
-        if (node->prev) node->prev->next = node->next;
-        else m_head = node->next;
-        if (node->next) node->next->prev = node->prev;
-        else m_tail = node->prev;
-        m_current = node->next ? node->next : m_tail;
-        delete node;
+        Node* prev = m_current->prev;
+        std::unique_ptr<Node>& link = prev ? prev->next : m_head;
+        std::unique_ptr<Node> removed = std::move(link);
+        link = std::move(removed->next);
+        if (link) link->prev = prev;
+        else m_tail = prev;
+        m_current = link ? link.get() : m_tail;
         --m_count;
     }
 
     void RemoveAll() {
-        for (Node* node = m_head; node;) {
-            Node* next = node->next;
-            delete node;
-            node = next;
-        }
-        Reset();
+        // One node at a time, so that a long list is not freed by a chain of destructors.
+        while (m_head) m_head = std::move(m_head->next);
+        m_count = 0;
+        m_tail = m_current = nullptr;
     }
 
-    // Forgets every node without freeing it: the owner has freed nodes and elements itself.
-    void Reset() {
-        m_count = 0;
-        m_head = m_tail = m_current = nullptr;
-    }
+    // Makes the list empty. Its nodes are its own and no one else can have freed them, so they
+    // go here as with RemoveAll; the elements stay with their owner.
+    void Reset() { RemoveAll(); }
 
     // For consistency checks: the raw links.
     bool HasHead() const { return m_head != nullptr; }
@@ -86,7 +88,7 @@ public:
         int n = 0;
         const Node* last = nullptr;
         bool currentFound = m_current == nullptr;
-        for (const Node* node = m_head; node; last = node, node = node->next, ++n) {
+        for (const Node* node = m_head.get(); node; last = node, node = node->next.get(), ++n) {
             if (node->prev != last) return false;
             if (node == m_current) currentFound = true;
         }
@@ -101,7 +103,7 @@ private:
     }
 
     int m_count = 0;
-    Node* m_head = nullptr;
+    std::unique_ptr<Node> m_head;
     Node* m_tail = nullptr;
     Node* m_current = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "Profile.h"
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -144,12 +145,9 @@ BOOL CProfile::GetProfileBinary(const char* lpszSection, const char* lpszEntry, 
     if (!section.get()) return FALSE;
     DWORD type = 0, size = 0;
     if (RegQueryValueExA(section.get(), lpszEntry, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return FALSE;
-    BYTE* data = new BYTE[size ? size : 1];
-    if (RegQueryValueExA(section.get(), lpszEntry, nullptr, &type, data, &size) != ERROR_SUCCESS) {
-        delete[] data;
-        return FALSE;
-    }
-    *ppData = data;
+    std::unique_ptr<BYTE[]> data(new BYTE[size ? size : 1]);
+    if (RegQueryValueExA(section.get(), lpszEntry, nullptr, &type, data.get(), &size) != ERROR_SUCCESS) return FALSE;
+    *ppData = data.release();
     *pBytes = size;
     return TRUE;
 }

@@ -30,6 +30,7 @@ public:
 
     UINT GetProfileIntA(const char* lpszSection, const char* lpszEntry, int nDefault);
     CString GetProfileStringA(const char* lpszSection, const char* lpszEntry, const char* lpszDefault = nullptr);
+    // The value's bytes in a new buffer that the caller frees with delete[].
     BOOL GetProfileBinary(const char* lpszSection, const char* lpszEntry, BYTE** ppData, UINT* pBytes);
     BOOL WriteProfileInt(const char* lpszSection, const char* lpszEntry, int nValue);
     BOOL WriteProfileStringA(const char* lpszSection, const char* lpszEntry, const char* lpszValue);

@@ -17,29 +17,28 @@ CResourceLibraryList::CResourceLibraryList() : CMapStringToString(10) {
     InitHashTable(17);
     try {
         Build();
-    } catch (CString* pMessage) {
-        AfxMessageBox(*pMessage);
-        delete pMessage;
+    } catch (const CString& message) {
+        AfxMessageBox(message);
     }
 }
 
 void CResourceLibraryList::Build() {
     char path[MAX_PATH];
     DWORD n = ::GetModuleFileNameA(nullptr, path, 259);
-    if (n == 0 || n >= 259) throw new CString(programString(IDS_NO_MODULE_PATH));
+    if (n == 0 || n >= 259) throw programString(IDS_NO_MODULE_PATH);
     char drive[_MAX_DRIVE], dir[_MAX_DIR];
     _splitpath(path, drive, dir, nullptr, nullptr);
     if (drive[0] && _chdrive(toupper((unsigned char)drive[0]) - 'A' + 1) != 0) {
         CString msg;
         msg.Format(programString(IDS_CHANGE_DRIVE), drive);
-        throw new CString(msg);
+        throw msg;
     }
     CString folder(dir);
     if (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == '\\') folder = folder.Left(folder.GetLength() - 1);
     if (!::SetCurrentDirectoryA(CString(drive) + folder)) {
         CString msg;
         msg.Format(programString(IDS_CHANGE_FOLDER), drive, dir);
-        throw new CString(msg);
+        throw msg;
     }
     WIN32_FIND_DATAA fd;
     HANDLE hFind = ::FindFirstFileA("*.dll", &fd);

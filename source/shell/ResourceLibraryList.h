@@ -9,7 +9,7 @@ public:
     // far as it got.
     CResourceLibraryList();
     // Makes the program's folder current and maps every library found there. Throws the text of
-    // the failure as a CString* (6008, 6006, 6007).
+    // the failure as a CString (6008, 6006, 6007).
     void Build();
     // The language the library serves, or empty when the file is no language resource library.
     static CString GetLibraryLanguage(const char* lpszFileName);

@@ -1,5 +1,6 @@
 #include "SplashWindow.h"
 #include "resource.h"
+#include <memory>
 
 BOOL CSplashWindow::c_bShowSplashWnd = FALSE;
 CSplashWindow* CSplashWindow::c_pSplashWnd = nullptr;
@@ -24,14 +25,18 @@ void CSplashWindow::EnableSplash(BOOL bEnable) { c_bShowSplashWnd = bEnable; }
 
 void CSplashWindow::ShowSplashScreen(CWnd* pParentWnd) {
     if (!c_bShowSplashWnd || c_pSplashWnd) return;
-    c_pSplashWnd = new CSplashWindow;
-    if (!c_pSplashWnd->Create(pParentWnd)) {
-        // A failed window deletes its object; one that never got a window is deleted here.
-        if (c_pSplashWnd) delete c_pSplashWnd;
-        c_pSplashWnd = nullptr;
+    std::unique_ptr<CSplashWindow> splash(new CSplashWindow);
+    c_pSplashWnd = splash.get();
+    const BOOL created = splash->Create(pParentWnd);
+    // From here on the object belongs to its window (see PostNcDestroy). A window that was made
+    // and failed has already deleted it, and the destructor has cleared c_pSplashWnd; an object
+    // that never got a window is still ours and goes with `splash`.
+    if (created || !c_pSplashWnd) {
+        splash.release();
+        if (c_pSplashWnd) c_pSplashWnd->UpdateWindow();
         return;
     }
-    c_pSplashWnd->UpdateWindow();
+    c_pSplashWnd = nullptr;
 }
 
 BOOL CSplashWindow::Create(CWnd* pParentWnd) {
@@ -39,13 +44,8 @@ BOOL CSplashWindow::Create(CWnd* pParentWnd) {
     BITMAP bm{};
     m_bitmap.GetBitmap(&bm);
     const char* cls = AfxRegisterWndClass(0, ::LoadCursorA(nullptr, IDC_ARROW));
-    CSplashWindow* self = this;
-    if (!CreateEx(0, cls, nullptr, WS_POPUP | WS_VISIBLE, 0, 0, bm.bmWidth, bm.bmHeight, pParentWnd->GetSafeHwnd(), nullptr)) {
-        // The failed creation has deleted the object.
-        if (c_pSplashWnd == self) c_pSplashWnd = nullptr;
-        return FALSE;
-    }
-    return TRUE;
+    return CreateEx(0, cls, nullptr, WS_POPUP | WS_VISIBLE, 0, 0, bm.bmWidth, bm.bmHeight, pParentWnd->GetSafeHwnd(),
+                    nullptr);
 }
 
 int CSplashWindow::OnCreate(LPCREATESTRUCT lpcs) {
@@ -71,6 +71,9 @@ void CSplashWindow::OnTimer(UINT_PTR) {
     c_bShowing = FALSE;
 }
 
+// The one place the splash object is freed once it has a window: like the framework's own
+// frame windows, it goes with its window, whoever destroys that (the timer, or the main window
+// it belongs to).
 void CSplashWindow::PostNcDestroy() { delete this; }
 
 void CSplashWindow::WaitForSplash() {

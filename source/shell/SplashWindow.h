@@ -1,6 +1,7 @@
 // CSplashWindow: the picture shown centred on the screen for five seconds at start-up.
 #pragma once
 #include "framework.h"
+#include <memory>
 
 class CSplashWindow : public CWnd {
 public:
@@ -20,6 +21,7 @@ public:
     CBitmap m_bitmap;
 
 private:
+    friend struct std::default_delete<CSplashWindow>;   // a splash that never got its window
     CSplashWindow() = default;
     ~CSplashWindow() override;
     BOOL Create(CWnd* pParentWnd);

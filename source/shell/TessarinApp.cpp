@@ -109,7 +109,7 @@ CTessarinApp::CTessarinApp() : CWinApp(nullptr), CProfile("Tessarin") {
 CTessarinApp::CTessarinApp(NoStartMutex) : CWinApp(nullptr), CProfile("Tessarin") { m_bMutexReleased = true; }
 
 CTessarinApp::~CTessarinApp() {
-    FreeCollectionTable(m_pCollectionTable, m_nCollections);
+    m_pCollectionTable.Free(m_nCollections);
     if (m_hStartMutex) {
         if (!m_bMutexReleased) ::ReleaseMutex(m_hStartMutex);
         ::CloseHandle(m_hStartMutex);
@@ -181,7 +181,7 @@ BOOL CTessarinApp::InitInstance() {
     m_pMainWnd = pMainFrame;
 
     try {
-        m_pModuleList = new CModuleList;
+        m_pModuleList = std::make_unique<CModuleList>();
     } catch (CMemoryException* e) {
         e->ReportError();
         e->Delete();
@@ -240,11 +240,9 @@ int CTessarinApp::ExitInstance() {
         m_pMailer->Logoff();
         m_pMailer.reset();
     }
-    delete m_pModuleList;
-    m_pModuleList = nullptr;
-    FreeCollectionTable(m_pCollectionTable, m_nCollections);
-    delete m_pPluginModule;
-    m_pPluginModule = nullptr;
+    m_pModuleList.reset();
+    m_pCollectionTable.Free(m_nCollections);
+    m_pPluginModule.reset();
     StopAcrobatAutomation();
     DeleteTempFiles();
     if (m_hResourceLib) {
@@ -537,11 +535,11 @@ CMailer* CTessarinApp::GetMailer() {
 }
 
 CPluginModule* CTessarinApp::GetPluginModule(const char* lpszPluginPath) {
-    if (m_pPluginModule) return m_pPluginModule;
+    if (m_pPluginModule) return m_pPluginModule.get();
     // A module that cannot be made has said why (or has nothing to say, for an error value of
     // the plug-in's); only running out of memory is reported here. The next document tries again.
     try {
-        m_pPluginModule = new CPluginModule(lpszPluginPath);
+        m_pPluginModule = std::make_unique<CPluginModule>(lpszPluginPath);
     } catch (const std::bad_alloc&) {
         CMemoryException().ReportError();
         return nullptr;
@@ -552,7 +550,7 @@ CPluginModule* CTessarinApp::GetPluginModule(const char* lpszPluginPath) {
     } catch (...) {
         return nullptr;
     }
-    return m_pPluginModule;
+    return m_pPluginModule.get();
 }
 
 CView* CTessarinApp::GetBrowserView() const {
@@ -579,13 +577,10 @@ void CTessarinApp::StartAcrobatAutomation() {
     if (m_prefs.m_nViewingMethod == 1) return;
     if (GetViewerFileName().Left(7).CompareNoCase("acrobat") != 0) return;
     if (!m_pAcroApp) {
-        CAcroApp* pApp = new CAcroApp;
-        if (!pApp->CreateDispatch("AcroExch.App")) {
-            delete pApp;
-            return;
-        }
+        auto pApp = std::make_unique<CAcroApp>();
+        if (!pApp->CreateDispatch("AcroExch.App")) return;
         pApp->m_bAutoRelease = FALSE;
-        m_pAcroApp = pApp;
+        m_pAcroApp = std::move(pApp);
         for (const char* name : kRemovedMenuItems) {
             try {
                 m_pAcroApp->MenuItemRemove(name);
@@ -616,8 +611,7 @@ void CTessarinApp::StopAcrobatAutomation() {
         // Kept without automatic release: this reference is the program's own.
         if (m_pAcroApp->m_lpDispatch) m_pAcroApp->m_lpDispatch->Release();
         m_pAcroApp->m_lpDispatch = nullptr;
-        delete m_pAcroApp;
-        m_pAcroApp = nullptr;
+        m_pAcroApp.reset();
     }
     if (m_pHiLite) {
         m_pHiLite->Release();

@@ -66,13 +66,13 @@ public:
     HANDLE m_hStartMutex = nullptr;
     CString m_strUserName;
     CString m_strPassword;
-    CModuleList* m_pModuleList = nullptr;
-    CPluginModule* m_pPluginModule = nullptr;
+    std::unique_ptr<CModuleList> m_pModuleList;
+    std::unique_ptr<CPluginModule> m_pPluginModule;
     CStringList m_tempFiles{10};
     std::unique_ptr<CMailer> m_pMailer;
     HMODULE m_hResourceLib = nullptr;
     CString m_strResourceLibFile;
-    CAcroApp* m_pAcroApp = nullptr;
+    std::unique_ptr<CAcroApp> m_pAcroApp;
     ITessarinHiLite* m_pHiLite = nullptr;
     CString m_strResDllVersion;
     CString m_strBuildInfo;
@@ -81,7 +81,7 @@ public:
     CPreferences m_prefs;
     // The local collection table (at most kMaxCollections records): filled by the local
     // collection list, read by the search-engine wrapper, freed at exit.
-    collrec* m_pCollectionTable = nullptr;
+    CollectionTable m_pCollectionTable;
     int m_nCollections = 0;
     // Set once the user was told that the collection list holds more than the table takes.
     bool m_bCollectionsLeftOutTold = false;

@@ -3,6 +3,7 @@
 #include "VersionBlock.h"
 #include "resource.h"
 #include <direct.h>
+#include <memory>
 #include <new>
 
 CModuleList::CModuleList() { Scan(nullptr); }
@@ -10,13 +11,12 @@ CModuleList::CModuleList() { Scan(nullptr); }
 CModuleList::~CModuleList() { clear(); }
 
 void CModuleList::clear() {
-    if (m_modules.GetCount() > 0) {
+    // The list owns its records: each is taken back as its node goes.
+    while (m_modules.GetCount() > 0) {
         m_modules.MoveFirst();
-        do {
-            delete m_modules.GetCurrent();
-        } while (m_modules.MoveNext());
+        std::unique_ptr<ModuleInfo> record(m_modules.GetCurrent());
+        m_modules.RemoveCurrent();
     }
-    m_modules.RemoveAll();
 }
 
 int CModuleList::Scan(const char* lpszFolder) {
@@ -54,19 +54,19 @@ int CModuleList::Scan(const char* lpszFolder) {
         if (!block.GetString("FileExtents", extents) || !block.GetString("MIMEType", mime) ||
             !block.GetString("FileDescription", description))
             continue;
-        ModuleInfo* info = new (std::nothrow) ModuleInfo{};
+        std::unique_ptr<ModuleInfo> info(new (std::nothrow) ModuleInfo{});
         if (!info) break;
         lstrcpynA(info->path, path, sizeof info->path);
         lstrcpynA(info->FileExtents, extents, sizeof info->FileExtents);
         lstrcpynA(info->MIMEType, mime, sizeof info->MIMEType);
         lstrcpynA(info->FileDescription, description, sizeof info->FileDescription);
         try {
-            m_modules.AddTail(info);
+            m_modules.AddTail(info.get());
         } catch (ContainerEx* e) {
-            delete e;
-            delete info;
+            std::unique_ptr<ContainerEx> thrown(e);
             break;
         }
+        info.release();   // now the list's
     } while (::FindNextFileA(hFind, &fd));
     ::FindClose(hFind);
     return count;

@@ -65,7 +65,7 @@ protected:
         theApp.m_prefs.m_strRootPath = m_root.c_str();
         theApp.m_prefs.m_strPluginLoc = (testfiles::BuildFolder() + "\\bin\\Viewer\\Browser").c_str();
         theApp.m_strQuery.Empty();
-        theApp.m_pModuleList = new CModuleList;
+        theApp.m_pModuleList = std::make_unique<CModuleList>();
         fw::SetMessageBoxHook([this](const fw::MessageBoxCall& c) {
             m_messages.push_back(c);
             return IDOK;
@@ -78,8 +78,7 @@ protected:
     void TearDown() override {
         m_viewer.reset();
         m_module.reset();
-        delete theApp.m_pModuleList;
-        theApp.m_pModuleList = nullptr;
+        theApp.m_pModuleList.reset();
         DestroyWindow(m_window);
         fw::SetMessageBoxHook(nullptr);
         for (const char* v : {"TESS_BROWSERPLUGIN_LOG", "TESS_BROWSERPLUGIN_READY", "TESS_BROWSERPLUGIN_FAIL"})
@@ -208,8 +207,7 @@ TEST_F(HostedDocumentTest, PluginErrorsAreShownWithTheirMessages) {
     viewer->Close();
     viewer.reset();
     m_messages.clear();
-    delete theApp.m_pPluginModule;
-    theApp.m_pPluginModule = nullptr;
+    theApp.m_pPluginModule.reset();
     ASSERT_EQ(1u, m_messages.size());
     EXPECT_STREQ("The document viewer plug-in ran out of memory.", m_messages[0].text);
 

@@ -154,10 +154,10 @@ TEST_F(LocalCollectionTest, ALaterAnswerReplacesTheTable) {
     writeList("A;a;B;b;C;c;");
     RunRequest("5270;;;");
     ASSERT_EQ(app.m_nCollections, 3);
-    collrec* array = app.m_pCollectionTable;
+    collrec* array = app.m_pCollectionTable.get();
     writeList("Z;z;");
     RunRequest("5230;;;");
-    EXPECT_EQ(app.m_pCollectionTable, array);   // the array is made once
+    EXPECT_EQ(app.m_pCollectionTable.get(), array);   // the array is made once
     EXPECT_EQ(table(0), std::vector<std::string>{"Z"});
 
     writeList("lonely token");
