@@ -5,6 +5,7 @@
 #include "SmtpPeer.h"
 #include "ChildProcess.h"
 #include "TestFiles.h"
+#include "ComServers.h"
 #include "../../tools/remote-list.h"
 #include "../search/DialogDriver.h"
 #include "dispatchcall.h"
@@ -195,6 +196,9 @@ protected:
     void TearDown() override {
         if (!m_viewerKeyExisted) RegDeleteTreeA(HKEY_CURRENT_USER, kViewerKey);
         DeleteFileA(m_errors.c_str());
+        // Tessarin ends the viewers it started when it exits, and a test may kill one: their
+        // automation class must not outlive them for the tests that come after.
+        testcom::ForgetDeadServers();
     }
     // A small library of two collections built with the collection builder, once for all tests.
     static std::string libraryFolder() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "ComServers.h"
 #include "dispatchcall.h"
 #include "viewerauto.h"
 
@@ -103,37 +104,13 @@ public:
         if (process_) {
             process_->Kill();
             process_.reset();
-            ForgetDeadServers();
+            testcom::ForgetDeadServers();
         }
         if (app_) app_->Release();
         app_ = nullptr;
     }
 
 private:
-    // Wine's COM service keeps the class registration of a server that died, ahead of those
-    // made later, so every later request for the viewer's automation object would go to the
-    // dead one: under Wine the service is restarted, which forgets every registration. Windows
-    // drops a dead server's registrations itself.
-    static void ForgetDeadServers() {
-        if (!GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version")) return;
-        SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-        if (!scm) return;
-        SC_HANDLE service = OpenServiceA(scm, "RpcSs", SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS);
-        if (service) {
-            SERVICE_STATUS status = {};
-            // Started again at once, so that the next start of the viewer finds it running.
-            auto waitFor = [&](DWORD state) {
-                const DWORD start = GetTickCount();
-                while (QueryServiceStatus(service, &status) && status.dwCurrentState != state && GetTickCount() - start < 5000)
-                    Sleep(20);
-            };
-            if (ControlService(service, SERVICE_CONTROL_STOP, &status)) waitFor(SERVICE_STOPPED);
-            if (StartServiceA(service, 0, nullptr)) waitFor(SERVICE_RUNNING);
-            CloseServiceHandle(service);
-        }
-        CloseServiceHandle(scm);
-    }
-
     std::string dir_;
     std::unique_ptr<CChildProcess> process_;
     IDispatch* app_ = nullptr;
