@@ -6,6 +6,7 @@
 #include "ChildProcess.h"
 #include "TestFiles.h"
 #include "ComServers.h"
+#include "automationkeys.h"
 #include "../../tools/remote-list.h"
 #include "../search/DialogDriver.h"
 #include "dispatchcall.h"
@@ -1040,21 +1041,6 @@ TEST_F(ProgramTest, CategoryFilterNarrowsTheListToTheChosenProductsOfAType) {
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
 }
 
-// The viewer stand-in's automation server, registered for this prefix (left in place: other
-// tests may be using it).
-bool ensureViewerAutomation(const std::string& program) {
-    auto set = [](const std::string& path, const std::string& value) {
-        HKEY key;
-        if (RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr)) return false;
-        bool ok = RegSetValueExA(key, nullptr, 0, REG_SZ, (const BYTE*)value.c_str(), (DWORD)value.size() + 1) == 0;
-        RegCloseKey(key);
-        return ok;
-    };
-    std::string clsid = std::string("CLSID\\") + viewer::kViewerAppClsidText;
-    return set("AcroExch.App\\CLSID", viewer::kViewerAppClsidText) && set(clsid + "\\ProgID", viewer::kAppProgId) &&
-           set(clsid + "\\LocalServer32", "\"" + program + "\" /Automation");
-}
-
 // The page the viewer's active document shows (from 0), through its automation server; -1 for none.
 LONG activePage() {
     CLSID clsid;
@@ -1077,7 +1063,7 @@ LONG activePage() {
 TEST_F(ProgramTest, SearchOccurrencesListThePagesWithHitsAndTurnTheViewerToThem) {
     ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
     std::string viewerProgram = buildFolder() + "bin\\Viewer\\Acrobat.exe";
-    ASSERT_TRUE(ensureViewerAutomation(viewerProgram));
+    ASSERT_TRUE(testviewer::EnsureAutomationKeys(viewerProgram));
     setString(kPrefs, "HelperName", viewerProgram);
     // The viewer shows the manual already, as the document the program opens for the row.
     std::string manual = m_library + "\\collect\\guides\\docs\\lx4.pdf";

@@ -3,27 +3,8 @@
 #include <fstream>
 #include <iterator>
 
-SmtpPeer::SmtpPeer() {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    m_listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(m_listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    int len = sizeof sa;
-    getsockname(m_listener, reinterpret_cast<sockaddr*>(&sa), &len);
-    m_port = ntohs(sa.sin_port);
-    listen(m_listener, 8);
-    m_thread = std::thread([this] { run(); });
-}
-
-SmtpPeer::~SmtpPeer() {
-    m_stop = true;
-    if (m_thread.joinable()) m_thread.join();
-    closesocket(m_listener);
-    WSACleanup();
-}
+SmtpPeer::SmtpPeer() = default;
+SmtpPeer::~SmtpPeer() = default;
 
 void SmtpPeer::Refuse(const std::string& address) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -41,26 +22,12 @@ std::vector<std::string> SmtpPeer::Messages() {
 }
 
 namespace {
-bool readable(SOCKET s) {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(s, &set);
-    timeval tv{0, 50000};
-    return select(0, &set, nullptr, nullptr, &tv) > 0;
-}
 bool startsWith(const std::string& s, const char* prefix) { return _strnicmp(s.c_str(), prefix, strlen(prefix)) == 0; }
 } // namespace
 
-void SmtpPeer::run() {
-    while (!m_stop) {
-        if (!readable(m_listener)) continue;
-        SOCKET s = accept(m_listener, nullptr, nullptr);
-        if (s == INVALID_SOCKET) continue;
-        ++m_connections;
-        m_pending.clear();
-        serve(s);
-        closesocket(s);
-    }
+void SmtpPeer::accepted(SOCKET s) {
+    m_pending.clear();
+    serve(s);
 }
 
 bool SmtpPeer::readLine(SOCKET s, std::string& line) {
@@ -73,8 +40,8 @@ bool SmtpPeer::readLine(SOCKET s, std::string& line) {
             else line.pop_back();
             return true;
         }
-        if (m_stop) return false;
-        if (!readable(s)) continue;
+        if (m_server.Stopping()) return false;
+        if (!LoopbackServer::Readable(s)) continue;
         char buf[512];
         int n = recv(s, buf, sizeof buf, 0);
         if (n <= 0) return false;

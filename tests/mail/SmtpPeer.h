@@ -3,6 +3,7 @@
 // dot-stuffing of the message data and keeps each message and every command it was given.
 #pragma once
 #include <winsock2.h>
+#include "LoopbackServer.h"
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -17,35 +18,31 @@ public:
     SmtpPeer(const SmtpPeer&) = delete;
     SmtpPeer& operator=(const SmtpPeer&) = delete;
 
-    unsigned short Port() const { return m_port; }
+    unsigned short Port() const { return m_server.Port(); }
     // Recipients refused at RCPT with a 550 reply.
     void Refuse(const std::string& address);
     // No greeting and no reply: the server keeps the connection and says nothing.
     void BeSilent() { m_silent = true; }
 
-    int Connections() const { return m_connections; }
+    int Connections() const { return m_server.Connections(); }
     std::vector<std::string> Commands();   // every command line, without its CR LF
     std::vector<std::string> Messages();   // the data of each accepted mail, line ends as received
     bool BareLineFeedSeen() const { return m_bareLineFeed; }
 
 private:
-    void run();
+    void accepted(SOCKET s);
     void serve(SOCKET s);
     bool readLine(SOCKET s, std::string& line);
     void reply(SOCKET s, const std::string& text);
 
-    SOCKET m_listener = INVALID_SOCKET;
-    unsigned short m_port = 0;
-    std::atomic<bool> m_stop{false};
     std::atomic<bool> m_silent{false};
     std::atomic<bool> m_bareLineFeed{false};
-    std::atomic<int> m_connections{0};
     std::mutex m_mutex;
     std::set<std::string> m_refused;
     std::vector<std::string> m_commands;
     std::vector<std::string> m_messages;
     std::string m_pending;
-    std::thread m_thread;
+    LoopbackServer m_server{[this](SOCKET s) { accepted(s); }};   // last: its thread ends first
 };
 
 // Points the service "mail" of this prefix's services list at a port, and takes it away again.

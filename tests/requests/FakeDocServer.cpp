@@ -57,36 +57,8 @@ ScriptedReply ScriptedReply::Reset(const std::string& bytes) {
     return r;
 }
 
-namespace {
-// A socket bound to a port of its own on 127.0.0.1, not inherited by child processes.
-SOCKET bindLoopback(unsigned short& port) {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    int len = sizeof sa;
-    getsockname(s, reinterpret_cast<sockaddr*>(&sa), &len);
-    port = ntohs(sa.sin_port);
-    return s;
-}
-} // namespace
-
-FakeDocServer::FakeDocServer() {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    m_listener = bindLoopback(m_port);
-    listen(m_listener, 16);
-    m_thread = std::thread([this] { run(); });
-}
-
-FakeDocServer::~FakeDocServer() {
-    m_stop = true;
-    if (m_thread.joinable()) m_thread.join();
-    closesocket(m_listener);
-    WSACleanup();
-}
+FakeDocServer::FakeDocServer() = default;
+FakeDocServer::~FakeDocServer() = default;
 
 void FakeDocServer::Script(const ScriptedReply& reply) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -103,34 +75,16 @@ std::vector<RecordedRequest> FakeDocServer::Requests() {
     return m_requests;
 }
 
-namespace {
-// Waits up to 50 ms for s to become readable.
-bool readable(SOCKET s) {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(s, &set);
-    timeval tv{0, 50000};
-    return select(0, &set, nullptr, nullptr, &tv) > 0;
-}
-} // namespace
-
-void FakeDocServer::run() {
-    while (!m_stop) {
-        if (!readable(m_listener)) continue;
-        SOCKET s = accept(m_listener, nullptr, nullptr);
-        if (s == INVALID_SOCKET) continue;
-        ++m_connections;
-        BOOL noDelay = TRUE;
-        setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
-        serve(s);
-        closesocket(s);
-    }
+void FakeDocServer::accepted(SOCKET s) {
+    BOOL noDelay = TRUE;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+    serve(s);
 }
 
 bool FakeDocServer::readExact(SOCKET s, char* p, size_t n) {
     while (n > 0) {
-        if (m_stop) return false;
-        if (!readable(s)) continue;
+        if (m_server.Stopping()) return false;
+        if (!LoopbackServer::Readable(s)) continue;
         int got = recv(s, p, int(n), 0);
         if (got <= 0) return false;
         p += got;
@@ -193,8 +147,8 @@ void FakeDocServer::serve(SOCKET s) {
     }
     if (reply.holdOpen) {
         char scratch[4096];
-        while (!m_stop) {
-            if (!readable(s)) continue;
+        while (!m_server.Stopping()) {
+            if (!LoopbackServer::Readable(s)) continue;
             if (recv(s, scratch, sizeof scratch, 0) <= 0) break;
         }
         return;
@@ -202,14 +156,14 @@ void FakeDocServer::serve(SOCKET s) {
     shutdown(s, SD_SEND);
     // Let the client read everything and close first, so the close is orderly.
     char scratch[256];
-    for (int i = 0; i < 40 && !m_stop; ++i) {
-        if (!readable(s)) continue;
+    for (int i = 0; i < 40 && !m_server.Stopping(); ++i) {
+        if (!LoopbackServer::Readable(s)) continue;
         if (recv(s, scratch, sizeof scratch, 0) <= 0) break;
     }
 }
 
 unsigned short UnusedLoopbackPort() {
     unsigned short port = 0;
-    closesocket(bindLoopback(port));
+    closesocket(LoopbackServer::BindLoopback(port));
     return port;
 }

@@ -3,6 +3,7 @@
 // a handler makes of the request). Runs on a thread of its own with blocking sockets.
 #pragma once
 #include <winsock2.h>
+#include "LoopbackServer.h"
 #include <windows.h>
 #include <atomic>
 #include <cstdint>
@@ -54,30 +55,26 @@ public:
     FakeDocServer(const FakeDocServer&) = delete;
     FakeDocServer& operator=(const FakeDocServer&) = delete;
 
-    unsigned short Port() const { return m_port; }
-    std::string PortText() const { return std::to_string(m_port); }
+    unsigned short Port() const { return m_server.Port(); }
+    std::string PortText() const { return std::to_string(Port()); }
     // Replies given in order to the next connections; when none is left, the handler answers
     // (or the connection is closed after the request).
     void Script(const ScriptedReply& reply);
     void SetHandler(Handler handler);
     std::vector<RecordedRequest> Requests();
-    int Connections() const { return m_connections; }
+    int Connections() const { return m_server.Connections(); }
 
 private:
-    void run();
+    void accepted(SOCKET s);
     void serve(SOCKET s);
     bool readExact(SOCKET s, char* p, size_t n);
     bool sendAll(SOCKET s, const char* p, size_t n);
 
-    SOCKET m_listener = INVALID_SOCKET;
-    unsigned short m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_connections{0};
     std::mutex m_mutex;
     std::deque<ScriptedReply> m_script;
     Handler m_handler;
     std::vector<RecordedRequest> m_requests;
-    std::thread m_thread;
+    LoopbackServer m_server{[this](SOCKET s) { accepted(s); }};   // last: its thread ends first
 };
 
 // A port on 127.0.0.1 where nothing listens.

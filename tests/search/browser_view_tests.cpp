@@ -1,6 +1,7 @@
 // The browser view in this process over the English library, searching a fake document server:
 // collections chosen in the dialog, pages of results, Stop, failures, sorting, the form's rules.
 #include <gtest/gtest.h>
+#include "CommandState.h"
 #include "FakeSearchLibrary.h"
 #include "RequestTestSupport.h"
 #include "CollectionBrowserDlg.h"
@@ -764,16 +765,7 @@ TEST_F(BrowserViewTest, ADocumentWindowShowsTheOccurrencesOfItsOwnRecordWithTheB
     CTessarinDoc doc;
     doc.m_bAutoDelete = FALSE;
     doc.m_pRecord.reset(new DocumentRecord(*view->GetRowRecord(2)));
-    struct ProbeUI : CCmdUI {
-        int enabled = -1;
-        void Enable(BOOL bOn) override {
-            enabled = bOn;
-            m_bEnableChanged = TRUE;
-        }
-    } ui;
-    ui.m_nID = ID_OCCURRENCES;
-    ui.DoUpdate(&doc, TRUE);
-    EXPECT_EQ(1, ui.enabled);
+    EXPECT_EQ(1, testcmd::Enabled(&doc, ID_OCCURRENCES));
     doc.OnCmdMsg(ID_OCCURRENCES, CN_COMMAND, nullptr, nullptr);
     CMainFrame* frame = DYNAMIC_DOWNCAST(CMainFrame, app->m_pMainWnd);
     ASSERT_TRUE(frame->m_pOccurrences && frame->m_pOccurrences->m_hWnd);
@@ -782,8 +774,7 @@ TEST_F(BrowserViewTest, ADocumentWindowShowsTheOccurrencesOfItsOwnRecordWithTheB
     // A title term alone has no pages to show: the item is disabled.
     SendDlgItemMessageA(view->m_hWnd, IDC_FIELD1, CB_SETCURSEL, 1, 0);
     view->UpdateData(TRUE);
-    ui.DoUpdate(&doc, TRUE);
-    EXPECT_EQ(0, ui.enabled);
+    EXPECT_EQ(0, testcmd::Enabled(&doc, ID_OCCURRENCES));
     EXPECT_TRUE(messages.calls.empty());
 }
 

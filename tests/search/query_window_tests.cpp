@@ -12,6 +12,7 @@
 #include "SearchOccurrencesDlg.h"
 #include "WordListDlg.h"
 #include "WordCompletionList.h"
+#include "automationkeys.h"
 #include "dispatchcall.h"
 #include "fwsocket.h"
 #include "pdffixture.h"
@@ -667,22 +668,6 @@ TEST_F(ServedWindowTest, TheOccurrencesWindowListsPagesAndKeepsItsOwnRecord) {
 
 // ------------------------------------------------------------------ turning the viewer's pages
 
-// The viewer stand-in's automation server, registered for this prefix (left in place: other
-// tests may be using it).
-bool ensureViewerRegistration() {
-    auto set = [](const std::string& path, const std::string& value) {
-        HKEY key;
-        if (RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr)) return false;
-        bool ok = RegSetValueExA(key, nullptr, 0, REG_SZ, (const BYTE*)value.c_str(), (DWORD)value.size() + 1) == 0;
-        RegCloseKey(key);
-        return ok;
-    };
-    std::string program = testpdf::BinFolder() + "\\Viewer\\Acrobat.exe";
-    std::string clsid = std::string("CLSID\\") + viewer::kViewerAppClsidText;
-    return set("AcroExch.App\\CLSID", viewer::kViewerAppClsidText) && set(clsid + "\\ProgID", viewer::kAppProgId) &&
-           set(clsid + "\\LocalServer32", "\"" + program + "\" /Automation");
-}
-
 bool waitFor(const std::function<bool()>& cond, DWORD ms) {
     for (DWORD start = GetTickCount(); !cond(); Sleep(50)) {
         if (GetTickCount() - start > ms) return false;
@@ -692,7 +677,7 @@ bool waitFor(const std::function<bool()>& cond, DWORD ms) {
 }
 
 TEST_F(ServedWindowTest, GoToPageTurnsTheViewersActiveDocument) {
-    ASSERT_TRUE(ensureViewerRegistration());
+    ASSERT_TRUE(testviewer::EnsureAutomationKeys(testpdf::BinFolder() + "\\Viewer\\Acrobat.exe"));
     std::string dir = testpdf::MakeTempFolder("tess-occurrences");
     std::string name = "Occurrences-" + std::to_string(GetCurrentProcessId()) + ".pdf";
     ASSERT_TRUE(testpdf::WriteFileBytes(dir + "\\" + name, testpdf::MakePdf(12)));

@@ -2,6 +2,7 @@
 // first activation and size changes, and the commands it hands to the browser view.
 #include "HelperViewer.h"
 #include "TessarinView.h"
+#include "CommandState.h"
 #include "ViewingSupport.h"
 #include "resource.h"
 
@@ -144,16 +145,7 @@ TEST_F(DocumentTest, WithoutABrowserViewCommandsSayItOnceAndTheirItemsAreDisable
     doc.m_bAutoDelete = FALSE;
     for (UINT id : {ID_NEXT_DOCUMENT, ID_PREVIOUS_DOCUMENT, ID_WORD_LIST, ID_OCCURRENCES}) {
         messages.calls.clear();
-        struct ProbeUI : CCmdUI {
-            int enabled = -1;
-            void Enable(BOOL bOn) override {
-                enabled = bOn;
-                m_bEnableChanged = TRUE;
-            }
-        } ui;
-        ui.m_nID = id;
-        ui.DoUpdate(&doc, TRUE);
-        EXPECT_EQ(0, ui.enabled) << id;
+        EXPECT_EQ(0, testcmd::Enabled(&doc, id)) << id;
         EXPECT_TRUE(messages.calls.empty()) << id;
         doc.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
         EXPECT_EQ(std::vector<UINT>{UINT(IDS_NO_BROWSER_VIEW)}, messages.ids()) << id;

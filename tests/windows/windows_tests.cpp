@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "CommandState.h"
 #include "framework.h"
 #include <string>
 #include <vector>
@@ -81,16 +82,9 @@ TEST_F(Fixture, CommandsRouteThroughTheMapsAndUpdatesDisableWhatNobodyHandles) {
     wnd.SendMessage(WM_COMMAND, 1002);   // nobody
     EXPECT_EQ((std::vector<std::string>{"wnd", "app"}), theApp.log);
 
-    struct Probe : CCmdUI {
-        int enabled = -1;
-        void Enable(BOOL b) override { enabled = b; m_bEnableChanged = TRUE; }
-    };
     for (UINT id : {1000u, 1001u, 1002u}) {
-        Probe p;
-        p.m_nID = id;
         wnd.enableOwn = FALSE;
-        p.DoUpdate(&wnd, TRUE);
-        EXPECT_EQ(id == 1001 ? 1 : 0, p.enabled) << id;   // 1000 disabled by its handler, 1002 by nobody
+        EXPECT_EQ(id == 1001 ? 1 : 0, testcmd::Enabled(&wnd, id)) << id;   // 1000 disabled by its handler, 1002 by nobody
     }
     EXPECT_EQ((std::vector<std::string>{"wnd", "app"}), theApp.log);   // updates ran no command
     EXPECT_EQ(7, wnd.SendMessage(TestWnd::s_registered, 5));
