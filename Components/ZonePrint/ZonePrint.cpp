@@ -173,7 +173,7 @@ void CBookmarkWalker::AddTree(VpBookmark bookmark, HTREEITEM under) {
             m_pTitle[length] = '\0';
             VP_ENTRY(PDModel, TextToSystem, pd)(m_pTitle.get(), m_pTitle.get(), length);
             m_nTitleLength = length;
-            // A bookmark that leads to no page keeps -1, which Print refuses.
+            // A bookmark that leads to no page keeps -1: it has no zone.
             int32_t page = -1;
             VpDest dest = VP_ENTRY(PDModel, ActionGetDest, pd)(VP_ENTRY(PDModel, BookmarkGetAction, pd)(bookmark));
             dest = VP_ENTRY(PDModel, DestResolve, pd)(dest, m_pdDoc);
@@ -254,6 +254,9 @@ void CZoneTreeCtrl::ComputeZoneBounds() {
             m_hNext = GetNextSiblingItem(up);
     m_nNextPage = m_hNext ? PageOf(*this, m_hNext) : m_nPageCount - 1;
     m_nZoneEnd = m_nNextPage;
+    // A bookmark without a page has no zone, and one that follows without a page gives no end.
+    if (m_nZoneStart < 0) RefuseZone(IDS_NO_PAGE);
+    if (m_hNext && m_nZoneEnd < 0) RefuseZone(IDS_NEXT_HAS_NO_PAGE);
     CheckBoundsOrder();
     m_nPagesToPrint = m_nZoneEnd - m_nZoneStart + 1;
     CWnd* dialog = GetParent();
@@ -267,12 +270,19 @@ void CZoneTreeCtrl::ComputeZoneBounds() {
 
 void CZoneTreeCtrl::CheckBoundsOrder() {
     if (m_nZoneEnd >= m_nZoneStart) return;
+    RefuseZone(IDS_OUT_OF_ORDER);
+}
+
+void CZoneTreeCtrl::RefuseZone(UINT message) {
     MessageBeep(MB_OK);
+    // No zone is left behind for Print to take.
+    m_nZoneStart = m_nZoneEnd = -1;
+    m_nPagesToPrint = 0;
     CWnd* dialog = GetParent();
     dialog->SetDlgItemText(IDC_ZONE_BOUNDS, "");
     dialog->SetDlgItemText(IDC_PAGES_TO_PRINT, "");
     dialog->GetDlgItem(IDC_PRINT)->EnableWindow(FALSE);
-    throw Message(IDS_OUT_OF_ORDER);
+    throw Message(message);
 }
 
 // ---- Printing -------------------------------------------------------------------------------

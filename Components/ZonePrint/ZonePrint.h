@@ -51,6 +51,8 @@ public:
     // bounds and enables Print. Throws the message to show.
     void ComputeZoneBounds();
     void CheckBoundsOrder();
+    // Beeps, clears the bounds shown, disables Print and throws the message.
+    [[noreturn]] void RefuseZone(UINT message);
     static int PageOf(const CTreeCtrl& tree, HTREEITEM item);
 
 protected:

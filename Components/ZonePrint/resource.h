@@ -34,3 +34,5 @@
 #define IDS_PARSING_ERROR           45
 #define IDS_FINDING_BOOKMARKS       46
 #define IDS_TREE_UNUSABLE           48
+#define IDS_NO_PAGE                 49
+#define IDS_NEXT_HAS_NO_PAGE        50

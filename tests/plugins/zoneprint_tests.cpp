@@ -216,7 +216,6 @@ TEST_F(ZonePrintTest, EachBookmarksZoneRunsToTheBookmarkThatFollowsIt) {
     std::vector<Shown> seen(sizeof cases / sizeof cases[0]);
     Shown atOpening{};
     bool clicked = true;
-    std::string refused;
     std::vector<std::function<void()>> steps;
     steps.push_back([&] { atOpening = Read(); });
     for (size_t i = 0; i < seen.size(); ++i)
@@ -224,12 +223,6 @@ TEST_F(ZonePrintTest, EachBookmarksZoneRunsToTheBookmarkThatFollowsIt) {
             clicked = Click(cases[i].click) && clicked;
             seen[i] = Read();
         });
-    // A bookmark that leads to no page: its zone cannot be printed, the dialog stays.
-    steps.push_back([&] {
-        clicked = Click("No destination") && clicked;
-        Press(1025);
-        refused = Dialog() ? "stayed" : "ended";
-    });
     // Nested B prints pages 8 to 10 (7 to 9 counted from 0), and the dialog ends.
     steps.push_back([&] {
         clicked = Click("Nested B") && clicked;
@@ -244,8 +237,7 @@ TEST_F(ZonePrintTest, EachBookmarksZoneRunsToTheBookmarkThatFollowsIt) {
         EXPECT_EQ(cases[i].expected.pages, seen[i].pages) << cases[i].click;
         EXPECT_EQ(cases[i].expected.printEnabled, seen[i].printEnabled) << cases[i].click;
     }
-    EXPECT_EQ("stayed", refused);
-    EXPECT_NE(std::string::npos, messages.find("Error: Can't print with illegal page bounds: -1 - 9")) << messages;
+    EXPECT_EQ("", messages);
     ASSERT_EQ(1u, session.printRecords.size());
     EXPECT_EQ(doc->path(), session.printRecords[0].path);
     EXPECT_EQ(7, session.printRecords[0].firstPage);
@@ -253,27 +245,56 @@ TEST_F(ZonePrintTest, EachBookmarksZoneRunsToTheBookmarkThatFollowsIt) {
     EXPECT_EQ(1, session.printRecords[0].copies);
 }
 
-TEST_F(ZonePrintTest, BookmarksOutOfOrderGiveNoZone) {
-    ASSERT_TRUE(Open("backwards.pdf", testpdf::MakeOutlinedPdf(8, {{1, "Late", 6}, {1, "Early", 2}, {1, "Same", 2}})));
-    Shown late{}, early{};
-    std::vector<std::function<void()>> steps = {
-        [&] { Click("Early"); },                  // a valid zone first, so clearing shows
-        [&] {
-            Click("Late");
-            late = Read();
-        },
-        [&] {
-            Click("Early");                       // next sibling on the same page: one page
-            early = Read();
-        },
-        [&] { Press(IDCANCEL); },
+// A bookmark whose zone cannot be told says so at the click: the bounds shown before are
+// cleared and Print stays disabled.
+TEST_F(ZonePrintTest, AZoneThatCannotBeToldIsRefusedAtTheClick) {
+    ASSERT_TRUE(Open("refused.pdf", testpdf::MakeOutlinedPdf(12, {{1, "Late", 6},
+                                                                 {1, "Early", 2},
+                                                                 {1, "Same", 2},
+                                                                 {1, "No action", testpdf::kNoAction},
+                                                                 {1, "Web link", testpdf::kUriAction},
+                                                                 {1, "Before a link", 10},
+                                                                 {1, "Web link 2", testpdf::kUriAction}})));
+    struct Case {
+        const char* click;
+        const char* message;
+    } cases[] = {
+        {"Late", "are out of order"},                                 // its follower starts earlier
+        {"No action", "This bookmark leads to no page"},
+        {"Web link", "This bookmark leads to no page"},
+        {"Before a link", "because the bookmark that follows"},
     };
+    const size_t n = sizeof cases / sizeof cases[0];
+    std::vector<Shown> seen(n);
+    Shown oneOfThem{};
+    std::vector<std::function<void()>> steps;
+    for (size_t i = 0; i < n; ++i) {
+        steps.push_back([] { Click("Early"); });    // a valid zone first, so clearing shows
+        steps.push_back([&, i] {
+            Click(cases[i].click);
+            seen[i] = Read();
+        });
+    }
+    steps.push_back([&] {
+        Click("Early");                               // next sibling on the same page: one page
+        oneOfThem = Read();
+    });
+    steps.push_back([&] { Press(IDCANCEL); });
     std::string messages = RunDialog(steps);
-    EXPECT_EQ("", late.bounds);
-    EXPECT_EQ("", late.pages);
-    EXPECT_FALSE(late.printEnabled);
-    EXPECT_NE(std::string::npos, messages.find("are out of order")) << messages;
-    EXPECT_EQ("Zone bounds:  3 - 3", early.bounds);
-    EXPECT_EQ("Pages to print: 1", early.pages);
+    // Each refusal is one message box, in the order of the clicks.
+    size_t at = 0;
+    for (size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(cases[i].click);
+        EXPECT_EQ("", seen[i].bounds);
+        EXPECT_EQ("", seen[i].pages);
+        EXPECT_FALSE(seen[i].printEnabled);
+        size_t found = messages.find(cases[i].message, at);
+        EXPECT_NE(std::string::npos, found) << messages;
+        if (found != std::string::npos) at = found;
+    }
+    EXPECT_EQ(std::string::npos, messages.find("illegal page bounds")) << messages;
+    EXPECT_EQ("Zone bounds:  3 - 3", oneOfThem.bounds);
+    EXPECT_EQ("Pages to print: 1", oneOfThem.pages);
+    EXPECT_TRUE(oneOfThem.printEnabled);
     EXPECT_TRUE(session.printRecords.empty());
 }
