@@ -2,9 +2,12 @@
 // model plug-ins change (the bookmark tree).
 #include <gtest/gtest.h>
 
+#include <windows.h>
 #include <string>
 
 #include "docmodel.h"
+#include "documentwindow.h"
+#include "opendocument.h"
 #include "pdfobjects.h"
 #include "pdfstructure.h"
 #include "pdffixture.h"
@@ -91,6 +94,7 @@ TEST(PdfStructure, BrokenAndHostileFilesGiveWhatCanBeRead) {
         PdfStructure s = Read(c.bytes);
         EXPECT_EQ(c.pages, s.pageCount) << c.what;
         EXPECT_EQ(c.outline, Outline(s.outline)) << c.what;
+        EXPECT_EQ(c.what == std::string("deep nesting"), s.tooDeep) << c.what;
     }
 }
 
@@ -166,4 +170,94 @@ TEST(HandleTable, FindsLiveObjectsOfTheirKindOnly) {
     EXPECT_EQ(0u, t.HandleOf(nullptr));
     b.reset();
     EXPECT_EQ(nullptr, t.Find(h, ObjectKind::Bookmark));
+}
+
+namespace {
+
+// A page tree whose root claims `count` pages and holds one, and a linearisation dictionary
+// claiming `linearised`.
+std::string OnePageClaiming(const std::string& count, const std::string& linearised = "1") {
+    return "%PDF-1.4\n1 0 obj << /Linearized 1 /L 400 /E 200 /N " + linearised + " >> endobj\n"
+           "2 0 obj << /Type /Catalog /Pages 3 0 R >> endobj\n"
+           "3 0 obj << /Type /Pages /Kids [4 0 R 4 0 R 5 0 R] /Count " + count + " >> endobj\n"
+           "4 0 obj << /Type /Page /Parent 3 0 R >> endobj\ntrailer << /Root 2 0 R >>\n";
+}
+
+// A catalogue whose values nest `levels` deep, itself the first level: dictionaries in
+// dictionaries, or arrays in arrays.
+std::string Nested(int levels, bool arrays) {
+    std::string open = arrays ? "[ " : "<< /A ", close = arrays ? "] " : ">> ";
+    std::string inner;
+    for (int i = 1; i < levels; ++i) inner += open;
+    inner += "1 ";
+    for (int i = 1; i < levels; ++i) inner += close;
+    return "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R /Extra " + inner + ">> endobj\n"
+           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n3 0 obj << /Type /Page >> endobj\n"
+           "trailer << /Root 1 0 R >>\n";
+}
+
+} // namespace
+
+// A document opened in the viewer has the pages its file holds, whatever it claims, and a file
+// nested deeper than the reader takes is refused with a message, at once.
+TEST(OpeningADocument, TakesThePagesTheFileHoldsAndRefusesDeepNesting) {
+    ASSERT_TRUE(DocumentWindow::RegisterWindowClass(GetModuleHandleA(nullptr)));
+    std::string dir = testpdf::MakeTempFolder("tess-opening");
+    // Pages packed into a compressed object stream stay out of the viewer's sight: the claim is
+    // believed as far as the stream has room for objects.
+    auto packed = [](const std::string& n, size_t bytes) {
+        return "%PDF-1.5\n1 0 obj << /Linearized 1 /L 400 /E 200 /N 7 >> endobj\n"
+               "2 0 obj << /Type /ObjStm /N " + n + " /First 4 /Length " + std::to_string(bytes) + " >> stream\n" +
+               std::string(bytes, 'x') + "\nendstream endobj\ntrailer << /Root 3 0 R >>\n";
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int pages;        // -1: refused
+    } cases[] = {
+        {"twelve pages as claimed", testpdf::MakePdf(12), 12},
+        {"a count of four million in a small file", OnePageClaiming("4000000"), 1},
+        {"the largest count", OnePageClaiming("2147483647"), 1},
+        {"a count below the pages held", OnePageClaiming("1"), 1},
+        {"a linearised count of the largest", OnePageClaiming("x", "2147483647"), 1},
+        {"no page tree, a claimed count", "%PDF-1.4\n<< /Linearized 1 /L 400 /E 200 /N 2147483647 >>\n", 0},
+        {"pages in an object stream", packed("7", 300), 7},
+        {"an object stream claiming more than it can hold", packed("2147483647", 40), 7},
+        {"nested sixty-four levels", Nested(64, false), 1},
+        {"nested sixty-five levels", Nested(65, false), -1},
+        {"ten thousand nested dictionaries", Nested(10000, false), -1},
+        {"ten thousand nested arrays", Nested(10000, true), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewerSession session;
+        std::string path = dir + "\\hostile.pdf";
+        ASSERT_TRUE(testpdf::WriteFileBytes(path, c.bytes));
+        std::string why;
+        ULONGLONG started = GetTickCount64();
+        DocumentPtr doc = OpenPdfDocument(session, path, SW_HIDE, why);
+        EXPECT_LT(GetTickCount64() - started, 2000u);
+        if (c.pages < 0) {
+            EXPECT_FALSE(doc);
+            EXPECT_EQ("its objects nest more than 64 levels deep", why);
+        } else {
+            ASSERT_TRUE(doc) << why;
+            EXPECT_EQ(c.pages, doc->pageCount());
+            EXPECT_EQ(c.pages, doc->model()->pageCount());
+        }
+        while (session.documents.Count() > 0) DestroyWindow(session.documents.At(0)->window());
+    }
+    testpdf::RemoveFolder(dir);
+}
+
+// Reading is linear in the bytes: a thousand levels of nesting are refused as fast as a few.
+TEST(PdfStructure, NestingIsRefusedInLinearTime) {
+    for (bool arrays : {false, true}) {
+        std::string bytes = Nested(1000, arrays);
+        ULONGLONG started = GetTickCount64();
+        PdfStructure s = Read(bytes);
+        EXPECT_LT(GetTickCount64() - started, 500u) << arrays;
+        EXPECT_TRUE(s.tooDeep);
+        EXPECT_EQ(0, s.pageCount);
+    }
 }

@@ -1,11 +1,23 @@
 #include "opendocument.h"
 
+#include <climits>
+#include <string>
+
 #include "documentwindow.h"
 #include "host/pluginhost.h"
-#include "pdfinfo.h"
-#include "pdfstructure.h"
+#include "pdfobjects.h"
 
 namespace viewer {
+
+int BelievedPageCount(const PdfInfo& info, const PdfStructure& structure) {
+    const long long found = structure.pageCount;
+    const long long seen = info.pageDictionaries > found ? info.pageDictionaries : found;
+    const long long room = static_cast<long long>(structure.hiddenObjectRoom > INT_MAX ? INT_MAX : structure.hiddenObjectRoom);
+    const long long held = seen + room;
+    if (info.pageCount <= 0) return static_cast<int>(found);
+    const long long pages = info.pageCount < held ? info.pageCount : held;
+    return static_cast<int>(pages > INT_MAX ? INT_MAX : pages);
+}
 
 DocumentPtr OpenPdfDocument(ViewerSession& session, const std::string& fullPath, int showCmd, std::string& why) {
     std::string bytes;
@@ -17,12 +29,17 @@ DocumentPtr OpenPdfDocument(ViewerSession& session, const std::string& fullPath,
         if (!info.isPdf) {
             why = "it is not a PDF document";
         } else {
-            auto model = std::make_unique<DocumentModel>(ReadPdfStructure(bytes.data(), bytes.size()), info.pageCount);
+            PdfStructure structure = ReadPdfStructure(bytes.data(), bytes.size());
             std::string().swap(bytes);
-            doc = std::make_shared<ViewerDocument>(fullPath, std::move(model));
-            if (!DocumentWindow::Open(session, doc, showCmd)) {
-                why = "no window can be made for it";
-                doc.reset();
+            if (structure.tooDeep) {
+                why = "its objects nest more than " + std::to_string(pdf::kMaxNesting) + " levels deep";
+            } else {
+                auto model = std::make_unique<DocumentModel>(structure, BelievedPageCount(info, structure));
+                doc = std::make_shared<ViewerDocument>(fullPath, std::move(model));
+                if (!DocumentWindow::Open(session, doc, showCmd)) {
+                    why = "no window can be made for it";
+                    doc.reset();
+                }
             }
         }
     }

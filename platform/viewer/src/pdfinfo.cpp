@@ -58,6 +58,7 @@ public:
         else if (linearPages_ >= 0) pages = linearPages_;
         else pages = pageDicts_;
         info.pageCount = pages > INT_MAX ? INT_MAX : (int)pages;
+        info.pageDictionaries = pageDicts_ > INT_MAX ? INT_MAX : (int)pageDicts_;
         info.hintLength = linearLength_;
         info.hintFirstEnd = linearFirstEnd_;
         return info;

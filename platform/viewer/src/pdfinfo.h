@@ -8,6 +8,7 @@ namespace viewer {
 struct PdfInfo {
     bool isPdf = false;          // "%PDF-" within the first kilobyte
     int pageCount = 0;           // 0 when no count could be read
+    int pageDictionaries = 0;    // the /Type /Page dictionaries the bytes hold
     long long hintLength = -1;   // "/L" of the linearisation dictionary in the first kilobyte
     long long hintFirstEnd = -1; // "/E" of that dictionary
 };

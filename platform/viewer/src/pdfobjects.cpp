@@ -7,7 +7,6 @@ namespace viewer {
 namespace pdf {
 namespace {
 
-constexpr int kMaxDepth = 64;        // nesting of arrays and dictionaries
 constexpr int kMaxChain = 32;        // references followed one after the other
 constexpr size_t kMaxItems = 1u << 20;   // items of one array or dictionary
 
@@ -34,6 +33,10 @@ class Parser {
 public:
     Parser(const char* d, size_t n) : d_(d), n_(n) {}
 
+    // A value nested deeper than kMaxNesting was met: every parse after it gives nothing, so
+    // that no caller reads the same bytes again.
+    bool TooDeep() const { return tooDeep_; }
+
     void SkipWhite(size_t& i) const {
         while (i < n_) {
             if (IsWhite(d_[i])) ++i;
@@ -53,15 +56,21 @@ public:
         Value v;
         size_t i = pos;
         SkipWhite(i);
-        if (i >= n_ || depth > kMaxDepth) return v;
+        if (i >= n_ || tooDeep_) return v;
         char c = d_[i];
+        if ((c == '<' && i + 1 < n_ && d_[i + 1] == '<') || c == '[') {
+            if (depth >= kMaxNesting) {
+                tooDeep_ = true;
+                return v;
+            }
+        }
         if (c == '<' && i + 1 < n_ && d_[i + 1] == '<') {
             i += 2;
             v.type = Value::Dictionary;
             v.entries = std::make_shared<std::map<std::string, Value>>();
             for (size_t count = 0; count < kMaxItems; ++count) {
                 SkipWhite(i);
-                if (i >= n_) break;
+                if (i >= n_ || tooDeep_) break;
                 if (d_[i] == '>' && i + 1 < n_ && d_[i + 1] == '>') { i += 2; break; }
                 if (d_[i] != '/') {  // not a key: step over the stray token
                     size_t before = i;
@@ -81,7 +90,7 @@ public:
             v.items = std::make_shared<std::vector<Value>>();
             for (size_t count = 0; count < kMaxItems; ++count) {
                 SkipWhite(i);
-                if (i >= n_) break;
+                if (i >= n_ || tooDeep_) break;
                 if (d_[i] == ']') { ++i; break; }
                 size_t before = i;
                 Value item = Parse(i, depth + 1);
@@ -200,6 +209,7 @@ private:
 
     const char* d_;
     size_t n_;
+    bool tooDeep_ = false;
 };
 
 } // namespace
@@ -215,9 +225,17 @@ const std::vector<Value>& Value::Items() const {
     return type == Array && items ? *items : none;
 }
 
-Value ParseValue(const char* data, size_t size, size_t& pos) {
+Value ParseValue(const char* data, size_t size, size_t& pos, bool* tooDeep) {
     if (!data) return Value();
-    return Parser(data, size).Parse(pos, 0);
+    Parser parser(data, size);
+    size_t start = pos;
+    Value v = parser.Parse(pos, 0);
+    if (parser.TooDeep()) {
+        pos = start;
+        if (tooDeep) *tooDeep = true;
+        return Value();
+    }
+    return v;
 }
 
 ObjectFile::ObjectFile(const char* data, size_t size) {
@@ -228,7 +246,7 @@ ObjectFile::ObjectFile(const char* data, size_t size) {
     std::string older, newer;
     size_t i = 0;
     Value lastXrefStream;
-    while (i < size) {
+    while (i < size && !parser.TooDeep()) {
         parser.SkipWhite(i);
         if (i >= size) break;
         char c = data[i];
@@ -248,24 +266,28 @@ ObjectFile::ObjectFile(const char* data, size_t size) {
             size_t start = i;
             Value v = parser.Parse(i, 0);
             if (i == start) continue;
-            if (v.type == Value::Dictionary) {
-                const Value* type = v.Get("Type");
-                if (type && type->IsName("XRef")) lastXrefStream = v;
-            }
+            const Value* type = v.Get("Type");
+            if (type && type->IsName("XRef")) lastXrefStream = v;
+            // A compressed object stream says how many objects it packs.
+            const Value* packs = type && type->IsName("ObjStm") ? v.Get("N") : nullptr;
+            const double packedCount = packs && packs->IsNumber() && packs->number > 0 ? packs->number : 0;
             objects_[number] = std::move(v);
             // A stream's bytes are never parsed: jump over them.
             size_t j = i;
             parser.SkipWhite(j);
             if (parser.Word(j) == "stream") {
                 static const char kEnd[] = "endstream";
-                const void* end = nullptr;
-                for (size_t k = j + 6; k + sizeof(kEnd) - 1 <= size; ++k) {
+                const size_t first = j + 6;
+                size_t end = size;
+                for (size_t k = first; k + sizeof(kEnd) - 1 <= size; ++k) {
                     if (data[k] == 'e' && std::memcmp(data + k, kEnd, sizeof(kEnd) - 1) == 0) {
-                        end = data + k;
+                        end = k;
                         break;
                     }
                 }
-                i = end ? static_cast<size_t>(static_cast<const char*>(end) - data) + sizeof(kEnd) - 1 : size;
+                i = end < size ? end + sizeof(kEnd) - 1 : size;
+                const size_t bytes = end > first ? end - first : 0;
+                hiddenRoom_ += packedCount < static_cast<double>(bytes) ? static_cast<size_t>(packedCount) : bytes;
             }
             older.clear();
             newer.clear();
@@ -281,6 +303,13 @@ ObjectFile::ObjectFile(const char* data, size_t size) {
         }
         older = std::move(newer);
         newer = std::move(word);
+    }
+    if (parser.TooDeep()) {
+        objects_.clear();
+        trailer_ = Value();
+        hiddenRoom_ = 0;
+        tooDeep_ = true;
+        return;
     }
     if (trailer_.type != Value::Dictionary && lastXrefStream.type == Value::Dictionary)
         trailer_ = lastXrefStream;

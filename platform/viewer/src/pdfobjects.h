@@ -1,8 +1,9 @@
 // The objects of a PDF file, as far as the viewer reads them: every "N G obj" definition found
 // in the bytes (a later definition of a number replaces an earlier one, as incremental updates
 // do) and the trailer. Streams are skipped, never decoded, so objects packed into compressed
-// object streams stay unknown. Any bytes are safe to pass: every read is bounded and nesting and
-// reference chains are limited.
+// object streams stay unknown. Any bytes are safe to pass: every read is bounded, each byte is
+// read a bounded number of times, and reference chains are limited. Arrays and dictionaries
+// nested deeper than kMaxNesting make the whole file unreadable (TooDeep).
 #pragma once
 #include <cstddef>
 #include <map>
@@ -13,6 +14,9 @@
 
 namespace viewer {
 namespace pdf {
+
+// Levels of arrays and dictionaries inside one another that a file may use.
+constexpr int kMaxNesting = 64;
 
 struct Value {
     enum Type { Null, Boolean, Number, Name, String, Array, Dictionary, Reference };
@@ -46,15 +50,23 @@ public:
     // null value when there is none.
     const Value& Trailer() const { return trailer_; }
     size_t ObjectCount() const { return objects_.size(); }
+    // A value nests deeper than kMaxNesting: the file is not read further and holds nothing.
+    bool TooDeep() const { return tooDeep_; }
+    // How many objects the compressed object streams can hold, which the viewer cannot see:
+    // each stream's /N, believed no further than one object per byte of the stream.
+    size_t HiddenObjectRoom() const { return hiddenRoom_; }
 
 private:
     std::unordered_map<int, Value> objects_;
     Value trailer_;
+    bool tooDeep_ = false;
+    size_t hiddenRoom_ = 0;
 };
 
 // Reads one value at pos (after white space and comments); pos moves past it. A null value and
-// an unchanged position when there is no value there.
-Value ParseValue(const char* data, size_t size, size_t& pos);
+// an unchanged position when there is no value there, or when the value nests deeper than
+// kMaxNesting (then *tooDeep, when given, is set).
+Value ParseValue(const char* data, size_t size, size_t& pos, bool* tooDeep = nullptr);
 
 } // namespace pdf
 } // namespace viewer

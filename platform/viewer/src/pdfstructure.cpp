@@ -30,6 +30,11 @@ public:
 
     PdfStructure Read() {
         PdfStructure s;
+        if (file_.TooDeep()) {
+            s.tooDeep = true;
+            return s;
+        }
+        s.hiddenObjectRoom = file_.HiddenObjectRoom();
         const Value& trailer = file_.Trailer();
         if (const Value* id = trailer.Get("ID"))
             for (const Value& element : file_.Resolve(*id).Items()) {
@@ -157,28 +162,32 @@ private:
                 return file_.Resolve(*dests).Get(name.c_str());
             return nullptr;
         }
-        const Value* names = root_->Get("Names");
-        if (!names) return nullptr;
-        const Value* tree = file_.Resolve(*names).Get("Dests");
-        std::set<int> seen;
-        return tree ? FindInNameTree(*tree, name, 0, seen) : nullptr;
+        if (!namedDestsRead_) {
+            namedDestsRead_ = true;
+            if (const Value* names = root_->Get("Names"))
+                if (const Value* tree = file_.Resolve(*names).Get("Dests")) {
+                    std::set<int> seen;
+                    IndexNameTree(*tree, 0, seen);
+                }
+        }
+        auto it = namedDests_.find(name);
+        return it == namedDests_.end() ? nullptr : it->second;
     }
 
-    const Value* FindInNameTree(const Value& node, const std::string& key, int depth, std::set<int>& seen) {
-        if (depth > kMaxTreeDepth) return nullptr;
-        if (node.type == Value::Reference && !seen.insert(node.objectNumber).second) return nullptr;
+    // The name tree's pairs, read once for every lookup; the first of a name counts.
+    void IndexNameTree(const Value& node, int depth, std::set<int>& seen) {
+        if (depth > kMaxTreeDepth) return;
+        if (node.type == Value::Reference && !seen.insert(node.objectNumber).second) return;
         const Value& n = file_.Resolve(node);
         if (const Value* pairs = n.Get("Names")) {
             const std::vector<Value>& items = file_.Resolve(*pairs).Items();
             for (size_t k = 0; k + 1 < items.size(); k += 2) {
                 const Value& name = file_.Resolve(items[k]);
-                if (name.type == Value::String && name.text == key) return &items[k + 1];
+                if (name.type == Value::String) namedDests_.emplace(name.text, &items[k + 1]);
             }
         }
         if (const Value* kids = n.Get("Kids"))
-            for (const Value& kid : file_.Resolve(*kids).Items())
-                if (const Value* found = FindInNameTree(kid, key, depth + 1, seen)) return found;
-        return nullptr;
+            for (const Value& kid : file_.Resolve(*kids).Items()) IndexNameTree(kid, depth + 1, seen);
     }
 
     pdf::ObjectFile file_;
@@ -187,6 +196,8 @@ private:
     size_t pageCount_ = 0;
     std::set<int> seenItems_;
     size_t items_ = 0;
+    bool namedDestsRead_ = false;
+    std::unordered_map<std::string, const Value*> namedDests_;
 };
 
 // PDFDocEncoding's characters 0x80 to 0x9f (the rest of the upper half is Latin-1).

@@ -30,10 +30,13 @@ struct PdfStructure {
     int pageCount = 0;                           // pages found in the page tree
     std::vector<PdfOutlineItem> outline;         // the top-level items, in order
     std::vector<std::string> fileId;             // the elements of /ID (usually two)
+    size_t hiddenObjectRoom = 0;                 // objects that compressed streams can hold
+    bool tooDeep = false;                        // values nest too deeply: nothing was read
 };
 
-// Reads the structure from the bytes of a PDF file. Missing or broken parts give an empty
-// outline, no pages or no identifier; cycles and overlong chains are cut.
+// Reads the structure from the bytes of a PDF file, in time linear in their length. Missing or
+// broken parts give an empty outline, no pages or no identifier; cycles and overlong chains are
+// cut. A file whose values nest deeper than the reader takes gives tooDeep and nothing else.
 PdfStructure ReadPdfStructure(const char* data, size_t size);
 
 // Decodes PDF text (UTF-16BE with its byte order mark, else PDFDocEncoding) into UTF-16.
