@@ -151,40 +151,47 @@ void FillFromBookmark(CBookmarkTable& table, VpPDDoc doc, VpBookmark b, int key)
     table.m_docId += BookmarkState().documentId;
 }
 
-void SerializeBookmark(VpPDDoc doc, VpBookmark root, VpBookmark b)
+// Writes the tree from the root in pre-order, one entry each, the rows of the bookmarks that are
+// not the document's own into the one table given. Walked with a stack of its own, so a deep
+// tree costs no depth of calls.
+void SerializeTree(VpPDDoc doc, VpBookmark root, CBookmarkTable& table)
 {
     CBookmarkState& s = BookmarkState();
-    if (!IsValid(b)) return;
-    int32_t level = 0;
-    Viewer([&] { level = PDM(BookmarkGetIndent)(b); });
-    VpCosObj dict = CosOf(b);
-    if (Known(dict, s.runKey) && !Known(dict, kChangedKey)) {
-        int32_t number = 0;
-        Viewer([&] { number = COS(IntegerValue)(COS(DictGet)(dict, plugin::Atom(s.runKey))); });
-        AppendTreeEntry(s.treeString, level, 1, number);
-    } else {
-        CBookmarkTable table(s.bookmarkPath, BookmarkTableAlert);
-        AppendTreeEntry(s.treeString, level, 0, s.rowCounter);
-        VpBool isRoot = 0;
-        Viewer([&] { isRoot = PDM(BookmarkEqual)(b, root); });
-        if (!isRoot) {
-            FillFromBookmark(table, doc, b, s.rowCounter);
-            ++s.rowCounter;
-            table.AppendRecord();
+    std::vector<VpBookmark> pending{root};
+    while (!pending.empty()) {
+        VpBookmark b = pending.back();
+        pending.pop_back();
+        if (!IsValid(b)) continue;
+        int32_t level = 0;
+        Viewer([&] { level = PDM(BookmarkGetIndent)(b); });
+        VpCosObj dict = CosOf(b);
+        if (Known(dict, s.runKey) && !Known(dict, kChangedKey)) {
+            int32_t number = 0;
+            Viewer([&] { number = COS(IntegerValue)(COS(DictGet)(dict, plugin::Atom(s.runKey))); });
+            AppendTreeEntry(s.treeString, level, 1, number);
+        } else {
+            AppendTreeEntry(s.treeString, level, 0, s.rowCounter);
+            VpBool isRoot = 0;
+            Viewer([&] { isRoot = PDM(BookmarkEqual)(b, root); });
+            if (!isRoot) {
+                table.ClearValues();
+                FillFromBookmark(table, doc, b, s.rowCounter);
+                ++s.rowCounter;
+                table.AppendRecord();
+            }
         }
+        std::vector<VpBookmark> children = ChildrenOf(b);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
     }
-    for (VpBookmark child : ChildrenOf(b)) SerializeBookmark(doc, root, child);
 }
 
 // ---------------------------------------------------------------------------- rebuilding
 
-// A bookmark made from its row (the row is consumed), as the anchor's last child or next
-// sibling.
-VpBookmark MakeFromRow(VpPDDoc doc, VpBookmark anchor, int number, bool asChild)
+// A bookmark made from its row of the one table given, as the parent's last child. The row
+// stays in the table until the document closes; its number is kept for then.
+VpBookmark MakeFromRow(CBookmarkTable& table, VpPDDoc doc, VpBookmark parent, int number)
 {
     CBookmarkState& s = BookmarkState();
-    GetID(doc);
-    CBookmarkTable table(s.bookmarkPath, BookmarkTableAlert);
     uint32_t row = 0;
     table.Find(Integer("%lld", number), s.documentId, &row);
     if (row) s.readRows[s.documentId.str()].bookmarks.push_back(row);
@@ -199,9 +206,7 @@ VpBookmark MakeFromRow(VpPDDoc doc, VpBookmark anchor, int number, bool asChild)
     VpAtom fit = plugin::Atom(table.m_fitType);
 
     VpBookmark made = nullptr;
-    Viewer([&] {
-        made = asChild ? PDM(BookmarkAddNewChild)(anchor, title) : PDM(BookmarkAddNewSibling)(anchor, title);
-    });
+    Viewer([&] { made = PDM(BookmarkAddNewChild)(parent, title); });
     // The destination: one the document cannot give (a page it no longer has) leaves the new
     // bookmark without one rather than losing the rest of the tree.
     try {
@@ -217,55 +222,53 @@ VpBookmark MakeFromRow(VpPDDoc doc, VpBookmark anchor, int number, bool asChild)
     return made;
 }
 
-// Places the entry's bookmark as the anchor's last child or next sibling; null when a recorded
-// number names no recorded bookmark (the document's own bookmarks changed since the string was
-// written): such an entry and the entries below it are left out.
-VpBookmark Place(VpPDDoc doc, VpBookmark anchor, int flag, int number, bool asChild)
+// Places one entry's bookmark as the parent's last child; a bookmark made from a row and placed
+// first below its parent is closed. Null when a recorded number names no recorded bookmark (the
+// document's own bookmarks changed since the string was written).
+VpBookmark Place(CBookmarkTable& table, VpPDDoc doc, VpBookmark parent, const TreeEntry& entry, bool first)
 {
     CBookmarkState& s = BookmarkState();
-    if (flag == 0) {
-        VpBookmark made = MakeFromRow(doc, anchor, number, asChild);
-        if (asChild) Viewer([&] { PDM(BookmarkSetOpen)(made, 0); });
+    if (entry.flag == 0) {
+        VpBookmark made = MakeFromRow(table, doc, parent, entry.number);
+        if (first) Viewer([&] { PDM(BookmarkSetOpen)(made, 0); });
         return made;
     }
-    if (number < 0 || number >= s.recordedCount) return nullptr;
-    VpBookmark own = s.bookmarks[size_t(number)];
-    Viewer([&] {
-        if (asChild) PDM(BookmarkAddChild)(anchor, own);
-        else PDM(BookmarkAddNext)(anchor, own);
-    });
+    if (entry.number >= s.recordedCount) return nullptr;
+    VpBookmark own = s.bookmarks[size_t(entry.number)];
+    Viewer([&] { PDM(BookmarkAddChild)(parent, own); });
     return own;
 }
 
-void SkipBelow(CTreeReader& reader, int level)
+// Hangs the entries below the root in one pass: the path from the root to the bookmark placed
+// last gives each entry its parent. An entry that cannot be placed is left out with the entries
+// below it.
+void RebuildBookmarkTree(VpPDDoc doc, const std::vector<TreeEntry>& entries, VpBookmark root)
 {
-    int l, f, n;
-    while (reader.PeekLevel() != CTreeReader::kEnd && reader.PeekLevel() > level) reader.ReadEntry(&l, &f, &n);
-}
-
-void RebuildBookmarkTree(VpPDDoc doc, CTreeReader& reader, int level, VpBookmark anchor)
-{
-    int l, flag, number;
-    int next = reader.PeekLevel();
-    if (next != CTreeReader::kEnd && next > level) {
-        reader.ReadEntry(&l, &flag, &number);
-        VpBookmark placed = Place(doc, anchor, flag, number, true);
-        if (placed) RebuildBookmarkTree(doc, reader, l, placed);
-        else SkipBelow(reader, l);
-    }
-    while (reader.PeekLevel() == level && level != CTreeReader::kEnd) {
-        reader.ReadEntry(&l, &flag, &number);
-        VpBookmark placed = Place(doc, anchor, flag, number, false);
-        if (placed) RebuildBookmarkTree(doc, reader, level, placed);
-        else SkipBelow(reader, l);
+    CBookmarkState& s = BookmarkState();
+    CBookmarkTable table(s.bookmarkPath, BookmarkTableAlert);
+    std::vector<VpBookmark> path{root};   // path[d]: the bookmark placed last at depth d
+    int skipBelow = 0;                    // entries deeper than this are left out; 0: none
+    for (const TreeEntry& entry : entries) {
+        if (skipBelow > 0 && entry.depth > skipBelow) continue;
+        skipBelow = 0;
+        const bool first = size_t(entry.depth) == path.size();
+        path.resize(size_t(entry.depth));
+        VpBookmark placed = Place(table, doc, path.back(), entry, first);
+        if (placed) path.push_back(placed);
+        else skipBelow = entry.depth;
     }
 }
 
+// Closes every bookmark below b, walked with a stack of its own.
 void CloseAll(VpBookmark b)
 {
-    for (VpBookmark child : ChildrenOf(b)) {
-        CloseAll(child);
+    std::vector<VpBookmark> pending = ChildrenOf(b);
+    while (!pending.empty()) {
+        VpBookmark child = pending.back();
+        pending.pop_back();
         Viewer([&] { PDM(BookmarkSetOpen)(child, 0); });
+        std::vector<VpBookmark> below = ChildrenOf(child);
+        pending.insert(pending.end(), below.begin(), below.end());
     }
 }
 
@@ -338,11 +341,16 @@ void BuildString(VpPDDoc doc)
             CBookmarkTable(s.bookmarkPath, BookmarkTableAlert).DeleteRows(read->second.bookmarks);
             s.readRows.erase(read);
         }
+        // A stored tree that was refused at the opening stays as it is, and nothing is added.
+        if (s.refusedTrees.erase(s.documentId.str())) return;
         VpBookmark root = RootOf(doc);
         s.treeString.Empty();
         if (!HasChildren(root)) return;
         s.lastRoot = root;
-        SerializeBookmark(doc, root, root);
+        {
+            CBookmarkTable table(s.bookmarkPath, BookmarkTableAlert);
+            SerializeTree(doc, root, table);
+        }
         AppendTreeEnd(s.treeString);
         store.SetRecord(s.treeString, s.documentId);
         store.Write();
@@ -359,6 +367,14 @@ void RestoreBookmarks(VpPDDoc doc)
         s.treeString.Empty();
         uint32_t row = 0;
         if (!store.Read(s.documentId, &s.treeString, &row)) return;
+        // The whole string is read before anything changes: a tree the plug-in does not take
+        // leaves the document's own bookmarks and the tables as they are.
+        std::vector<TreeEntry> entries;
+        if (!ParseTreeString(s.treeString, size_t(s.treeString.GetLength()), &entries)) {
+            s.refusedTrees.insert(s.documentId.str());
+            BookmarkTableAlert(IDS_BOOKMARK_DB_FAILED);
+            throw std::runtime_error("stored tree refused");
+        }
         s.readRows[s.documentId.str()].strings.push_back(row);
         if (HasChildren(root)) {
             // The document's own bookmarks leave the tree; the string hangs them back.
@@ -369,10 +385,7 @@ void RestoreBookmarks(VpPDDoc doc)
                 if (!isRoot) Viewer([&] { PDM(BookmarkUnlink)(b); });
             }
         }
-        CTreeReader reader(s.treeString);
-        int level, flag, number;
-        if (!reader.ReadEntry(&level, &flag, &number)) return;   // the root's entry
-        RebuildBookmarkTree(doc, reader, -2, root);
+        RebuildBookmarkTree(doc, entries, root);
     });
 }
 

@@ -4,6 +4,7 @@
 // bookmarks are detached and the tree rebuilt from that string.
 #pragma once
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 #include "fwstring.h"
@@ -34,6 +35,9 @@ struct CBookmarkState {
         std::vector<uint32_t> strings, bookmarks;
     };
     std::map<std::string, ReadRows> readRows;
+    // The documents, by identifier, whose stored tree was refused at their opening: their rows
+    // stay as they are, and nothing is written for them at their closing.
+    std::set<std::string> refusedTrees;
 };
 
 CBookmarkState& BookmarkState();

@@ -1,4 +1,5 @@
 #include "TreeString.h"
+#include <unordered_set>
 
 void AppendTreeEntry(CString& tree, int level, int flag, int number)
 {
@@ -45,4 +46,27 @@ bool CTreeReader::ReadEntry(int* level, int* flag, int* number)
     if (!Field(p, level) || !Field(p, flag) || !Field(p, number)) return false;
     m_p = p;
     return true;
+}
+
+bool ParseTreeString(const char* text, size_t length, std::vector<TreeEntry>* entries)
+{
+    entries->clear();
+    CTreeReader reader(text);
+    int rootLevel, flag, number;
+    if (!reader.ReadEntry(&rootLevel, &flag, &number) || (flag != 0 && flag != 1) || number < 0) return false;
+    std::unordered_set<int> named;   // the own bookmarks named so far, by pre-order number
+    if (flag == 1) named.insert(number);
+    int depth = 0;
+    int level;
+    while (reader.ReadEntry(&level, &flag, &number)) {
+        const long long next = (long long)level - rootLevel;
+        if (next < 1 || next > depth + 1 || next > kMaxTreeDepth) return false;
+        if ((flag != 0 && flag != 1) || number < 0) return false;
+        if (flag == 1 && (number == 0 || !named.insert(number).second)) return false;
+        depth = int(next);
+        entries->push_back(TreeEntry{depth, flag, number});
+    }
+    // Nothing may follow the entries but the closing "-1".
+    const char* rest = reader.Rest();
+    return size_t(rest - text) + 2 == length && rest[0] == '-' && rest[1] == '1';
 }

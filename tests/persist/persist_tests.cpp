@@ -3,6 +3,8 @@
 // host ended and started again, the documents opened once more.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,7 +55,10 @@ class PersistTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Through the C library too, which the framework reads: an alert is a line on standard
+        // error, never a box that waits.
         SetEnvironmentVariableA(fw::kMessagesToStderrVar, "1");
+        _putenv((std::string(fw::kMessagesToStderrVar) + "=1").c_str());
         folder = testpdf::MakeTempFolder("tess-persist");
         child = GetEnvironmentVariableA(kChildVariable, nullptr, 0) > 0;
         if (!child) testpdf::RemoveFolder(DataFolder());
@@ -202,6 +207,145 @@ TEST_F(PersistTest, ADocumentWithoutUserChangesWritesNothing)
     ASSERT_TRUE(Open(testpdf::MakeOutlinedPdf(3, {}, kFileId)));
     Stop();
     EXPECT_EQ(RowCount("Tessbmstr.dbf", false), 0);
+}
+
+// The stored tree string of the document: the memo of the string store's first row.
+std::string StoredTree()
+{
+    DbContext c;
+    dbInit(&c, DB_VERSION);
+    std::string text = "(none)";
+    if (DbData d = dbOpen(&c, (DataFolder() + "\\Tessbmstr.dbf").c_str())) {
+        if (dbRecCount(d) >= 1 && dbGo(d, 1) == 0)
+            text = std::string(dbDeleted(d) ? "deleted:" : "") + dbMemoStr(dbField(d, "STRING"));
+    }
+    dbInitUndo(&c);
+    return text;
+}
+
+// Puts another tree string into the string store's first row, as a damaged or hostile table
+// would hold it.
+void ReplaceStoredTree(const std::string& text)
+{
+    DbContext c;
+    dbInit(&c, DB_VERSION);
+    DbData d = dbOpen(&c, (DataFolder() + "\\Tessbmstr.dbf").c_str());
+    ASSERT_TRUE(d);
+    ASSERT_EQ(dbGo(d, 1), 0);
+    ASSERT_EQ(dbMemoAssign(dbField(d, "STRING"), text.c_str()), 0);
+    ASSERT_EQ(dbClose(d), 0);
+    dbInitUndo(&c);
+}
+
+std::string ReadLog()
+{
+    std::string text;
+    if (FILE* f = fopen((DataFolder() + "\\BookmarkLog.txt").c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+        fclose(f);
+    }
+    return text;
+}
+
+// Twenty thousand bookmarks of the user's, written by the plug-in at the closing, come back at
+// the next opening in one pass: wide runs of siblings and a path as deep as a stored tree goes.
+TEST_F(PersistTest, AStoredTreeOfTwentyThousandBookmarksComesBackAtOnce)
+{
+    Start({"Tessmarks32.api"});
+    DocumentPtr doc = Open(OutlinedPdf());
+    ASSERT_TRUE(doc);
+    DocumentModel& model = *doc->model();
+    Bookmark* root = model.root().get();
+    std::string expected = Tree(model);
+    int made = 0;
+    auto add = [&](Bookmark* parent, const std::string& title, int depth) {
+        auto b = model.NewBookmark(title);
+        PdfDestination dest;
+        dest.page = made % 8;
+        dest.fit = "Fit";
+        b->action = std::make_shared<Action>(std::make_shared<Destination>(dest));
+        ++made;
+        model.AddChild(parent, b.get());
+        expected += std::to_string(depth) + " " + title + " " + std::to_string(b->Page()) + "\n";
+        return b.get();
+    };
+    for (int chapter = 0; chapter < 1000 && made < 20000; ++chapter) {
+        Bookmark* c = add(root, "Chapter " + std::to_string(chapter), 1);
+        for (int section = 0; section < 19; ++section) add(c, "Section " + std::to_string(section), 2);
+    }
+    Bookmark* deep = root;
+    for (int depth = 1; depth <= 64; ++depth) deep = add(deep, "Level " + std::to_string(depth), depth);
+    ASSERT_EQ(Tree(model), expected);
+    Stop();
+    EXPECT_EQ(RowCount("Tessbmstr.dbf", true), 1);
+    EXPECT_EQ(RowCount("Tessmarks.dbf", true), made);
+
+    Start({"Tessmarks32.api"});
+    ULONGLONG started = GetTickCount64();
+    doc = Open("");
+    ULONGLONG took = GetTickCount64() - started;
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Tree(*doc->model()), expected);
+    EXPECT_LT(took, 15000u);
+    EXPECT_TRUE(session.messages.empty()) << Messages();
+    EXPECT_EQ(ReadLog(), "");
+}
+
+// A stored tree that the plug-in cannot take is refused whole with its database message: the
+// document keeps its own bookmarks, the stored row stays as it is, and nothing is added to it
+// at the closing.
+TEST_F(PersistTest, AStoredTreeThePluginCannotTakeIsRefusedAndLeftAsItIs)
+{
+    std::string deepChain = "0*1*0*";
+    for (int level = 1; level <= 20000; ++level) deepChain += std::to_string(level) + "*0*" + std::to_string(level) + "*";
+    deepChain += "-1";
+    struct Case {
+        const char* what;
+        std::string tree;
+    } cases[] = {
+        {"one level more than it takes", [] {
+             std::string t = "0*1*0*";
+             for (int level = 1; level <= 65; ++level) t += std::to_string(level) + "*0*" + std::to_string(level) + "*";
+             return t + "-1";
+         }()},
+        {"no end", "0*1*0*1*1*1*1*1*3*"},
+        {"something after the end", "0*1*0*1*1*1*-1x"},
+        {"a cut entry", "0*1*0*1*1*1*2*1*-1"},
+        {"two levels deeper at once", "0*1*0*1*1*1*3*1*2*-1"},
+        {"beside the root", "0*1*0*1*1*1*0*1*3*-1"},
+        {"an own bookmark twice", "0*1*0*1*1*1*1*1*1*-1"},
+        {"the root below itself", "0*1*0*1*1*0*-1"},
+        {"no such flag", "0*1*0*1*2*1*-1"},
+        {"a negative row", "0*1*0*1*0*-5*-1"},
+        {"twenty thousand levels deep", deepChain},
+    };
+    const std::string own = "1 Intro 0\n2 Scope 1\n1 Usage 2\n2 Steps 3\n1 Index 6\n";
+    // A row the plug-in wrote itself; each case changes its tree string.
+    Start({"Tessmarks32.api"});
+    DocumentPtr doc = Open(OutlinedPdf());
+    ASSERT_TRUE(doc);
+    doc->model()->Unlink(Find(*doc->model(), "Index"));
+    Stop();
+    ASSERT_EQ(RowCount("Tessbmstr.dbf", false), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReplaceStoredTree(c.tree);
+        Start({"Tessmarks32.api"});
+        ULONGLONG started = GetTickCount64();
+        doc = Open("");
+        EXPECT_LT(GetTickCount64() - started, 5000u);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(Tree(*doc->model()), own);
+        EXPECT_EQ(Messages(), "alert: Error: can't initialize database.\n");
+        EXPECT_NE(ReadLog().find("BuildString: Error processing bookmark tree."), std::string::npos) << ReadLog();
+        EXPECT_EQ(StoredTree(), c.tree);
+        Stop();
+        EXPECT_EQ(StoredTree(), c.tree);
+        EXPECT_EQ(RowCount("Tessbmstr.dbf", false), 1);
+        session.messages.clear();
+    }
 }
 
 // ---------------------------------------------------------------------------- notes

@@ -492,4 +492,46 @@ TEST(TreeString, WhatIsNotAWholeEntryEndsTheString)
     }
 }
 
+TEST(TreeString, AWholeTreeIsTakenOrRefusedInOnePass)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::vector<int>> entries;   // depth, flag, number; empty with taken false
+        bool taken;
+    } cases[] = {
+        {"0*1*0*1*1*1*2*1*2*1*0*0*-1", {{1, 1, 1}, {2, 1, 2}, {1, 0, 0}}, true},
+        {"0*0*7*-1", {}, true},                                    // a root alone
+        {"3*1*0*4*0*0*5*0*1*4*1*4*-1", {{1, 0, 0}, {2, 0, 1}, {1, 1, 4}}, true},   // levels from the root's
+        {"0*1*0*1*1*9999*-1", {{1, 1, 9999}}, true},                // unknown numbers are left to the rebuild
+        {"", {}, false},
+        {"-1", {}, false},
+        {"0*1*0*1*1*1*", {}, false},                               // no end
+        {"0*1*0*1*1*1*-1 ", {}, false},                            // something after it
+        {"0*1*0*1*1*1*2*1*-1", {}, false},                         // a cut entry
+        {"0*1*0*2*1*1*-1", {}, false},                             // two levels at once
+        {"0*1*0*1*1*1*0*0*1*-1", {}, false},                       // beside the root
+        {"0*1*0*1*1*1*1*1*1*-1", {}, false},                       // an own bookmark twice
+        {"0*1*0*1*1*0*-1", {}, false},                             // the root below itself
+        {"0*1*0*1*2*1*-1", {}, false},                             // no such flag
+        {"0*1*0*1*0*-1*-1", {}, false},                            // a negative row
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        std::vector<TreeEntry> entries;
+        EXPECT_EQ(ParseTreeString(k.text, strlen(k.text), &entries), k.taken);
+        std::vector<std::vector<int>> got;
+        for (const TreeEntry& e : entries) got.push_back({e.depth, e.flag, e.number});
+        if (k.taken) EXPECT_EQ(got, k.entries);
+    }
+    // As deep as a stored tree goes, and one level more.
+    for (int depth : {kMaxTreeDepth, kMaxTreeDepth + 1}) {
+        CString tree;
+        AppendTreeEntry(tree, 0, 1, 0);
+        for (int level = 1; level <= depth; ++level) AppendTreeEntry(tree, level, 0, level);
+        AppendTreeEnd(tree);
+        std::vector<TreeEntry> entries;
+        EXPECT_EQ(ParseTreeString(tree, size_t(tree.GetLength()), &entries), depth == kMaxTreeDepth) << depth;
+    }
+}
+
 }  // namespace
