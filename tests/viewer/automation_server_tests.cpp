@@ -179,3 +179,63 @@ TEST_F(AutomationServer, StartsForAutomationAlone) {
     EXPECT_EQ(nullptr, CallObject(app, kAppGetAVDoc, {Long(100000)}));
     app->Release();
 }
+
+// Files built to attack the viewer, each on a start of its own: one whose page tree claims
+// pages it does not hold opens at once with the pages it holds; one nested too deeply is refused
+// with a message at once, and the viewer ends.
+TEST_F(AutomationServer, HostileFilesAreTakenOrRefusedAtOnceEachOnItsOwnStart) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int pages;   // -1: refused
+    } cases[] = {
+        {"four million pages claimed", testpdf::OnePageClaiming("4000000"), 1},
+        {"the largest count", testpdf::OnePageClaiming("2147483647"), 1},
+        {"the largest linearised count", testpdf::OnePageClaiming("x", "2147483647"), 1},
+        {"a thousand nested dictionaries", testpdf::Nested(1000, false), -1},
+        {"ten thousand nested dictionaries", testpdf::Nested(10000, false), -1},
+    };
+    const std::string name = "Hostile-" + std::to_string(GetCurrentProcessId()) + ".pdf";
+    const std::string path = dir + "\\" + name, errors = dir + "\\errors.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(testpdf::WriteFileBytes(path, c.bytes));
+        // The viewer's message boxes are lines of its standard error, kept in a file.
+        SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
+        HANDLE err = CreateFileA(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, err);
+        ViewerProcess viewer;
+        std::string cmd = "\"" + Program() + "\" \"" + path + "\"";
+        STARTUPINFOA si = {sizeof(si)};
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdError = err;
+        ULONGLONG started = GetTickCount64();
+        ASSERT_TRUE(CreateProcessA(Program().c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+                                   &viewer.pi));
+        CloseHandle(err);
+        if (c.pages < 0) {
+            EXPECT_TRUE(viewer.WaitEnd(10000));
+            std::string said;
+            testpdf::ReadFileText(errors, said);
+            EXPECT_NE(std::string::npos, said.find("cannot be opened: its objects nest more than 64 levels deep"))
+                << said;
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return FindWindowA(kDocumentWindowClass, name.c_str()) != nullptr; }, 10000));
+            IDispatch* app = nullptr;
+            CLSID clsid;
+            ASSERT_EQ(S_OK, CLSIDFromProgID(L"AcroExch.App", &clsid));
+            ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, (void**)&app));
+            IDispatch* doc = FindDoc(app, name);
+            IDispatch* pd = doc ? CallObject(doc, kAVDocGetPDDoc) : nullptr;
+            EXPECT_TRUE(pd);
+            if (pd) EXPECT_EQ(c.pages, CallLong(pd, kPDDocGetNumPages));
+            if (pd) pd->Release();
+            if (doc) doc->Release();
+            app->Release();
+            CloseWindowTitled(name);
+            EXPECT_TRUE(viewer.WaitEnd(10000));
+        }
+        EXPECT_LT(GetTickCount64() - started, 10000u);
+        if (!viewer.WaitEnd(0)) TerminateProcess(viewer.pi.hProcess, 1);
+    }
+}

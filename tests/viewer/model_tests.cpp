@@ -172,31 +172,6 @@ TEST(HandleTable, FindsLiveObjectsOfTheirKindOnly) {
     EXPECT_EQ(nullptr, t.Find(h, ObjectKind::Bookmark));
 }
 
-namespace {
-
-// A page tree whose root claims `count` pages and holds one, and a linearisation dictionary
-// claiming `linearised`.
-std::string OnePageClaiming(const std::string& count, const std::string& linearised = "1") {
-    return "%PDF-1.4\n1 0 obj << /Linearized 1 /L 400 /E 200 /N " + linearised + " >> endobj\n"
-           "2 0 obj << /Type /Catalog /Pages 3 0 R >> endobj\n"
-           "3 0 obj << /Type /Pages /Kids [4 0 R 4 0 R 5 0 R] /Count " + count + " >> endobj\n"
-           "4 0 obj << /Type /Page /Parent 3 0 R >> endobj\ntrailer << /Root 2 0 R >>\n";
-}
-
-// A catalogue whose values nest `levels` deep, itself the first level: dictionaries in
-// dictionaries, or arrays in arrays.
-std::string Nested(int levels, bool arrays) {
-    std::string open = arrays ? "[ " : "<< /A ", close = arrays ? "] " : ">> ";
-    std::string inner;
-    for (int i = 1; i < levels; ++i) inner += open;
-    inner += "1 ";
-    for (int i = 1; i < levels; ++i) inner += close;
-    return "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R /Extra " + inner + ">> endobj\n"
-           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n3 0 obj << /Type /Page >> endobj\n"
-           "trailer << /Root 1 0 R >>\n";
-}
-
-} // namespace
 
 // A document opened in the viewer has the pages its file holds, whatever it claims, and a file
 // nested deeper than the reader takes is refused with a message, at once.
@@ -216,17 +191,17 @@ TEST(OpeningADocument, TakesThePagesTheFileHoldsAndRefusesDeepNesting) {
         int pages;        // -1: refused
     } cases[] = {
         {"twelve pages as claimed", testpdf::MakePdf(12), 12},
-        {"a count of four million in a small file", OnePageClaiming("4000000"), 1},
-        {"the largest count", OnePageClaiming("2147483647"), 1},
-        {"a count below the pages held", OnePageClaiming("1"), 1},
-        {"a linearised count of the largest", OnePageClaiming("x", "2147483647"), 1},
+        {"a count of four million in a small file", testpdf::OnePageClaiming("4000000"), 1},
+        {"the largest count", testpdf::OnePageClaiming("2147483647"), 1},
+        {"a count below the pages held", testpdf::OnePageClaiming("1"), 1},
+        {"a linearised count of the largest", testpdf::OnePageClaiming("x", "2147483647"), 1},
         {"no page tree, a claimed count", "%PDF-1.4\n<< /Linearized 1 /L 400 /E 200 /N 2147483647 >>\n", 0},
         {"pages in an object stream", packed("7", 300), 7},
         {"an object stream claiming more than it can hold", packed("2147483647", 40), 7},
-        {"nested sixty-four levels", Nested(64, false), 1},
-        {"nested sixty-five levels", Nested(65, false), -1},
-        {"ten thousand nested dictionaries", Nested(10000, false), -1},
-        {"ten thousand nested arrays", Nested(10000, true), -1},
+        {"nested sixty-four levels", testpdf::Nested(64, false), 1},
+        {"nested sixty-five levels", testpdf::Nested(65, false), -1},
+        {"ten thousand nested dictionaries", testpdf::Nested(10000, false), -1},
+        {"ten thousand nested arrays", testpdf::Nested(10000, true), -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -253,7 +228,7 @@ TEST(OpeningADocument, TakesThePagesTheFileHoldsAndRefusesDeepNesting) {
 // Reading is linear in the bytes: a thousand levels of nesting are refused as fast as a few.
 TEST(PdfStructure, NestingIsRefusedInLinearTime) {
     for (bool arrays : {false, true}) {
-        std::string bytes = Nested(1000, arrays);
+        std::string bytes = testpdf::Nested(1000, arrays);
         ULONGLONG started = GetTickCount64();
         PdfStructure s = Read(bytes);
         EXPECT_LT(GetTickCount64() - started, 500u) << arrays;

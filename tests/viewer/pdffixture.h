@@ -117,6 +117,28 @@ inline std::string MakeOutlinedPdf(int pages, const std::vector<OutlineItem>& it
     return body;
 }
 
+// A page tree whose root claims `count` pages and holds one, and a linearisation dictionary
+// claiming `linearised`.
+inline std::string OnePageClaiming(const std::string& count, const std::string& linearised = "1") {
+    return "%PDF-1.4\n1 0 obj << /Linearized 1 /L 400 /E 200 /N " + linearised + " >> endobj\n"
+           "2 0 obj << /Type /Catalog /Pages 3 0 R >> endobj\n"
+           "3 0 obj << /Type /Pages /Kids [4 0 R 4 0 R 5 0 R] /Count " + count + " >> endobj\n"
+           "4 0 obj << /Type /Page /Parent 3 0 R >> endobj\ntrailer << /Root 2 0 R >>\n";
+}
+
+// A catalogue whose values nest `levels` deep, itself the first level: dictionaries in
+// dictionaries, or arrays in arrays.
+inline std::string Nested(int levels, bool arrays) {
+    std::string open = arrays ? "[ " : "<< /A ", close = arrays ? "] " : ">> ";
+    std::string inner;
+    for (int i = 1; i < levels; ++i) inner += open;
+    inner += "1 ";
+    for (int i = 1; i < levels; ++i) inner += close;
+    return "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R /Extra " + inner + ">> endobj\n"
+           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n3 0 obj << /Type /Page >> endobj\n"
+           "trailer << /Root 1 0 R >>\n";
+}
+
 inline bool WriteFileBytes(const std::string& path, const std::string& bytes) {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
@@ -125,6 +147,18 @@ inline bool WriteFileBytes(const std::string& path, const std::string& bytes) {
     BOOL ok = WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
     CloseHandle(h);
     return ok && written == bytes.size();
+}
+
+// The bytes of a file; false when it cannot be read.
+inline bool ReadFileText(const std::string& path, std::string& text) {
+    text.clear();
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+    return true;
 }
 
 // A fresh folder of the test's own below the temporary folder.
