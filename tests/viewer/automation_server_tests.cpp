@@ -210,32 +210,39 @@ TEST_F(AutomationServer, HostileFilesAreTakenOrRefusedAtOnceEachOnItsOwnStart) {
         si.dwFlags = STARTF_USESTDHANDLES;
         si.hStdError = err;
         ULONGLONG started = GetTickCount64();
-        ASSERT_TRUE(CreateProcessA(Program().c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-                                   &viewer.pi));
+        BOOL ran = CreateProcessA(Program().c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+                                  &viewer.pi);
         CloseHandle(err);
-        if (c.pages < 0) {
-            EXPECT_TRUE(viewer.WaitEnd(10000));
-            std::string said;
-            testpdf::ReadFileText(errors, said);
-            EXPECT_NE(std::string::npos, said.find("cannot be opened: its objects nest more than 64 levels deep"))
-                << said;
-        } else {
-            ASSERT_TRUE(WaitFor([&] { return FindWindowA(kDocumentWindowClass, name.c_str()) != nullptr; }, 10000));
-            IDispatch* app = nullptr;
-            CLSID clsid;
-            ASSERT_EQ(S_OK, CLSIDFromProgID(L"AcroExch.App", &clsid));
-            ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, (void**)&app));
-            IDispatch* doc = FindDoc(app, name);
-            IDispatch* pd = doc ? CallObject(doc, kAVDocGetPDDoc) : nullptr;
-            EXPECT_TRUE(pd);
-            if (pd) EXPECT_EQ(c.pages, CallLong(pd, kPDDocGetNumPages));
-            if (pd) pd->Release();
-            if (doc) doc->Release();
-            app->Release();
-            CloseWindowTitled(name);
-            EXPECT_TRUE(viewer.WaitEnd(10000));
+        ASSERT_TRUE(ran);
+        // A viewer that does not end by itself is ended after its case, whatever failed in it.
+        [&] {
+            if (c.pages < 0) {
+                EXPECT_TRUE(viewer.WaitEnd(10000));
+                std::string said;
+                testpdf::ReadFileText(errors, said);
+                EXPECT_NE(std::string::npos, said.find("cannot be opened: its objects nest more than 64 levels deep"))
+                    << said;
+            } else {
+                ASSERT_TRUE(WaitFor([&] { return FindWindowA(kDocumentWindowClass, name.c_str()) != nullptr; }, 10000));
+                IDispatch* app = nullptr;
+                CLSID clsid;
+                ASSERT_EQ(S_OK, CLSIDFromProgID(L"AcroExch.App", &clsid));
+                ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, (void**)&app));
+                IDispatch* doc = FindDoc(app, name);
+                IDispatch* pd = doc ? CallObject(doc, kAVDocGetPDDoc) : nullptr;
+                EXPECT_TRUE(pd);
+                if (pd) EXPECT_EQ(c.pages, CallLong(pd, kPDDocGetNumPages));
+                if (pd) pd->Release();
+                if (doc) doc->Release();
+                app->Release();
+                CloseWindowTitled(name);
+                EXPECT_TRUE(viewer.WaitEnd(10000));
+            }
+            EXPECT_LT(GetTickCount64() - started, 10000u);
+        }();
+        if (!viewer.WaitEnd(0)) {
+            TerminateProcess(viewer.pi.hProcess, 1);
+            viewer.WaitEnd(5000);
         }
-        EXPECT_LT(GetTickCount64() - started, 10000u);
-        if (!viewer.WaitEnd(0)) TerminateProcess(viewer.pi.hProcess, 1);
     }
 }
