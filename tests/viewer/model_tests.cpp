@@ -158,6 +158,19 @@ TEST(DocumentModel, DestinationsBeyondTheDocumentLeadNowhere) {
     EXPECT_EQ(3, whole.root()->children[0]->Page());
 }
 
+TEST(DocumentModel, MakesAPageWhenItIsAskedFor) {
+    DocumentModel m(2147483647);
+    EXPECT_EQ(2147483647, m.pageCount());
+    EXPECT_TRUE(m.PagesInUse().empty());
+    std::shared_ptr<Page> last = m.PageAt(2147483646);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(2147483646, last->number);
+    EXPECT_EQ(&m, last->owner);
+    EXPECT_EQ(last, m.PageAt(2147483646));   // the same page every time
+    EXPECT_EQ(nullptr, m.PageAt(-1));
+    EXPECT_EQ(1u, m.PagesInUse().size());
+}
+
 TEST(HandleTable, FindsLiveObjectsOfTheirKindOnly) {
     HandleTable t;
     auto b = std::make_shared<Bookmark>();

@@ -20,11 +20,7 @@ int Bookmark::Page() const {
     return action && action->destination ? action->destination->value.page : -1;
 }
 
-DocumentModel::DocumentModel(int pageCount) {
-    for (int n = 0; n < pageCount; ++n) {
-        pages_.push_back(std::make_shared<viewer::Page>(n));
-        pages_.back()->owner = this;
-    }
+DocumentModel::DocumentModel(int pageCount) : pageCount_(pageCount > 0 ? pageCount : 0) {
     root_ = std::make_shared<Bookmark>();
     root_->owner = this;
     root_->isRoot = true;
@@ -45,7 +41,7 @@ DocumentModel::~DocumentModel() {
         b->owner = nullptr;
     }
     for (auto& a : annotations_) a->owner = nullptr;
-    for (auto& p : pages_) p->owner = nullptr;
+    for (auto& p : pages_) p.second->owner = nullptr;
 }
 
 void DocumentModel::AddOutline(Bookmark* parent, const std::vector<PdfOutlineItem>& items) {
@@ -65,7 +61,19 @@ void DocumentModel::AddOutline(Bookmark* parent, const std::vector<PdfOutlineIte
 
 std::shared_ptr<Page> DocumentModel::PageAt(int n) const {
     if (n < 0 || n >= pageCount()) return nullptr;
-    return pages_[static_cast<size_t>(n)];
+    std::shared_ptr<Page>& page = pages_[n];
+    if (!page) {
+        page = std::make_shared<viewer::Page>(n);
+        page->owner = const_cast<DocumentModel*>(this);
+    }
+    return page;
+}
+
+std::vector<std::shared_ptr<Page>> DocumentModel::PagesInUse() const {
+    std::vector<std::shared_ptr<Page>> pages;
+    pages.reserve(pages_.size());
+    for (const auto& p : pages_) pages.push_back(p.second);
+    return pages;
 }
 
 std::shared_ptr<Bookmark> DocumentModel::NewBookmark(const std::string& title) {

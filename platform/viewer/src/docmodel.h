@@ -112,9 +112,12 @@ public:
     DocumentModel(const DocumentModel&) = delete;
     DocumentModel& operator=(const DocumentModel&) = delete;
 
-    int pageCount() const { return static_cast<int>(pages_.size()); }
-    // Page n (from 0); null outside the document.
+    int pageCount() const { return pageCount_; }
+    // Page n (from 0); null outside the document. A page's object is made the first time it is
+    // asked for, so memory follows the pages in use, not the count.
     std::shared_ptr<Page> PageAt(int n) const;
+    // The pages asked for so far, in order: every page that can hold an annotation.
+    std::vector<std::shared_ptr<Page>> PagesInUse() const;
 
     // Bookmarks. Every bookmark belongs to the document until it is deleted, linked into the
     // tree or not. Operations that would break the tree (a root below another bookmark, a
@@ -154,7 +157,8 @@ private:
     void AddOutline(Bookmark* parent, const std::vector<PdfOutlineItem>& items);
     bool IsAncestor(const Bookmark* candidate, const Bookmark* of) const;
 
-    std::vector<std::shared_ptr<Page>> pages_;
+    int pageCount_ = 0;
+    mutable std::map<int, std::shared_ptr<Page>> pages_;
     std::shared_ptr<Bookmark> root_;
     std::vector<std::shared_ptr<Bookmark>> bookmarks_;   // every bookmark, the root first
     std::vector<std::shared_ptr<Annotation>> annotations_;

@@ -397,8 +397,8 @@ void VPAPI PageAddAnnot(VpPDPage page, int32_t addAfter, VpAnnot annot) {
         if (a->owner != p->owner) Fail(VP_ERR_BAD_PARAMETER);
         if (addAfter < VP_ADD_LAST || (addAfter >= 0 && static_cast<size_t>(addAfter) >= p->annotations.size()))
             Fail(VP_ERR_BAD_PARAMETER);
-        for (int n = 0; n < p->owner->pageCount(); ++n) {
-            auto& list = p->owner->PageAt(n)->annotations;
+        for (const std::shared_ptr<Page>& inUse : p->owner->PagesInUse()) {
+            auto& list = inUse->annotations;
             for (size_t i = 0; i < list.size(); ++i)
                 if (list[i] == a) {
                     list.erase(list.begin() + static_cast<long>(i));
