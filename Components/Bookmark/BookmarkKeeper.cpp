@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include "BookmarkTables.h"
 #include "DataFolder.h"
 #include "DocumentId.h"
@@ -185,6 +186,20 @@ void SerializeTree(VpPDDoc doc, VpBookmark root, CBookmarkTable& table)
     }
 }
 
+// The number of levels below the root of the deepest bookmark, walked with a stack of its own.
+int LevelsBelow(VpBookmark root)
+{
+    int deepest = 0;
+    std::vector<std::pair<VpBookmark, int>> pending{{root, 0}};
+    while (!pending.empty()) {
+        std::pair<VpBookmark, int> b = pending.back();
+        pending.pop_back();
+        if (b.second > deepest) deepest = b.second;
+        for (VpBookmark child : ChildrenOf(b.first)) pending.push_back({child, b.second + 1});
+    }
+    return deepest;
+}
+
 // ---------------------------------------------------------------------------- rebuilding
 
 // A bookmark made from its row of the one table given, as the parent's last child. The row
@@ -347,6 +362,8 @@ void BuildString(VpPDDoc doc)
         s.treeString.Empty();
         if (!HasChildren(root)) return;
         s.lastRoot = root;
+        // A tree deeper than a stored tree may go would never be taken back: nothing is written.
+        if (LevelsBelow(root) > kMaxTreeDepth) throw std::length_error("bookmark tree too deep to store");
         {
             CBookmarkTable table(s.bookmarkPath, BookmarkTableAlert);
             SerializeTree(doc, root, table);

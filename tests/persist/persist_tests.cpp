@@ -293,6 +293,31 @@ TEST_F(PersistTest, AStoredTreeOfTwentyThousandBookmarksComesBackAtOnce)
     EXPECT_EQ(ReadLog(), "");
 }
 
+// A tree deeper than a stored tree may go is not written at the closing (it could not be taken
+// back): the failure is logged, and the document comes back with its own bookmarks.
+TEST_F(PersistTest, ATreeTooDeepToTakeBackIsNotWritten)
+{
+    Start({"Tessmarks32.api"});
+    DocumentPtr doc = Open(OutlinedPdf());
+    ASSERT_TRUE(doc);
+    const std::string own = Tree(*doc->model());
+    Bookmark* deep = doc->model()->root().get();
+    for (int depth = 1; depth <= 65; ++depth) {
+        auto b = doc->model()->NewBookmark("Level " + std::to_string(depth));
+        ASSERT_TRUE(doc->model()->AddChild(deep, b.get()));
+        deep = b.get();
+    }
+    Stop();
+    EXPECT_EQ(RowCount("Tessbmstr.dbf", false), 0);
+    EXPECT_EQ(RowCount("Tessmarks.dbf", false), 0);
+    EXPECT_NE(ReadLog().find("BuildString: Error processing bookmark tree."), std::string::npos) << ReadLog();
+
+    Start({"Tessmarks32.api"});
+    doc = Open("");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Tree(*doc->model()), own);
+}
+
 // A stored tree that the plug-in cannot take is refused whole with its database message: the
 // document keeps its own bookmarks, the stored row stays as it is, and nothing is added to it
 // at the closing.

@@ -225,17 +225,14 @@ const std::vector<Value>& Value::Items() const {
     return type == Array && items ? *items : none;
 }
 
-Value ParseValue(const char* data, size_t size, size_t& pos, bool* tooDeep) {
+Value ParseValue(const char* data, size_t size, size_t& pos) {
     if (!data) return Value();
     Parser parser(data, size);
     size_t start = pos;
     Value v = parser.Parse(pos, 0);
-    if (parser.TooDeep()) {
-        pos = start;
-        if (tooDeep) *tooDeep = true;
-        return Value();
-    }
-    return v;
+    if (!parser.TooDeep()) return v;
+    pos = start;
+    return Value();
 }
 
 ObjectFile::ObjectFile(const char* data, size_t size) {

@@ -65,8 +65,8 @@ private:
 
 // Reads one value at pos (after white space and comments); pos moves past it. A null value and
 // an unchanged position when there is no value there, or when the value nests deeper than
-// kMaxNesting (then *tooDeep, when given, is set).
-Value ParseValue(const char* data, size_t size, size_t& pos, bool* tooDeep = nullptr);
+// kMaxNesting.
+Value ParseValue(const char* data, size_t size, size_t& pos);
 
 } // namespace pdf
 } // namespace viewer
