@@ -384,6 +384,8 @@ void CPrintZoneDlg::ShowBookmarkCount() {
 }
 
 void CPrintZoneDlg::OnPrint() {
+    // Without a zone Print is disabled, and a press that reaches it anyway prints nothing.
+    if (!GetDlgItem(IDC_PRINT)->IsWindowEnabled()) return;
     try {
         CZonePrintJob job(m_tree.m_nZoneStart, m_tree.m_nZoneEnd);
         job.Print();

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <ole2.h>
+#include <commctrl.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -199,4 +200,60 @@ TEST_F(EventsTest, WithoutTheNewerTablesTheEventsPluginIsNotLoaded) {
     EXPECT_TRUE(Contains(CallText(app, viewer::kAppGetViewerLog),
                          "The plug-in TAEvents32.api was not loaded: it asks for \"AcroSupport\" 0x40000"))
         << CallText(app, viewer::kAppGetViewerLog);
+}
+
+// Print Zone in the viewer as the user meets it: a click on a bookmark that leads to no page says
+// so at once, clears the zone shown before and leaves Print disabled; pressing it prints nothing.
+TEST_F(EventsTest, PrintZoneRefusesABookmarkWithoutAPageAtTheClick) {
+    const std::string path = folder + "\\docs\\Zones.pdf";
+    ASSERT_TRUE(testpdf::WriteFileBytes(path, testpdf::MakeOutlinedPdf(12, {{1, "First", 0},
+                                                                            {1, "Second", 4},
+                                                                            {1, "No page", testpdf::kNoAction},
+                                                                            {1, "Last", 9}})));
+    // The viewer's message boxes are lines of its standard error, kept in a file.
+    const std::string errors = folder + "\\errors.txt";
+    SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
+    HANDLE err = CreateFileA(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, err);
+    HANDLE saved = GetStdHandle(STD_ERROR_HANDLE);
+    SetStdHandle(STD_ERROR_HANDLE, err);
+    StartViewer(path);
+    SetStdHandle(STD_ERROR_HANDLE, saved);
+    CloseHandle(err);
+    ASSERT_TRUE(app);
+
+    ASSERT_TRUE(CallBool(app, viewer::kAppExecuteMenuItem, {testdisp::Text(L"TESS:InvokePrintZone")}));
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (dialog = FindWindowA("#32770", "Print Zone")) != nullptr; }));
+    auto text = [&](int id) {
+        char buf[256] = {};
+        GetDlgItemTextA(dialog, id, buf, sizeof buf);
+        return std::string(buf);
+    };
+    // The top-level rows, one item height each; a click on a row's label.
+    HWND tree = GetDlgItem(dialog, 1037);
+    const int height = (int)SendMessageA(tree, TVM_GETITEMHEIGHT, 0, 0), indent = (int)SendMessageA(tree, TVM_GETINDENT, 0, 0);
+    auto click = [&](int row) {
+        LPARAM at = MAKELPARAM(indent + 12, row * height + height / 2);
+        PostMessageA(tree, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageA(tree, WM_LBUTTONUP, 0, at);
+    };
+    ASSERT_GT(height, 0);
+    click(0);
+    EXPECT_TRUE(WaitFor([&] { return text(1028) == "Zone bounds:  1 - 5"; })) << text(1028);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1025)));
+    click(2);
+    EXPECT_TRUE(WaitFor([&] { return text(1028).empty(); })) << text(1028);
+    EXPECT_EQ("", text(1029));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1025)));
+    SendMessageA(GetDlgItem(dialog, 1025), BM_CLICK, 0, 0);
+    EXPECT_EQ(dialog, FindWindowA("#32770", "Print Zone"));
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(WaitFor([&] { return !FindWindowA("#32770", "Print Zone"); }));
+    EXPECT_EQ("", CallText(app, viewer::kAppGetPrintRecords));
+
+    std::string said;
+    testpdf::ReadFileText(errors, said);
+    EXPECT_TRUE(Contains(said, "This bookmark leads to no page")) << said;
+    EXPECT_FALSE(Contains(said, "illegal page bounds")) << said;
 }

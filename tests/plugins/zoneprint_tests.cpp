@@ -267,12 +267,15 @@ TEST_F(ZonePrintTest, AZoneThatCannotBeToldIsRefusedAtTheClick) {
     const size_t n = sizeof cases / sizeof cases[0];
     std::vector<Shown> seen(n);
     Shown oneOfThem{};
+    bool stayed = true;
     std::vector<std::function<void()>> steps;
     for (size_t i = 0; i < n; ++i) {
         steps.push_back([] { Click("Early"); });    // a valid zone first, so clearing shows
         steps.push_back([&, i] {
             Click(cases[i].click);
             seen[i] = Read();
+            Press(1025);                            // reaching Print anyway prints nothing
+            stayed = stayed && Dialog() != nullptr;
         });
     }
     steps.push_back([&] {
@@ -292,6 +295,7 @@ TEST_F(ZonePrintTest, AZoneThatCannotBeToldIsRefusedAtTheClick) {
         EXPECT_NE(std::string::npos, found) << messages;
         if (found != std::string::npos) at = found;
     }
+    EXPECT_TRUE(stayed);
     EXPECT_EQ(std::string::npos, messages.find("illegal page bounds")) << messages;
     EXPECT_EQ("Zone bounds:  3 - 3", oneOfThem.bounds);
     EXPECT_EQ("Pages to print: 1", oneOfThem.pages);
