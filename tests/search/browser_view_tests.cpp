@@ -486,7 +486,7 @@ TEST_F(BrowserViewTest, TheCategoryFilterNarrowsTheSearchUntilCollectionsAreOpen
     EXPECT_NE(std::string::npos, requestsOf("5301").back().find(";Score desc;(" + filter + ")")) << requestsOf("5301").back();
     type(IDC_TERM1, "oil");
     view->OnSearch();
-    EXPECT_NE(std::string::npos, requestsOf("5301").back().find(";Score desc;(<MANY>oil <AND> " + filter + ")"));
+    EXPECT_NE(std::string::npos, requestsOf("5301").back().find(";Score desc;((<MANY>oil) <AND> " + filter + ")"));
     // Occurrences are asked for without the filter.
     EXPECT_EQ(CString("(<MANY>oil)"), view->BuildQuery(0));
 
