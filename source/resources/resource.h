@@ -230,6 +230,7 @@
 #define IDS_MAIL_NO_RECIPIENT       5196
 #define IDS_MAIL_REFUSED            5197  // %s the server's reply line
 #define IDS_MAIL_BAD_ADDRESS        5198  // %s the address
+#define IDS_MAIL_LONG_REPLY         5199
 #define IDS_NO_VIEWER               5203  // no viewer registered or found
 #define IDS_NO_HILITE               579
 
