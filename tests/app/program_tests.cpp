@@ -939,6 +939,24 @@ TEST_F(ProgramTest, TheNearDistanceOfThePreferencesReachesTheQueryAndACommentIsM
     ASSERT_TRUE(waitFor([&] { return readString(kPrefs, "UserName") == "user@example.com"; }, 5000));
     EXPECT_EQ("dev@example.com", readString(kPrefs, "AlternateAddress"));
 
+    // A server that answers the next comment with a reply line without end: the user is told at
+    // once, and the program stays usable.
+    peer.GiveBadReply(SmtpPeer::BadReply::EndlessLine, ".");
+    PostMessageA(windowOf(app, false), WM_COMMAND, 32845, 0);
+    form = waitDialogTitled(app, "Mail a Comment", 10000);
+    ASSERT_TRUE(form) << app.errors();
+    typeInto(form, 1003, "And page 3.");
+    SendDlgItemMessageA(form, 1135, BM_SETCHECK, BST_UNCHECKED, 0);
+    SendDlgItemMessageA(form, 1137, BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageA(form, WM_COMMAND, MAKEWPARAM(1137, BN_CLICKED), (LPARAM)GetDlgItem(form, 1137));
+    typeInto(form, 1004, "dev@example.com");
+    clickButton(form, IDOK);
+    ASSERT_TRUE(waitFor([&] { return app.errors().find("message 5199: ") != std::string::npos; }, 5000)) << app.errors();
+    ASSERT_TRUE(waitFor([&] { return peer.Messages().size() == 2; }, 5000));
+    EXPECT_NE(std::string::npos, peer.Messages()[1].find("Comment:\r\nAnd page 3.\r\n"));
+    b.search("oil");
+    EXPECT_TRUE(b.waitStatus("All 5 documents listed in 2 collections", 10000)) << b.status();
+
     PostMessageA(windowOf(app, false), WM_CLOSE, 0, 0);
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
     WriteProfileStringA("MAIL", "MAPI", strcmp(mapi, "<none>") ? mapi : nullptr);
@@ -1033,6 +1051,15 @@ TEST_F(ProgramTest, CategoryFilterNarrowsTheListToTheChosenProductsOfAType) {
     ASSERT_TRUE(b.waitStatus("1 of 6 documents listed in 2 collections")) << b.status() << app.errors();
     EXPECT_EQ("OM9 Installation Guide", b.cell(0, 3));
     // A term is searched within the same filter.
+    b.search("battery");
+    ASSERT_TRUE(b.waitStatus("1 of 6 documents listed in 2 collections")) << b.status() << app.errors();
+    EXPECT_EQ("OM9 Installation Guide", b.cell(0, 3));
+    // So are terms joined by OR, every one of them: "battery" (the LX4 manual and notes, the OM9
+    // guide) or "torque" (the LX4 manual, the P200 reference) still lists the OM9 guide alone.
+    HWND connector = GetDlgItem(b.form, 1043);
+    SendMessageA(connector, CB_SETCURSEL, 1, 0);   // OR
+    SendMessageA(b.form, WM_COMMAND, MAKEWPARAM(1043, CBN_SELCHANGE), (LPARAM)connector);
+    SendMessageA(GetDlgItem(b.form, 1023), WM_SETTEXT, 0, (LPARAM) "torque");
     b.search("battery");
     ASSERT_TRUE(b.waitStatus("1 of 6 documents listed in 2 collections")) << b.status() << app.errors();
     EXPECT_EQ("OM9 Installation Guide", b.cell(0, 3));
