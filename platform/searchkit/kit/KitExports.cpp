@@ -2,6 +2,7 @@
 // objects do the work. No exception leaves an operation.
 #include <cstring>
 #include <new>
+#include "IndexCache.h"
 #include "KitSearch.h"
 
 using namespace searchkit;
@@ -109,7 +110,7 @@ VdkError kitOpenCollection(VdkSession session, VdkCollection* collection, VdkCol
     return Guarded([&] {
         if (session->slots.size() >= _VdkSession::kMaxCollections) return VdkError(VdkErrFail);
         IndexReader::OpenResult result;
-        std::shared_ptr<IndexReader> index = IndexReader::Open(arg->path, &result);
+        std::shared_ptr<IndexReader> index = OpenCachedIndex(arg->path, &result);
         if (!index)
             return VdkError(result == IndexReader::Missing     ? VdkErrNoCollection
                             : result == IndexReader::OldFormat ? VdkErrOldIndex
@@ -164,6 +165,25 @@ VdkError kitCollectionInfo(VdkCollection collection, VdkCollectionGetInfoArg* ar
 VdkError kitFreeCollectionInfo(VdkCollectionInfo* info)
 {
     return FreeBlock<CollectionInfoBlock>(info);
+}
+
+VdkError kitCollectionVersion(const char* path, int32_t* kitVersion)
+{
+    if (!path || !*path || !kitVersion) return VdkErrBadArgument;
+    *kitVersion = 0;
+    return Guarded([&] {
+        if (std::shared_ptr<IndexReader> kept = FindCachedIndex(path)) {
+            *kitVersion = int32_t(kept->KitVersion());
+            return VdkError(VdkSuccess);
+        }
+        uint32_t version = 0;
+        switch (IndexReader::KitVersionOf(path, &version)) {
+        case IndexReader::Opened: *kitVersion = int32_t(version); return VdkError(VdkSuccess);
+        case IndexReader::Missing: return VdkError(VdkErrNoCollection);
+        case IndexReader::OldFormat: return VdkError(VdkErrOldIndex);
+        default: return VdkError(VdkErrDamaged);
+        }
+    });
 }
 
 VdkError kitNewQueryParser(VdkSession session, VdkQParser* parser, VdkQParserNewArg* arg)
