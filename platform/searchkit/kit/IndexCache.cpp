@@ -128,13 +128,22 @@ std::string IndexPath(const std::string& folder)
     return folder + "\\" + kIndexFileName;
 }
 
+// A folder as the cache names it: both separators are one ("C:\\lib/collect" is "C:\\lib\\collect").
+std::string Key(const std::string& folder)
+{
+    std::string key = folder;
+    for (char& c : key)
+        if (c == '/') c = '\\';
+    return key;
+}
+
 }  // namespace
 
 std::shared_ptr<IndexReader> FindCachedIndex(const std::string& folder)
 {
     FileStamp now;
     if (!StampOfPath(IndexPath(folder), &now)) return nullptr;
-    return TheCache().Find(folder, now);
+    return TheCache().Find(Key(folder), now);
 }
 
 std::shared_ptr<IndexReader> OpenCachedIndex(const std::string& folder, IndexReader::OpenResult* result)
@@ -144,7 +153,7 @@ std::shared_ptr<IndexReader> OpenCachedIndex(const std::string& folder, IndexRea
         return kept;
     }
     std::shared_ptr<IndexReader> index = IndexReader::Open(folder, result);
-    if (index) TheCache().Keep(folder, index);
+    if (index) TheCache().Keep(Key(folder), index);
     return index;
 }
 
