@@ -871,6 +871,14 @@ TEST_F(KitTest, ACollectionBuiltAgainIsOpenedAnew)
     // The old search reads the results of the index it was made with.
     EXPECT_EQ(Names(), std::vector<std::string>{"first"});
     EXPECT_EQ(FoundSet("oil"), (std::set<std::string>{"first"}));
+
+    // Built once more at once, while the first index is still searched and the second kept.
+    ASSERT_TRUE(BuildCollection(s_root, "again", kit, {{"fourth", "DocumentTitle: Fourth\n\nOil alone.\n"}}, &error))
+        << error;
+    VdkSession last = OpenSession();
+    VdkCollection newest = nullptr;
+    EXPECT_EQ(docCount(last, &newest), 1);
+    s_lib->CloseSession(last);
 }
 
 // The kit version of a collection is read from its index alone.
