@@ -1327,6 +1327,53 @@ TEST_F(ViewingProgramTest, ALocalDocumentOpensInTheViewerAndTheBrokerCarriesItsH
     EXPECT_EQ(std::string::npos, app.errors().find("message ")) << app.errors();
 }
 
+TEST_F(ViewingProgramTest, AnOpenOccurrencesWindowFollowsTheDocumentOpenedFromTheListOrActivatedInTheViewer) {
+    Process app(tessarin(), m_errors);
+    Browser b = listWholeLibrary(app);
+    ASSERT_TRUE(b.form);
+    b.search("battery");
+    ASSERT_TRUE(b.waitStatus("3 of 6 documents listed in 2 collections")) << b.status() << app.errors();
+    auto rowTitled = [&](const std::string& title) {
+        for (int i = 0; i < b.rows(); ++i)
+            if (b.cell(i, 3) == title) return i;
+        return -1;
+    };
+    const int manual = rowTitled("LX4 User Manual"), guide = rowTitled("OM9 Installation Guide");
+    ASSERT_GE(manual, 0);
+    ASSERT_GE(guide, 0);
+    for (int i = 0; i < b.rows(); ++i) remote_select_row(b.list(), i, i == manual);
+    HWND button = GetDlgItem(b.form, 1034);
+    ASSERT_TRUE(waitUpTo15s([&] { return IsWindowEnabled(button) != 0; }));
+    PostMessageA(b.form, WM_COMMAND, MAKEWPARAM(1034, BN_CLICKED), (LPARAM)button);
+    HWND window = waitDialogTitled(app, "Search Occurrences", 15000);
+    ASSERT_TRUE(window) << app.errors();
+    HWND pages = GetDlgItem(window, 1091);
+    // The document the window shows: its number, its collection and its pages with hits.
+    auto shown = [&] {
+        std::string text = controlTextOf(GetDlgItem(window, 1088)) + " " + controlTextOf(GetDlgItem(window, 1089));
+        for (int i = 0; i < rowsOf(pages); ++i) text += " " + cellOf(pages, i, 0) + ":" + cellOf(pages, i, 1);
+        return text;
+    };
+    ASSERT_TRUE(waitUpTo15s([&] { return shown() == "KW-1035 guides 1:1 3:2"; })) << shown();
+
+    // Another listed document opened from the list: the viewer shows it, the window its pages.
+    pressOpen(b, guide);
+    ASSERT_TRUE(waitViewerWindow("om9.pdf")) << app.errors();
+    EXPECT_TRUE(waitUpTo15s([&] { return shown() == "KW-2040 guides 1:1"; })) << shown();
+
+    // The viewer reports another listed document activated: the window follows it too.
+    const std::string notes = m_library + "\\collect\\notes\\docs\\rel10.pdf";
+    EXPECT_EQ(0u, Registrations::run(probe("call AcroExchangeDoc Activate \"" + notes + "\"")));
+    EXPECT_TRUE(waitUpTo15s([&] { return shown() == "RN-10 notes 1:1"; })) << shown();
+    EXPECT_EQ(window, waitDialogTitled(app, "Search Occurrences", 1000));
+
+    PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(waitUpTo15s([&] { return !IsWindow(window); }));
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+    EXPECT_EQ(std::string::npos, app.errors().find("message ")) << app.errors();
+}
+
 TEST_F(ViewingProgramTest, ServerModeCopiesTheDocumentIntoTheCacheWithItsProgressThenOpensIt) {
     // The cache folder that an installation sets up, for this test alone.
     const char kMachine[] = "Software\\Kelvaro Works\\Tessarin\\Tessarin";
