@@ -4,6 +4,7 @@
 #include "TessarinApp.h"
 #include "TessBrowserDoc.h"
 #include "AcroApp.h"
+#include "fwcom.h"
 #include "fwsocket.h"
 #include "MainFrm.h"
 #include "ChildFrm.h"
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -327,6 +329,32 @@ TEST(AppStartup, PluginsAreCopiedIntoTheViewerFolderOnlyWhereMissing) {
     EXPECT_EQ("new", testfiles::ReadFileBytes(viewer + "\\plug_ins\\Tessmarks32.api"));
     EXPECT_FALSE(exists(viewer + "\\plug_ins\\Tesszone32.api"));
     removeTree(root);
+}
+
+TEST(AppStartup, OleStartsAfterTheProgramsComModuleObjectAndItsFailureIsToldButNotFatal) {
+    std::vector<UINT> shown;
+    fw::SetMessageBoxHook([&](const fw::MessageBoxCall& c) { shown.push_back(c.id); return IDOK; });
+    {
+        TestApp app;
+        ASSERT_TRUE(app.m_hInstance);
+        app.InitOle();
+        EXPECT_EQ(app.m_hInstance, fw::ComGetModule().GetModuleInstance());
+        EXPECT_EQ(S_FALSE, OleInitialize(nullptr)) << "OLE runs on this thread already";
+        OleUninitialize();
+        OleUninitialize();
+        EXPECT_TRUE(shown.empty());
+
+        // A thread of the multithreaded apartment cannot start OLE: message 5164, and on.
+        std::thread other([&] {
+            CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            app.InitOle();
+            CoUninitialize();
+        });
+        other.join();
+        EXPECT_EQ(std::vector<UINT>{IDS_NO_OLE}, shown);
+        EXPECT_EQ(app.m_hInstance, fw::ComGetModule().GetModuleInstance());
+    }
+    fw::SetMessageBoxHook(nullptr);
 }
 
 TEST(AppStartup, HelpFileIsRegisteredForTheLanguageAndHandedToTheContextHelpLibrary) {
