@@ -456,6 +456,76 @@ TEST_F(ProgramTest, LogInInServerModeSendsTheUsersPairAndGoesOnToTheCollections)
     EXPECT_EQ(std::string::npos, app.errors().find("not accepted")) << app.errors();
 }
 
+// A message box of the process whose text is TEXT, once it shows.
+HWND waitMessageBox(const Process& p, const char* text, DWORD ms) {
+    struct Look {
+        DWORD pid;
+        const char* text;
+        HWND found;
+    } look{p.pi.dwProcessId, text, nullptr};
+    for (DWORD waited = 0; waited < ms && !look.found; waited += 50, Sleep(50)) {
+        EnumWindows([](HWND h, LPARAM l) -> BOOL {
+            Look* look = reinterpret_cast<Look*>(l);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            char cls[64] = "";
+            GetClassNameA(h, cls, sizeof cls);
+            if (pid != look->pid || strcmp(cls, "#32770") != 0 || !IsWindowVisible(h)) return TRUE;
+            for (HWND child = GetWindow(h, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                if (controlTextOf(child) == look->text) look->found = h;
+            return look->found ? FALSE : TRUE;
+        }, reinterpret_cast<LPARAM>(&look));
+    }
+    return look.found;
+}
+
+// What a task manager's End Task sends to a program: a close request to each of its windows
+// (taskkill without /f).
+DWORD endTask(const Process& p) {
+    CChildProcess taskkill;
+    DWORD code = 99;
+    if (taskkill.Start("taskkill.exe /pid " + std::to_string(p.pi.dwProcessId))) taskkill.WaitForExit(30000, &code);
+    return code;
+}
+
+TEST_F(ProgramTest, ACloseRequestWhileAStartUpBoxOrDialogIsUpEndsTheProgramCleanlyAfterIt) {
+    // A library whose collection list is empty: the collection dialog says so in a message box.
+    const std::string empty = m_library + " empty";
+    CreateDirectoryA(empty.c_str(), nullptr);
+    CreateDirectoryA((empty + "\\collect").c_str(), nullptr);
+    CloseHandle(CreateFileA((empty + "\\collect\\mount.dat").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    // Real boxes, as the user sees them.
+    SetEnvironmentVariableA("TESSARIN_MESSAGES_TO_STDERR", nullptr);
+
+    struct Case {
+        const char* what;
+        std::string root;
+        std::function<HWND(const Process&)> shown;
+    };
+    const Case cases[] = {
+        {"the message of an empty collection list", empty,
+         [](const Process& app) { return waitMessageBox(app, "The local collection list holds no collection.", 20000); }},
+        {"the collection dialog", m_library,
+         [](const Process& app) { return waitDialogTitled(app, "Open Collections", 20000); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setString(kPrefs, "RootPath", c.root);
+        RegDeleteKeyValueA(HKEY_CURRENT_USER, kViewerKey, "MaxOpenDocuments");
+        Process app(tessarin(), m_errors);
+        ASSERT_TRUE(c.shown(app)) << app.errors();
+        EXPECT_EQ(0u, endTask(app));
+        // The close request closes the box or dialog too; the program then ends as a normal exit
+        // does, the viewer's limit put back.
+        ASSERT_TRUE(app.waitExit(20000)) << app.errors();
+        EXPECT_EQ(0u, app.exitCode()) << app.errors();
+        DWORD limit = 0;
+        EXPECT_TRUE(readDword(kViewerKey, "MaxOpenDocuments", limit));
+        EXPECT_EQ(20u, limit);
+    }
+    removeTree(empty);
+}
+
 TEST_F(ProgramTest, ALanguageWithoutLibraryEndsTheStartWithItsMessage) {
     setString(kPrefs, "Language", "german");
     Process app(tessarin(), m_errors);
