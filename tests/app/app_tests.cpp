@@ -447,7 +447,7 @@ TEST(ViewerAutomation, StartsOnlyForAcrobatOnceAndRemovesTheMenuItemsAndToolButt
     OleUninitialize();
 }
 
-TEST(MainFrame, ClosingIsRefusedWhileTheBrowserIsBusy) {
+TEST(MainFrame, ClosingIsRefusedWhileTheBrowserIsBusyAndWaitsForTheModalBoxesAndDialogs) {
     HMODULE hLib = LoadLibraryA((binFolder() + "TessEnu.dll").c_str());
     ASSERT_TRUE(hLib);
     HINSTANCE hOld = AfxGetResourceHandle();
@@ -475,9 +475,23 @@ TEST(MainFrame, ClosingIsRefusedWhileTheBrowserIsBusy) {
         EXPECT_EQ(CString("Cannot quit Tessarin... Search is in progress."), shown[0].text);
         EXPECT_TRUE(shown[0].flags & MB_ICONINFORMATION);
 
+        // A close that comes while message boxes or modal dialogs are up (from another program)
+        // is kept until the last of them has ended, then it closes the window.
         pView->m_bBusy = 0;
-        SendMessageA(hMain, WM_CLOSE, 0, 0);
+        {
+            fw::ModalScope dialog;
+            {
+                fw::ModalScope box;
+                SendMessageA(hMain, WM_CLOSE, 0, 0);
+            }
+            EXPECT_TRUE(IsWindow(hMain));
+            SendMessageA(hMain, WM_CLOSE, 0, 0);
+        }
+        EXPECT_TRUE(IsWindow(hMain));
+        MSG posted;
+        while (IsWindow(hMain) && PeekMessageA(&posted, hMain, 0, 0, PM_REMOVE)) DispatchMessageA(&posted);
         EXPECT_FALSE(IsWindow(hMain));
+        EXPECT_EQ(1u, shown.size());
         EXPECT_EQ(nullptr, app.m_pMainWnd);
         EXPECT_EQ(nullptr, app.m_pBrowserTemplate->GetFirstDocPosition());
         DWORD top = 0, size = sizeof top;
