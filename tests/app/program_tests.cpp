@@ -599,6 +599,12 @@ struct Browser {
         remote_item_text(list(), row, column, buf, sizeof buf);
         return buf;
     }
+    // The row of the listed document with the title, or -1.
+    int rowTitled(const std::string& title) const {
+        for (int i = 0; i < rows(); ++i)
+            if (cell(i, 3) == title) return i;
+        return -1;
+    }
     bool idle() const {
         HWND button = GetDlgItem(form, 1052);
         return textOf(button) == "&Search" && IsWindowEnabled(button);
@@ -1130,6 +1136,18 @@ LONG activePage() {
     return page;
 }
 
+// Selects the listed document with the title alone and presses Search Occurrences; the window
+// once it shows (null when the row, the button or the window did not come).
+HWND showOccurrencesOf(const Process& app, const Browser& b, const std::string& title) {
+    int row = b.rowTitled(title);
+    if (row < 0) return nullptr;
+    for (int i = 0; i < b.rows(); ++i) remote_select_row(b.list(), i, i == row);
+    HWND button = GetDlgItem(b.form, 1034);
+    if (!waitUpTo15s([&] { return IsWindowEnabled(button) != 0; })) return nullptr;
+    PostMessageA(b.form, WM_COMMAND, MAKEWPARAM(1034, BN_CLICKED), (LPARAM)button);
+    return waitDialogTitled(app, "Search Occurrences", 15000);
+}
+
 TEST_F(ProgramTest, SearchOccurrencesListThePagesWithHitsAndTurnTheViewerToThem) {
     ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
     std::string viewerProgram = buildFolder() + "bin\\Viewer\\Acrobat.exe";
@@ -1149,16 +1167,7 @@ TEST_F(ProgramTest, SearchOccurrencesListThePagesWithHitsAndTurnTheViewerToThem)
         ASSERT_TRUE(b.form);
         b.search("battery");
         ASSERT_TRUE(b.waitStatus("3 of 6 documents listed in 2 collections")) << b.status() << app.errors();
-        int manualRow = -1;
-        for (int i = 0; i < b.rows(); ++i)
-            if (b.cell(i, 3) == "LX4 User Manual") manualRow = i;
-        ASSERT_GE(manualRow, 0);
-        for (int i = 0; i < b.rows(); ++i) remote_select_row(b.list(), i, i == manualRow);
-        HWND button = GetDlgItem(b.form, 1034);
-        ASSERT_TRUE(waitUpTo15s([&] { return IsWindowEnabled(button) != 0; }));
-        PostMessageA(b.form, WM_COMMAND, MAKEWPARAM(1034, BN_CLICKED), (LPARAM)button);
-
-        HWND window = waitDialogTitled(app, "Search Occurrences", 15000);
+        HWND window = showOccurrencesOf(app, b, "LX4 User Manual");
         ASSERT_TRUE(window) << app.errors();
         HWND pages = GetDlgItem(window, 1091);
         ASSERT_TRUE(waitUpTo15s([&] { return rowsOf(pages) == 2; })) << rowsOf(pages);
@@ -1403,19 +1412,9 @@ TEST_F(ViewingProgramTest, AnOpenOccurrencesWindowFollowsTheDocumentOpenedFromTh
     ASSERT_TRUE(b.form);
     b.search("battery");
     ASSERT_TRUE(b.waitStatus("3 of 6 documents listed in 2 collections")) << b.status() << app.errors();
-    auto rowTitled = [&](const std::string& title) {
-        for (int i = 0; i < b.rows(); ++i)
-            if (b.cell(i, 3) == title) return i;
-        return -1;
-    };
-    const int manual = rowTitled("LX4 User Manual"), guide = rowTitled("OM9 Installation Guide");
-    ASSERT_GE(manual, 0);
+    const int guide = b.rowTitled("OM9 Installation Guide");
     ASSERT_GE(guide, 0);
-    for (int i = 0; i < b.rows(); ++i) remote_select_row(b.list(), i, i == manual);
-    HWND button = GetDlgItem(b.form, 1034);
-    ASSERT_TRUE(waitUpTo15s([&] { return IsWindowEnabled(button) != 0; }));
-    PostMessageA(b.form, WM_COMMAND, MAKEWPARAM(1034, BN_CLICKED), (LPARAM)button);
-    HWND window = waitDialogTitled(app, "Search Occurrences", 15000);
+    HWND window = showOccurrencesOf(app, b, "LX4 User Manual");
     ASSERT_TRUE(window) << app.errors();
     HWND pages = GetDlgItem(window, 1091);
     // The document the window shows: its number, its collection and its pages with hits.
