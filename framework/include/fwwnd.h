@@ -230,7 +230,6 @@ public:
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
 };
-bool InModalState();
 // While the thread is in a modal state, keeps a close request of the window (WM_CLOSE is posted
 // to it once the last modal state has ended) and returns true; returns false otherwise.
 bool CloseWhenNotModal(HWND hWnd);

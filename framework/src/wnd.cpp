@@ -118,8 +118,6 @@ fw::ModalScope::~ModalScope() {
     if (hWnd && ::IsWindow(hWnd)) ::PostMessageA(hWnd, WM_CLOSE, 0, 0);
 }
 
-bool fw::InModalState() { return ThreadState::get().m_nModalDepth > 0; }
-
 bool fw::CloseWhenNotModal(HWND hWnd) {
     ThreadState& st = ThreadState::get();
     if (st.m_nModalDepth <= 0) return false;
