@@ -18,6 +18,7 @@
 #include "VersionBlock.h"
 #include "resource.h"
 #include "ServerRequest.h"
+#include "fwcom.h"
 #include "fwsocket.h"
 #include <exception>
 #include <memory>
@@ -157,7 +158,7 @@ BOOL CTessarinApp::InitInstance() {
         AfxMessageBox(IDS_NO_SOCKETS);
         return FALSE;
     }
-    if (!AfxOleInit()) AfxMessageBox(IDS_NO_OLE);
+    InitOle();
     Enable3dControls();
     LoadStdProfileSettings(0);
 
@@ -223,6 +224,12 @@ BOOL CTessarinApp::InitInstance() {
     return TRUE;
 }
 
+void CTessarinApp::InitOle() {
+    // The program serves no class of its own: its module object has an empty object map.
+    fw::ComGetModule().Init(nullptr, m_hInstance);
+    if (!AfxOleInit()) AfxMessageBox(IDS_NO_OLE);
+}
+
 int CTessarinApp::ExitInstance() {
     if (m_bKillViewers) {
         while (!m_viewerProcesses.IsEmpty()) {
@@ -244,6 +251,7 @@ int CTessarinApp::ExitInstance() {
     m_pCollectionTable.Free(m_nCollections);
     m_pPluginModule.reset();
     StopAcrobatAutomation();
+    fw::ComGetModule().Term();
     DeleteTempFiles();
     if (m_hResourceLib) {
         AfxSetResourceHandle(m_hInstance);

@@ -456,6 +456,76 @@ TEST_F(ProgramTest, LogInInServerModeSendsTheUsersPairAndGoesOnToTheCollections)
     EXPECT_EQ(std::string::npos, app.errors().find("not accepted")) << app.errors();
 }
 
+// A message box of the process whose text is TEXT, once it shows.
+HWND waitMessageBox(const Process& p, const char* text, DWORD ms) {
+    struct Look {
+        DWORD pid;
+        const char* text;
+        HWND found;
+    } look{p.pi.dwProcessId, text, nullptr};
+    for (DWORD waited = 0; waited < ms && !look.found; waited += 50, Sleep(50)) {
+        EnumWindows([](HWND h, LPARAM l) -> BOOL {
+            Look* look = reinterpret_cast<Look*>(l);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            char cls[64] = "";
+            GetClassNameA(h, cls, sizeof cls);
+            if (pid != look->pid || strcmp(cls, "#32770") != 0 || !IsWindowVisible(h)) return TRUE;
+            for (HWND child = GetWindow(h, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                if (controlTextOf(child) == look->text) look->found = h;
+            return look->found ? FALSE : TRUE;
+        }, reinterpret_cast<LPARAM>(&look));
+    }
+    return look.found;
+}
+
+// What a task manager's End Task sends to a program: a close request to each of its windows
+// (taskkill without /f).
+DWORD endTask(const Process& p) {
+    CChildProcess taskkill;
+    DWORD code = 99;
+    if (taskkill.Start("taskkill.exe /pid " + std::to_string(p.pi.dwProcessId))) taskkill.WaitForExit(30000, &code);
+    return code;
+}
+
+TEST_F(ProgramTest, ACloseRequestWhileAStartUpBoxOrDialogIsUpEndsTheProgramCleanlyAfterIt) {
+    // A library whose collection list is empty: the collection dialog says so in a message box.
+    const std::string empty = m_library + " empty";
+    CreateDirectoryA(empty.c_str(), nullptr);
+    CreateDirectoryA((empty + "\\collect").c_str(), nullptr);
+    CloseHandle(CreateFileA((empty + "\\collect\\mount.dat").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    // Real boxes, as the user sees them.
+    SetEnvironmentVariableA("TESSARIN_MESSAGES_TO_STDERR", nullptr);
+
+    struct Case {
+        const char* what;
+        std::string root;
+        std::function<HWND(const Process&)> shown;
+    };
+    const Case cases[] = {
+        {"the message of an empty collection list", empty,
+         [](const Process& app) { return waitMessageBox(app, "The local collection list holds no collection.", 20000); }},
+        {"the collection dialog", m_library,
+         [](const Process& app) { return waitDialogTitled(app, "Open Collections", 20000); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setString(kPrefs, "RootPath", c.root);
+        RegDeleteKeyValueA(HKEY_CURRENT_USER, kViewerKey, "MaxOpenDocuments");
+        Process app(tessarin(), m_errors);
+        ASSERT_TRUE(c.shown(app)) << app.errors();
+        EXPECT_EQ(0u, endTask(app));
+        // The close request closes the box or dialog too; the program then ends as a normal exit
+        // does, the viewer's limit put back.
+        ASSERT_TRUE(app.waitExit(20000)) << app.errors();
+        EXPECT_EQ(0u, app.exitCode()) << app.errors();
+        DWORD limit = 0;
+        EXPECT_TRUE(readDword(kViewerKey, "MaxOpenDocuments", limit));
+        EXPECT_EQ(20u, limit);
+    }
+    removeTree(empty);
+}
+
 TEST_F(ProgramTest, ALanguageWithoutLibraryEndsTheStartWithItsMessage) {
     setString(kPrefs, "Language", "german");
     Process app(tessarin(), m_errors);
@@ -528,6 +598,12 @@ struct Browser {
         char buf[256] = "";
         remote_item_text(list(), row, column, buf, sizeof buf);
         return buf;
+    }
+    // The row of the listed document with the title, or -1.
+    int rowTitled(const std::string& title) const {
+        for (int i = 0; i < rows(); ++i)
+            if (cell(i, 3) == title) return i;
+        return -1;
     }
     bool idle() const {
         HWND button = GetDlgItem(form, 1052);
@@ -1087,6 +1163,18 @@ LONG activePage() {
     return page;
 }
 
+// Selects the listed document with the title alone and presses Search Occurrences; the window
+// once it shows (null when the row, the button or the window did not come).
+HWND showOccurrencesOf(const Process& app, const Browser& b, const std::string& title) {
+    int row = b.rowTitled(title);
+    if (row < 0) return nullptr;
+    for (int i = 0; i < b.rows(); ++i) remote_select_row(b.list(), i, i == row);
+    HWND button = GetDlgItem(b.form, 1034);
+    if (!waitUpTo15s([&] { return IsWindowEnabled(button) != 0; })) return nullptr;
+    PostMessageA(b.form, WM_COMMAND, MAKEWPARAM(1034, BN_CLICKED), (LPARAM)button);
+    return waitDialogTitled(app, "Search Occurrences", 15000);
+}
+
 TEST_F(ProgramTest, SearchOccurrencesListThePagesWithHitsAndTurnTheViewerToThem) {
     ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
     std::string viewerProgram = buildFolder() + "bin\\Viewer\\Acrobat.exe";
@@ -1106,16 +1194,7 @@ TEST_F(ProgramTest, SearchOccurrencesListThePagesWithHitsAndTurnTheViewerToThem)
         ASSERT_TRUE(b.form);
         b.search("battery");
         ASSERT_TRUE(b.waitStatus("3 of 6 documents listed in 2 collections")) << b.status() << app.errors();
-        int manualRow = -1;
-        for (int i = 0; i < b.rows(); ++i)
-            if (b.cell(i, 3) == "LX4 User Manual") manualRow = i;
-        ASSERT_GE(manualRow, 0);
-        for (int i = 0; i < b.rows(); ++i) remote_select_row(b.list(), i, i == manualRow);
-        HWND button = GetDlgItem(b.form, 1034);
-        ASSERT_TRUE(waitUpTo15s([&] { return IsWindowEnabled(button) != 0; }));
-        PostMessageA(b.form, WM_COMMAND, MAKEWPARAM(1034, BN_CLICKED), (LPARAM)button);
-
-        HWND window = waitDialogTitled(app, "Search Occurrences", 15000);
+        HWND window = showOccurrencesOf(app, b, "LX4 User Manual");
         ASSERT_TRUE(window) << app.errors();
         HWND pages = GetDlgItem(window, 1091);
         ASSERT_TRUE(waitUpTo15s([&] { return rowsOf(pages) == 2; })) << rowsOf(pages);
@@ -1349,6 +1428,43 @@ TEST_F(ViewingProgramTest, ALocalDocumentOpensInTheViewerAndTheBrokerCarriesItsH
     Sleep(1500);
     for (const std::string& l : listener.TakeLines()) EXPECT_EQ(std::string::npos, l.find(other)) << l;
 
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+    EXPECT_EQ(std::string::npos, app.errors().find("message ")) << app.errors();
+}
+
+TEST_F(ViewingProgramTest, AnOpenOccurrencesWindowFollowsTheDocumentOpenedFromTheListOrActivatedInTheViewer) {
+    Process app(tessarin(), m_errors);
+    Browser b = listWholeLibrary(app);
+    ASSERT_TRUE(b.form);
+    b.search("battery");
+    ASSERT_TRUE(b.waitStatus("3 of 6 documents listed in 2 collections")) << b.status() << app.errors();
+    const int guide = b.rowTitled("OM9 Installation Guide");
+    ASSERT_GE(guide, 0);
+    HWND window = showOccurrencesOf(app, b, "LX4 User Manual");
+    ASSERT_TRUE(window) << app.errors();
+    HWND pages = GetDlgItem(window, 1091);
+    // The document the window shows: its number, its collection and its pages with hits.
+    auto shown = [&] {
+        std::string text = controlTextOf(GetDlgItem(window, 1088)) + " " + controlTextOf(GetDlgItem(window, 1089));
+        for (int i = 0; i < rowsOf(pages); ++i) text += " " + cellOf(pages, i, 0) + ":" + cellOf(pages, i, 1);
+        return text;
+    };
+    ASSERT_TRUE(waitUpTo15s([&] { return shown() == "KW-1035 guides 1:1 3:2"; })) << shown();
+
+    // Another listed document opened from the list: the viewer shows it, the window its pages.
+    pressOpen(b, guide);
+    ASSERT_TRUE(waitViewerWindow("om9.pdf")) << app.errors();
+    EXPECT_TRUE(waitUpTo15s([&] { return shown() == "KW-2040 guides 1:1"; })) << shown();
+
+    // The viewer reports another listed document activated: the window follows it too.
+    const std::string notes = m_library + "\\collect\\notes\\docs\\rel10.pdf";
+    EXPECT_EQ(0u, Registrations::run(probe("call AcroExchangeDoc Activate \"" + notes + "\"")));
+    EXPECT_TRUE(waitUpTo15s([&] { return shown() == "RN-10 notes 1:1"; })) << shown();
+    EXPECT_EQ(window, waitDialogTitled(app, "Search Occurrences", 1000));
+
+    PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(waitUpTo15s([&] { return !IsWindow(window); }));
     closeProgram(app);
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
     EXPECT_EQ(std::string::npos, app.errors().find("message ")) << app.errors();
