@@ -2,6 +2,7 @@
 #include "AboutDlg.h"
 #include "AcroApp.h"
 #include "ChildFrm.h"
+#include "DocumentSource.h"
 #include "FormViewChildFrame.h"
 #include "LoginDlg.h"
 #include "Mailer.h"
@@ -645,8 +646,9 @@ void CTessarinApp::OnAppAbout() {
 
 void CTessarinApp::OnPreferences() { ShowPreferences(); }
 
-void CTessarinApp::OnCloseDocumentMessage(WPARAM wParam, LPARAM) {
-    // The pointer comes from another thread: close it only while it is still an open document.
+void CTessarinApp::OnCloseDocumentMessage(WPARAM wParam, LPARAM lParam) {
+    // The pointer comes from another thread: close it only while it is still an open document,
+    // after saying why it could not be read (the reason, when the message brings one).
     CDocument* pTarget = reinterpret_cast<CDocument*>(wParam);
     POSITION tpos = GetFirstDocTemplatePosition();
     while (tpos) {
@@ -654,6 +656,8 @@ void CTessarinApp::OnCloseDocumentMessage(WPARAM wParam, LPARAM) {
         POSITION dpos = pTemplate->GetFirstDocPosition();
         while (dpos) {
             if (pTemplate->GetNextDoc(dpos) == pTarget) {
+                if (CTessarinDoc* pDoc = DYNAMIC_DOWNCAST(CTessarinDoc, pTarget))
+                    ReportDocumentNotRead(pDoc->m_strPath, UINT(lParam));
                 pTarget->OnCloseDocument();
                 return;
             }

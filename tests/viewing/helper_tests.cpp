@@ -211,8 +211,8 @@ TEST_F(HelperTest, RefusalsStartNothingAndLeaveNoFile) {
         {"key leaves the cache folder", "../../outside.pdf", good, true, {IDS_DOCUMENT_KEY_REFUSED}, false},
         {"no cache folder", "Manuals/nocache.pdf", good, false, {IDS_NO_CACHE_FOLDER}, false},
         {"not linearised", "Manuals/flat.pdf", "%PDF-1.4\n" + std::string(3000, 'x'), true, {IDS_NOT_LINEARISED}, true},
-        {"document the server lacks", "Manuals/none.pdf", "", true, {}, true},
-        {"a range that brings nothing", "Manuals/short.pdf", good.substr(0, 131072 + 500), true, {}, true},
+        {"document the server lacks", "Manuals/none.pdf", "", true, {IDS_DOCUMENT_NOT_READ}, true},
+        {"a range that brings nothing", "Manuals/short.pdf", good.substr(0, 131072 + 500), true, {IDS_DOCUMENT_NOT_READ}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,6 +231,54 @@ TEST_F(HelperTest, RefusalsStartNothingAndLeaveNoFile) {
     }
     EXPECT_TRUE(Launches(1, 300).empty());
     EXPECT_FALSE(Exists(folder.path() + "\\..\\outside.pdf"));
+}
+
+TEST_F(HelperTest, ACopyThatFailsSaysWhyAndLeavesNoFile) {
+    std::string cache = useCache();
+    std::string pdf = MakeLinearisedPdf(3 * 131072);
+    server.AddDocument("/Manuals/guide.pdf", pdf);
+    app.m_prefs.m_nTimeout = 500;
+    const std::string kNotRead = "The document Manuals/guide.pdf could not be read: ";
+    struct Case {
+        const char* name;
+        const char* range;   // the request that misbehaves
+        std::function<ScriptedReply(const std::string& bytes)> reply;
+        std::vector<UINT> messages;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"first kilobyte cut short", "0-1023", [](const std::string& b) { return ScriptedReply::ClosedEarly(b, 500); },
+         {IDS_DOCUMENT_NOT_READ}, "the document server ended the connection before its reply was complete"},
+        {"range cut short", "131072-262143", [](const std::string& b) { return ScriptedReply::ClosedEarly(b, 1000); },
+         {IDS_DOCUMENT_NOT_READ}, "the document server ended the connection before its reply was complete"},
+        {"range reset", "131072-262143", [](const std::string& b) { return ScriptedReply::Reset(ScriptedReply::Header(int32_t(b.size())) + "x"); },
+         {IDS_WSAECONNRESET, IDS_DOCUMENT_NOT_READ}, "the document server ended the connection before its reply was complete"},
+        {"range longer than announced", "0-131071",
+         [](const std::string& b) { return ScriptedReply::WrongLength(b, int32_t(b.size() - 100)); },
+         {IDS_DOCUMENT_NOT_READ}, "the document server's reply did not have the length it announced"},
+        {"range of no bytes", "262144-393215", [](const std::string&) { return ScriptedReply::Whole(""); },
+         {IDS_DOCUMENT_NOT_READ}, "none of the bytes asked for came"},
+        {"range never answered", "0-131071", [](const std::string&) { return ScriptedReply::Never(); },
+         {IDS_ERR_NO_REPLY, IDS_DOCUMENT_NOT_READ}, "the document server did not answer in time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.replyInstead = [&](const std::string& range, const std::string& bytes, ScriptedReply& reply) {
+            if (range != c.range) return false;
+            reply = c.reply(bytes);
+            return true;
+        };
+        messages.calls.clear();
+        int ok = -1;
+        EXPECT_EQ(0, openWithHelper(MakeRecord("Manuals/guide.pdf"), &ok));
+        EXPECT_EQ(0, ok);
+        EXPECT_EQ(c.messages, messages.ids());
+        if (!messages.calls.empty()) EXPECT_EQ(kNotRead + c.why + ".", std::string(messages.calls.back().text));
+        EXPECT_TRUE(filesBelow(cache).empty());
+        EXPECT_FALSE(FindWindowA("#32770", "Copying Document"));
+    }
+    server.replyInstead = nullptr;
+    EXPECT_TRUE(Launches(1, 300).empty());
 }
 
 TEST_F(HelperTest, AViewerProgramThatCannotStartIsReported) {
