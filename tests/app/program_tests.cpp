@@ -1366,28 +1366,33 @@ public:
     ~CacheFolder() { removeTree(m_path); }
     const std::string& path() const { return m_path; }
     // Whether any file lies below the folder.
-    bool holdsFiles() const {
-        bool found = false;
-        std::function<void(const std::string&)> walk = [&](const std::string& dir) {
-            WIN32_FIND_DATAA fd;
-            HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-            if (h == INVALID_HANDLE_VALUE) return;
-            do {
-                std::string name = fd.cFileName;
-                if (name == "." || name == "..") continue;
-                if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) walk(dir + "\\" + name);
-                else found = true;
-            } while (!found && FindNextFileA(h, &fd));
-            FindClose(h);
-        };
-        walk(m_path);
-        return found;
-    }
+    bool holdsFiles() const { return !testfiles::FilesBelow(m_path).empty(); }
 
 private:
     std::string m_path;
     MachineValue m_value;
 };
+
+// A server library of one collection, "manuals", of three documents (doc1.pdf to doc3.pdf).
+FakeSearchLibrary manualsLibrary() {
+    FakeSearchLibrary library;
+    library.documents = {{"manuals", 3}};
+    library.collectionList = "[127.0.0.1];10243;manuals;manuals;Product manuals;";
+    return library;
+}
+
+// Logs in, chooses the collection and waits until the three documents of manualsLibrary are
+// listed; a browser without form, and the test marked failed, when a step did not come.
+Browser logInAndListManuals(const Process& app) {
+    Browser b = logInAndChooseAll(app);
+    if (!b.form) {
+        ADD_FAILURE() << "no browser form\n" << app.errors();
+    } else if (!b.waitStatus("All 3 documents listed in manuals")) {
+        ADD_FAILURE() << "not listed: " << b.status() << "\n" << app.errors();
+        b.form = nullptr;
+    }
+    return b;
+}
 
 // A linearised document of three and a half ranges of 131072 bytes; the first kilobyte may
 // claim another length.
@@ -1413,9 +1418,7 @@ TEST_F(ViewingProgramTest, ServerModeCopiesTheDocumentIntoTheCacheWithItsProgres
     std::string pdf = serverPdf();
     const std::string xml = "<XML><Highlight><loc pg=0 pos=3></Highlight></XML>";
     FakeDocServer server;
-    FakeSearchLibrary library;
-    library.documents = {{"manuals", 3}};
-    library.collectionList = "[127.0.0.1];10243;manuals;manuals;Product manuals;";
+    FakeSearchLibrary library = manualsLibrary();
     std::vector<std::string> ranges;
     std::vector<std::string> progress;
     int hitLists = 0;
@@ -1443,9 +1446,8 @@ TEST_F(ViewingProgramTest, ServerModeCopiesTheDocumentIntoTheCacheWithItsProgres
     setDword(kPrefs, "ServerDocTransferMode", 0);
 
     Process app(tessarin(), m_errors);
-    Browser b = logInAndChooseAll(app);
-    ASSERT_TRUE(b.form) << app.errors();
-    ASSERT_TRUE(b.waitStatus("All 3 documents listed in manuals")) << b.status() << app.errors();
+    Browser b = logInAndListManuals(app);
+    ASSERT_TRUE(b.form);
     b.search("oil");
     ASSERT_TRUE(b.waitStatus("All 3 documents listed in manuals")) << b.status() << app.errors();
 
@@ -1494,9 +1496,7 @@ TEST_F(ViewingProgramTest, AServerDocumentWhoseCopyFailsSaysWhyAndOpensNothing) 
     CacheFolder cache(m_library + " cache");
     const std::string pdf = serverPdf();
     FakeDocServer server;
-    FakeSearchLibrary library;
-    library.documents = {{"manuals", 3}};
-    library.collectionList = "[127.0.0.1];10243;manuals;manuals;Product manuals;";
+    FakeSearchLibrary library = manualsLibrary();
     // How the second range of the copy is answered, by the case of the table below (none: as
     // the document has it).
     struct Case {
@@ -1530,9 +1530,8 @@ TEST_F(ViewingProgramTest, AServerDocumentWhoseCopyFailsSaysWhyAndOpensNothing) 
     setDword(kPrefs, "ServerDocTransferMode", 0);
 
     Process app(tessarin(), m_errors);
-    Browser b = logInAndChooseAll(app);
-    ASSERT_TRUE(b.form) << app.errors();
-    ASSERT_TRUE(b.waitStatus("All 3 documents listed in manuals")) << b.status() << app.errors();
+    Browser b = logInAndListManuals(app);
+    ASSERT_TRUE(b.form);
 
     // Open, and the copy fails: the user is told why, no viewer starts, no copy is left.
     const std::string kNotRead = "message 5156: The document manuals/docs/doc1.pdf could not be read: ";
@@ -1626,9 +1625,7 @@ TEST_F(ProgramTest, AHostedServerDocumentThatCannotBeShownOrIsClosedWhileARangeI
     // kilobyte that the plug-in cannot hold.
     const std::string pdf = serverPdf(), huge = serverPdf("2147483647");
     FakeDocServer server;
-    FakeSearchLibrary library;
-    library.documents = {{"manuals", 3}};
-    library.collectionList = "[127.0.0.1];10243;manuals;manuals;Product manuals;";
+    FakeSearchLibrary library = manualsLibrary();
     std::atomic<int> held{0}, hugeAsked{0};
     server.SetHandler([&](const RecordedRequest& r) {
         std::vector<std::string> f = FakeSearchLibrary::Fields(r.text);
@@ -1646,9 +1643,8 @@ TEST_F(ProgramTest, AHostedServerDocumentThatCannotBeShownOrIsClosedWhileARangeI
     SetEnvironmentVariableA("TESS_BROWSERPLUGIN_READY", "16384");
     Process app(tessarin(), m_errors);
     SetEnvironmentVariableA("TESS_BROWSERPLUGIN_READY", nullptr);
-    Browser b = logInAndChooseAll(app);
-    ASSERT_TRUE(b.form) << app.errors();
-    ASSERT_TRUE(b.waitStatus("All 3 documents listed in manuals")) << b.status() << app.errors();
+    Browser b = logInAndListManuals(app);
+    ASSERT_TRUE(b.form);
     HWND main = windowOf(app, false);
 
     // The plug-in refuses the second document's stream: its message says so, and the window
@@ -1679,6 +1675,7 @@ TEST_F(ProgramTest, AHostedServerDocumentThatCannotBeShownOrIsClosedWhileARangeI
 
     closeProgram(app);
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+    EXPECT_EQ(std::string::npos, app.errors().find("message 5135")) << app.errors();
 }
 
 // ------------------------------------------------------------------ the highlight round trip

@@ -2,6 +2,7 @@
 // with its progress dialog, and the viewer program's command line.
 #include "HelperViewer.h"
 #include "ViewingSupport.h"
+#include "TestFiles.h"
 #include "resource.h"
 #include <mutex>
 
@@ -53,24 +54,6 @@ protected:
         CreateDirectoryA(cache.c_str(), nullptr);
         app.SetMachineValue("Cache", cache);
         return cache;
-    }
-    // Every file below the folder, as paths relative to it.
-    static void listFiles(const std::string& dir, const std::string& prefix, std::vector<std::string>& out) {
-        WIN32_FIND_DATAA fd;
-        HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-        if (h == INVALID_HANDLE_VALUE) return;
-        do {
-            std::string name = fd.cFileName;
-            if (name == "." || name == "..") continue;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) listFiles(dir + "\\" + name, prefix + name + "\\", out);
-            else out.push_back(prefix + name);
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
-    }
-    static std::vector<std::string> filesBelow(const std::string& dir) {
-        std::vector<std::string> out;
-        listFiles(dir, "", out);
-        return out;
     }
 };
 
@@ -144,7 +127,7 @@ TEST_F(HelperTest, ServerModeCopiesTheDocumentRangeByRangeOnceWithItsProgress) {
     }
     // Only the finished copies are there, each entered to be deleted when the program ends.
     EXPECT_EQ((std::vector<std::string>{"Manuals\\docs\\big.pdf", "Manuals\\docs\\even.pdf", "Manuals\\small.pdf"}),
-              filesBelow(cache));
+              testfiles::FilesBelow(cache));
     EXPECT_EQ(3, app.m_tempFiles.GetCount());
     EXPECT_TRUE(messages.calls.empty());
 }
@@ -190,7 +173,7 @@ TEST_F(HelperTest, CancelAnsweredYesLeavesNoFileAndNoCancelsNothing) {
     EXPECT_EQ(0, openWithHelper(MakeRecord("Manuals/other.pdf"), &ok));
     EXPECT_EQ(0, ok);
     EXPECT_EQ(std::vector<UINT>{UINT(IDS_CANCEL_COPY)}, messages.ids());
-    EXPECT_EQ(std::vector<std::string>{"Manuals\\big.pdf"}, filesBelow(cache));
+    EXPECT_EQ(std::vector<std::string>{"Manuals\\big.pdf"}, testfiles::FilesBelow(cache));
     EXPECT_EQ(before + 3, server.Ranges().size());
     EXPECT_EQ(1u, Launches(2, 500).size());
     EXPECT_FALSE(FindWindowA("#32770", "Copying Document"));
@@ -227,7 +210,7 @@ TEST_F(HelperTest, RefusalsStartNothingAndLeaveNoFile) {
         EXPECT_EQ(0, ok);
         EXPECT_EQ(c.messages, messages.ids());
         EXPECT_EQ(c.asksBytes, server.Ranges().size() > before);
-        EXPECT_TRUE(filesBelow(cache).empty());
+        EXPECT_TRUE(testfiles::FilesBelow(cache).empty());
     }
     EXPECT_TRUE(Launches(1, 300).empty());
     EXPECT_FALSE(Exists(folder.path() + "\\..\\outside.pdf"));
@@ -274,7 +257,7 @@ TEST_F(HelperTest, ACopyThatFailsSaysWhyAndLeavesNoFile) {
         EXPECT_EQ(0, ok);
         EXPECT_EQ(c.messages, messages.ids());
         if (!messages.calls.empty()) EXPECT_EQ(kNotRead + c.why + ".", std::string(messages.calls.back().text));
-        EXPECT_TRUE(filesBelow(cache).empty());
+        EXPECT_TRUE(testfiles::FilesBelow(cache).empty());
         EXPECT_FALSE(FindWindowA("#32770", "Copying Document"));
     }
     server.replyInstead = nullptr;
