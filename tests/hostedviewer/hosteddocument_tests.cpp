@@ -194,11 +194,17 @@ TEST_F(HostedDocumentTest, TheServersDocumentArrivesRangeByRange) {
     EXPECT_NE(std::string::npos, requests[0].text.find("manuals\\pump.pdf;0-1023;"));
 }
 
-// The document from the fake document server: each range as the document has it, or what
-// `instead` makes of the range ("first-last") and its bytes when it gives a reply.
+// The document from the fake document server: each range as the document has it (and no hits),
+// or what `instead` makes of the range ("first-last", or "hits" for the hit list) and its bytes
+// when it gives a reply.
 void serveFromServer(FakeDocServer& server, const std::string& pdf,
                      std::function<bool(const std::string&, const std::string&, ScriptedReply&)> instead) {
     server.SetHandler([pdf, instead](const RecordedRequest& r) {
+        if (r.text.compare(0, 5, "5250;") == 0) {
+            ScriptedReply reply;
+            if (instead && instead("hits", std::string(), reply)) return reply;
+            return ScriptedReply::Whole("");
+        }
         // "5151;/PATH;FIRST-LAST;;;;;;"
         size_t a = r.text.find(';', 5), dash = r.text.find('-', a);
         long first = atol(r.text.c_str() + a + 1), last = atol(r.text.c_str() + dash + 1);
@@ -274,33 +280,47 @@ TEST_F(HostedDocumentTest, AServerDocumentThatCannotBeShownSaysWhyAndFails) {
     }
 }
 
-TEST_F(HostedDocumentTest, ClosingWhileARangeIsNeverAnsweredAbandonsItAtOnceWithoutAWord) {
+TEST_F(HostedDocumentTest, ClosingWhileAReplyIsNeverAnsweredAbandonsItAtOnceWithoutAWord) {
     SetEnvironmentVariableA("TESS_BROWSERPLUGIN_READY", "16384");
     theApp.m_prefs.m_nTimeout = 120000;
-    FakeDocServer server;
-    std::atomic<int> held{0};
-    // The first kilobyte and the first part come; every range the plug-in asks for later is
-    // accepted and never answered.
-    serveFromServer(server, m_pdf, [&](const std::string& range, const std::string&, ScriptedReply& reply) {
-        if (range.compare(0, 2, "0-") == 0) return false;
-        ++held;
-        reply = ScriptedReply::Never();
-        return true;
-    });
-    open();
-    EXPECT_EQ(1, m_viewer->m_bOpenOk);
-    pump(15000, [&] { return held > 0; });
-    ASSERT_GT(held, 0);
-    Sleep(300);   // the worker is waiting for the reply now
-    DWORD start = GetTickCount();
-    m_viewer->Close();
-    m_viewer.reset();
-    m_module.reset();
-    EXPECT_LT(GetTickCount() - start, 3000u);
-    EXPECT_TRUE(m_messages.empty()) << m_messages[0].text;
-    // Nothing is left to close the document that is gone.
-    MSG msg;
-    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_USER + 1, WM_USER + 1, PM_REMOVE));
+    // What is accepted and never answered: every range the plug-in asks for after the first
+    // part, or the hit list it asks for once it has the whole document.
+    const struct {
+        const char* name;
+        const char* query;
+        bool (*held)(const std::string& range);
+    } cases[] = {
+        {"a range", "", [](const std::string& range) { return range.compare(0, 2, "0-") != 0; }},
+        {"the hit list", "pump", [](const std::string& range) { return range == "hits"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        theApp.m_strQuery = c.query;
+        FakeDocServer server;
+        std::atomic<int> held{0};
+        serveFromServer(server, m_pdf, [&](const std::string& range, const std::string&, ScriptedReply& reply) {
+            if (!c.held(range)) return false;
+            ++held;
+            reply = ScriptedReply::Never();
+            return true;
+        });
+        m_messages.clear();
+        open();
+        EXPECT_EQ(1, m_viewer->m_bOpenOk);
+        pump(15000, [&] { return held > 0; });
+        ASSERT_GT(held, 0);
+        pump(300, [] { return false; });   // the worker is waiting for the reply now
+        DWORD start = GetTickCount();
+        m_viewer->Close();
+        m_viewer.reset();
+        m_module.reset();
+        EXPECT_LT(GetTickCount() - start, 3000u);
+        EXPECT_TRUE(m_messages.empty()) << m_messages[0].text;
+        // Nothing is left to close the document that is gone.
+        MSG msg;
+        EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_USER + 1, WM_USER + 1, PM_REMOVE));
+    }
+    theApp.m_strQuery.Empty();
 }
 
 TEST_F(HostedDocumentTest, PluginErrorsAreShownWithTheirMessages) {
