@@ -648,7 +648,9 @@ void CTessarinApp::OnPreferences() { ShowPreferences(); }
 
 void CTessarinApp::OnCloseDocumentMessage(WPARAM wParam, LPARAM lParam) {
     // The pointer comes from another thread: close it only while it is still an open document,
-    // after saying why it could not be read (the reason, when the message brings one).
+    // then say why it could not be read (the reason, when the message brings one). The message
+    // comes after the closing: its box runs a message loop, and a second such message from
+    // another worker then finds the document gone.
     CDocument* pTarget = reinterpret_cast<CDocument*>(wParam);
     POSITION tpos = GetFirstDocTemplatePosition();
     while (tpos) {
@@ -656,9 +658,10 @@ void CTessarinApp::OnCloseDocumentMessage(WPARAM wParam, LPARAM lParam) {
         POSITION dpos = pTemplate->GetFirstDocPosition();
         while (dpos) {
             if (pTemplate->GetNextDoc(dpos) == pTarget) {
-                if (CTessarinDoc* pDoc = DYNAMIC_DOWNCAST(CTessarinDoc, pTarget))
-                    ReportDocumentNotRead(pDoc->m_strPath, UINT(lParam));
+                CTessarinDoc* pDoc = DYNAMIC_DOWNCAST(CTessarinDoc, pTarget);
+                CString key = pDoc ? pDoc->m_strPath : CString();
                 pTarget->OnCloseDocument();
+                if (pDoc) ReportDocumentNotRead(key, UINT(lParam));
                 return;
             }
         }
