@@ -2,6 +2,7 @@
 #include "AboutDlg.h"
 #include "AcroApp.h"
 #include "ChildFrm.h"
+#include "DocumentSource.h"
 #include "FormViewChildFrame.h"
 #include "LoginDlg.h"
 #include "Mailer.h"
@@ -653,8 +654,11 @@ void CTessarinApp::OnAppAbout() {
 
 void CTessarinApp::OnPreferences() { ShowPreferences(); }
 
-void CTessarinApp::OnCloseDocumentMessage(WPARAM wParam, LPARAM) {
-    // The pointer comes from another thread: close it only while it is still an open document.
+void CTessarinApp::OnCloseDocumentMessage(WPARAM wParam, LPARAM lParam) {
+    // The pointer comes from another thread: close it only while it is still an open document,
+    // then say why it could not be read (the reason, when the message brings one). The message
+    // comes after the closing: its box runs a message loop, and a second such message from
+    // another worker then finds the document gone.
     CDocument* pTarget = reinterpret_cast<CDocument*>(wParam);
     POSITION tpos = GetFirstDocTemplatePosition();
     while (tpos) {
@@ -662,7 +666,10 @@ void CTessarinApp::OnCloseDocumentMessage(WPARAM wParam, LPARAM) {
         POSITION dpos = pTemplate->GetFirstDocPosition();
         while (dpos) {
             if (pTemplate->GetNextDoc(dpos) == pTarget) {
+                CTessarinDoc* pDoc = DYNAMIC_DOWNCAST(CTessarinDoc, pTarget);
+                CString key = pDoc ? pDoc->m_strPath : CString();
                 pTarget->OnCloseDocument();
+                if (pDoc) ReportDocumentNotRead(key, UINT(lParam));
                 return;
             }
         }

@@ -164,6 +164,39 @@ TEST(AppServices, ThreadMessageClosesOnlyADocumentThatIsStillOpen) {
     pump();
 }
 
+TEST(AppServices, AReasonForClosingIsToldOnceTheDocumentIsClosed) {
+    TestApp app;
+    auto* pTemplate = new CMultiDocTemplate(1, RUNTIME_CLASS(CTessarinDoc), nullptr, nullptr);
+    app.AddDocTemplate(pTemplate);
+    auto* pDoc = static_cast<CTessarinDoc*>(pTemplate->CreateNewDocument());
+    ASSERT_TRUE(pDoc);
+    pDoc->m_strPath = "manuals/docs/doc1.pdf";
+    auto pump = [&] {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (!app.PreTranslateMessage(&msg)) DispatchMessageA(&msg);
+    };
+    // While the box is up its message loop runs: a second worker's message for the same
+    // document comes then, and must find it closed already.
+    std::vector<std::string> shown;
+    bool open = true;
+    fw::SetMessageBoxHook([&](const fw::MessageBoxCall& c) {
+        shown.push_back(std::string(c.text));
+        open = pTemplate->GetFirstDocPosition() != nullptr;
+        PostThreadMessageA(GetCurrentThreadId(), WM_USER + 1, reinterpret_cast<WPARAM>(pDoc), IDS_REQFAIL_TIMEOUT);
+        pump();
+        return IDOK;
+    });
+    PostThreadMessageA(GetCurrentThreadId(), WM_USER + 1, reinterpret_cast<WPARAM>(pDoc), IDS_REQFAIL_CUT);
+    pump();
+    fw::SetMessageBoxHook(nullptr);
+    EXPECT_EQ(nullptr, pTemplate->GetFirstDocPosition());
+    EXPECT_FALSE(open);
+    EXPECT_EQ(std::vector<std::string>{"The document manuals/docs/doc1.pdf could not be read: the document server ended the "
+                                       "connection before its reply was complete."},
+              shown);
+}
+
 TEST(AppServices, LoginFieldsWithTheSeparatorOrControlCharactersAreRefusedUnsent) {
     const struct { const char* text; bool safe; } cases[] = {
         {"alice", true}, {"p4ss word", true}, {"", true}, {"a;b", false}, {";", false},
