@@ -23,3 +23,16 @@ public:
                     LPSECURITY_ATTRIBUTES lpsaAttribute = nullptr);
     BOOL Unlock() override { return ReleaseMutex(m_hObject); }
 };
+
+// An event, set by one thread and waited for by others. Throws the resource exception when it
+// cannot be made.
+class CEvent : public CSyncObject {
+public:
+    explicit CEvent(BOOL bInitiallyOwn = FALSE, BOOL bManualReset = FALSE, const char* lpszName = nullptr,
+                    LPSECURITY_ATTRIBUTES lpsaAttribute = nullptr);
+    BOOL SetEvent() { return ::SetEvent(m_hObject); }
+    BOOL ResetEvent() { return ::ResetEvent(m_hObject); }
+    // Whether the event is set now (no wait).
+    BOOL IsSet() const { return WaitForSingleObject(m_hObject, 0) == WAIT_OBJECT_0; }
+    BOOL Unlock() override { return TRUE; }
+};

@@ -217,6 +217,24 @@ private:
     HCURSOR m_hOld;
 };
 
+namespace fw {
+// The thread's modal state, for the length of a block: a message box, a modal dialog or sheet, a
+// dialog of the system, or work that disables its owner while it handles messages. Whoever runs
+// one still holds the windows and objects it works with, so a window must not go away while any
+// is up.
+class ModalScope {
+public:
+    ModalScope();
+    // The last one to end posts the close that was kept meanwhile (CloseWhenNotModal).
+    ~ModalScope();
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+};
+// While the thread is in a modal state, keeps a close request of the window (WM_CLOSE is posted
+// to it once the last modal state has ended) and returns true; returns false otherwise.
+bool CloseWhenNotModal(HWND hWnd);
+} // namespace fw
+
 // ------------------------------------------------------------------ windows
 class CWnd : public CCmdTarget {
     DECLARE_DYNCREATE(CWnd)

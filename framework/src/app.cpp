@@ -275,6 +275,7 @@ void CWinApp::OnAppExit() {
 BOOL CWinApp::DoPrintDialog(PRINTDLGA* pPD) {
     pPD->hDevMode = m_hDevMode;
     pPD->hDevNames = m_hDevNames;
+    fw::ModalScope modal;
     BOOL ok = ::PrintDlgA(pPD);
     m_hDevMode = pPD->hDevMode;
     m_hDevNames = pPD->hDevNames;
@@ -288,6 +289,7 @@ void CWinApp::OnFilePrintSetup() {
     pd.hDevMode = m_hDevMode;
     pd.hDevNames = m_hDevNames;
     pd.Flags = PD_PRINTSETUP;
+    fw::ModalScope modal;
     if (::PrintDlgA(&pd)) {
         m_hDevMode = pd.hDevMode;
         m_hDevNames = pd.hDevNames;

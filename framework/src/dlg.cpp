@@ -336,6 +336,7 @@ INT_PTR CDialog::DoModal() {
     HINSTANCE hInst = nullptr;
     LPCDLGTEMPLATEA lpTemplate = LoadTemplate(m_lpszTemplateName, &hInst);
     if (!lpTemplate) return -1;
+    fw::ModalScope modal;
     HWND hOwner = GetSafeOwner();
     BOOL bEnableOwner = FALSE;
     if (hOwner && ::IsWindowEnabled(hOwner)) {
@@ -443,6 +444,7 @@ INT_PTR CFileDialog::DoModal() {
     m_ofn.nMaxFile = MAX_PATH;
     m_ofn.lpstrFilter = m_filter.empty() ? nullptr : m_filter.c_str();
     m_ofn.lpstrDefExt = m_strDefExt.IsEmpty() ? nullptr : (const char*)m_strDefExt;
+    fw::ModalScope modal;
     BOOL ok = m_bOpenFileDialog ? ::GetOpenFileNameA(&m_ofn) : ::GetSaveFileNameA(&m_ofn);
     return ok ? IDOK : IDCANCEL;
 }

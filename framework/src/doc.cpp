@@ -385,6 +385,7 @@ BOOL CView::DoPreparePrinting(CPrintInfo* pInfo) {
     pd.hwndOwner = GetTopLevelParent() ? GetTopLevelParent()->GetSafeHwnd() : nullptr;
     pd.Flags = PD_RETURNDC | PD_NOSELECTION | PD_NOPAGENUMS;
     CWinApp* pApp = AfxGetApp();
+    fw::ModalScope modal;
     BOOL ok = pApp ? pApp->DoPrintDialog(&pd) : ::PrintDlgA(&pd);
     if (!ok || !pd.hDC) return FALSE;
     pInfo->m_hDC = pd.hDC;

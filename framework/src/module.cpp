@@ -1,4 +1,5 @@
 #include "fwmodule.h"
+#include "fwwnd.h"
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -120,6 +121,7 @@ int AfxShowMessageBox(HWND hWndOwner, const char* lpszText, const char* lpszCapt
     }
     if (!lpszCaption || !*lpszCaption) lpszCaption = AfxGetAppName();
     if (!hWndOwner) hWndOwner = GetActiveWindow();
+    fw::ModalScope modal;
     return MessageBoxA(hWndOwner, lpszText ? lpszText : "", lpszCaption, nType);
 }
 

@@ -94,6 +94,7 @@ INT_PTR CPropertySheet::DoModal() {
         pages.push_back(psp);
     }
     if (pages.empty()) return -1;
+    fw::ModalScope modal;
 
     HWND hOwner = m_pParentWnd->GetSafeHwnd();
     if (!hOwner) hOwner = AfxGetMainWnd()->GetSafeHwnd();

@@ -12,3 +12,9 @@ CMutex::CMutex(BOOL bInitiallyOwn, const char* lpszName, LPSECURITY_ATTRIBUTES l
     m_hObject = CreateMutexA(lpsaAttribute, bInitiallyOwn, lpszName);
     if (!m_hObject) AfxThrowResourceException();
 }
+
+CEvent::CEvent(BOOL bInitiallyOwn, BOOL bManualReset, const char* lpszName, LPSECURITY_ATTRIBUTES lpsaAttribute)
+    : CSyncObject(lpszName) {
+    m_hObject = CreateEventA(lpsaAttribute, bManualReset, bInitiallyOwn, lpszName);
+    if (!m_hObject) AfxThrowResourceException();
+}

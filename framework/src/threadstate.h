@@ -1,4 +1,5 @@
-// Per-thread state of the framework: handle maps, the creation hook, the message being handled.
+// Per-thread state of the framework: handle maps, the creation hook, the message being handled,
+// the wait cursor and the modal state.
 #pragma once
 #include <windows.h>
 #include <map>
@@ -17,6 +18,8 @@ struct ThreadState {
     CWinThread* m_pThread = nullptr;
     int m_nWaitCursorCount = 0;
     HCURSOR m_hcurWaitRestore = nullptr;
+    int m_nModalDepth = 0;
+    HWND m_hWndCloseKept = nullptr;   // a close that waits for the modal state's end
     static ThreadState& get();
 };
 } // namespace fw

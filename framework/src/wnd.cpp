@@ -107,6 +107,24 @@ void CCmdTarget::RestoreWaitCursor() {
     if (fw::ThreadState::get().m_nWaitCursorCount > 0) ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
 }
 
+fw::ModalScope::ModalScope() { ++ThreadState::get().m_nModalDepth; }
+
+fw::ModalScope::~ModalScope() {
+    ThreadState& st = ThreadState::get();
+    if (--st.m_nModalDepth > 0) return;
+    st.m_nModalDepth = 0;
+    HWND hWnd = st.m_hWndCloseKept;
+    st.m_hWndCloseKept = nullptr;
+    if (hWnd && ::IsWindow(hWnd)) ::PostMessageA(hWnd, WM_CLOSE, 0, 0);
+}
+
+bool fw::CloseWhenNotModal(HWND hWnd) {
+    ThreadState& st = ThreadState::get();
+    if (st.m_nModalDepth <= 0) return false;
+    st.m_hWndCloseKept = hWnd;
+    return true;
+}
+
 CWaitCursor::CWaitCursor() : m_hOld(::SetCursor(::LoadCursorA(nullptr, IDC_WAIT))) {}
 CWaitCursor::~CWaitCursor() { ::SetCursor(m_hOld ? m_hOld : ::LoadCursorA(nullptr, IDC_ARROW)); }
 void CWaitCursor::Restore() { ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT)); }

@@ -67,6 +67,7 @@ private:
     int setFixed(char* member, unsigned size, const char* text);
     void clear();
     void copyFrom(const VERITY_CLASS& other);
+    void reserveRows(const collrec& rec, _VdkBatch* batch, int rows);
     int writeWebFormCells(const collrec& rec, const char* path);
     int writePageButtonCell(const char* path);
     void markFailed(int i, int status);

@@ -23,6 +23,11 @@ public:
     int addText(const char* text, const char* cellName);
     int addNumber(long value, const char* cellName);
     int addCount(long value);         // "N;" in HTML mode, nothing in plain mode
+    // The bytes that a row of cells of these text lengths takes (beginRow, the cells, endRow).
+    long long rowSize(long long textBytes, int cells) const
+    {
+        return m_nBeginRowLength + textBytes + (long long)cells * m_nCellOverhead + m_nEndRowLength;
+    }
 
     const char* buffer() const { return m_pBuffer; }
     int length() const { return m_nUsed; }

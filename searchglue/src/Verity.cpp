@@ -2,6 +2,7 @@
 // libvdk30.dll) and with 0x240 as Verity2 (vdk2glue.dll, over vdk200.dll).
 #include <windows.h>
 #include <cstdarg>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -714,6 +715,7 @@ int VERITY_CLASS::GatherDocInfo()
         // Without select fields no batch was read: there are no rows to write.
         VdkBatch batch = reinterpret_cast<VdkBatch>(rec.batch);
         const int rows = batch ? batch->numRows : 0;
+        reserveRows(rec, batch, rows);
         for (int r = 0; r < rows; ++r) {
             char** values = batch->values + size_t(r) * size_t(m_nSelectFields);
             const char* path = vgwPathField >= 0 && values[vgwPathField] ? values[vgwPathField] : "";
@@ -733,6 +735,28 @@ int VERITY_CLASS::GatherDocInfo()
         rec.bytes = m_pFormatter->length() - before;
     }
     return m_pFormatter->endTable();
+}
+
+// Makes room for the rows' plain cells at once, so that the reply grows in one step rather than
+// chunk by chunk; the form cells, whose length is known only as they are written, grow it later.
+void VERITY_CLASS::reserveRows(const collrec& rec, VdkBatch batch, int rows)
+{
+    long long bytes = 0;
+    const long long name = rec.name ? (long long)strlen(rec.name) : 0;
+    for (int r = 0; r < rows; ++r) {
+        char** values = batch->values + size_t(r) * size_t(m_nSelectFields);
+        long long text = name;
+        int cells = 1;
+        for (int f = 0; f < m_nSelectFields; ++f) {
+            if (strcmp(m_ppSelectFields[f], "VgwPath") == 0 || strcmp(m_ppSelectFields[f], "PageButn") == 0)
+                continue;
+            text += values[f] ? (long long)strlen(values[f]) : 0;
+            ++cells;
+        }
+        bytes += m_pFormatter->rowSize(text, cells);
+    }
+    if (bytes > 0 && bytes < INT_MAX / 2)
+        m_pFormatter->grow(int(bytes));   // without the room the rows grow the reply as they go
 }
 
 int VERITY_CLASS::writeWebFormCells(const collrec& rec, const char* path)

@@ -2,20 +2,40 @@
 #include <cstring>
 #include <new>
 
+namespace {
+const size_t kLongest = sizeof(wordrec::word) - 1;
+
+// The word, cut as the list keeps it, equals the key.
+bool SameWord(const std::string& key, const char* word)
+{
+    return strncmp(key.c_str(), word, key.size()) == 0 && (key.size() == kLongest || word[key.size()] == '\0');
+}
+}  // namespace
+
 bool WordList::Add(const char* word)
 {
-    const std::string_view key(word ? word : "", word ? strnlen(word, sizeof(wordrec::word) - 1) : 0);
+    if (!word)
+        word = "";
+    const uintptr_t address = reinterpret_cast<uintptr_t>(word);
+    Seen& seen = m_seen[((address >> 2) ^ (address >> 12)) % kSeen];
+    if (seen.address == word && SameWord(seen.entry->first, word)) {
+        ++seen.entry->second;
+        return true;
+    }
+    const std::string_view key(word, strnlen(word, kLongest));
     auto it = m_counts.find(key);
     if (it != m_counts.end()) {
         ++it->second;
-        return true;
+    } else {
+        try {
+            it = m_counts.emplace(std::string(key), 1).first;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        m_changed = true;
     }
-    try {
-        m_counts.emplace(std::string(key), 1);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    m_changed = true;
+    seen.address = word;
+    seen.entry = &*it;
     return true;
 }
 
@@ -37,6 +57,7 @@ const wordrec& WordList::At(int i) const
 
 void WordList::Clear()
 {
+    m_seen.fill(Seen());
     m_counts.clear();
     m_rows.clear();
     m_changed = false;

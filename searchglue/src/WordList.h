@@ -1,8 +1,12 @@
 // WordList: the distinct hit words of a request with their number of hits, in ascending byte
 // order of the words. Words are kept in an ordered tree (logarithmic insertion); the rows are
-// read in order once the words are in.
+// read in order once the words are in. A kit hands the same spelling out at the same address hit
+// after hit, so a small table by address finds a word again without searching the tree; the
+// text is still compared, so an address that now holds another word is counted by its text.
 #pragma once
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -16,6 +20,10 @@ struct wordrec {
 
 class WordList {
 public:
+    WordList() = default;
+    WordList(const WordList&) = delete;   // the table by address points into this list
+    WordList& operator=(const WordList&) = delete;
+
     // Counts one hit of the word: an equal word's count goes up by 1, otherwise the word is
     // added with count 1. False when no memory could be had.
     bool Add(const char* word);
@@ -25,7 +33,15 @@ public:
     void Clear();
 
 private:
-    std::map<std::string, int, std::less<>> m_counts;  // std::string compares bytes as unsigned
+    using Counts = std::map<std::string, int, std::less<>>;  // std::string compares bytes as unsigned
+    struct Seen {
+        const char* address = nullptr;
+        Counts::value_type* entry = nullptr;
+    };
+    static const size_t kSeen = 1024;
+
+    Counts m_counts;
+    std::array<Seen, kSeen> m_seen{};  // words last counted, by address
     mutable std::vector<wordrec> m_rows;  // the words in order, made when first read after a change
     mutable bool m_changed = false;
 };

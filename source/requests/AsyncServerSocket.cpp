@@ -41,6 +41,7 @@ BOOL CAsyncServerSocket::Connect() {
     m_pReply.reset();
     m_bComplete = FALSE;
     m_nFailure = 0;
+    m_nFailureMessage = 0;
 
     char* end = nullptr;
     unsigned long port = strtoul(m_pHeader->port, &end, 10);
@@ -62,6 +63,7 @@ BOOL CAsyncServerSocket::Connect() {
             break;
         int err = WSAGetLastError();
         Close();   // the next attempt starts on a fresh socket
+        if (WasAbandoned()) return FALSE;
         int answer = AfxMessageBox(IDS_ERR_NO_CONNECTION, MB_RETRYCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2);
         if (answer != IDRETRY) {
             WSASetLastError(err);
@@ -150,8 +152,10 @@ void CAsyncServerSocket::giveUp() {
 }
 
 int CAsyncServerSocket::WaitForReply() {
+    m_nFailureMessage = 0;
     if (!AsyncSelect(FD_READ | FD_CLOSE)) {
         ReportSocketError();
+        m_nFailureMessage = IDS_REQFAIL_CONNECTION;
         return 0;
     }
     CString pdfsrv;
@@ -161,7 +165,7 @@ int CAsyncServerSocket::WaitForReply() {
     CWinThread* pThread = AfxGetThread();
     CWinApp* pApp = AfxGetApp();
     // Without a timer nothing would end a wait for a reply that never comes.
-    if (!StartTimer()) finish(REQ_NO_REPLY);
+    if (!StartTimer()) finish(REQ_NO_REPLY, IDS_REQFAIL_CONNECTION);
     // A connection that died before the selection (a reset) is not always notified: look once.
     readAvailable();
     for (;;) {
@@ -177,13 +181,25 @@ int CAsyncServerSocket::WaitForReply() {
                 giveUp();
                 return failure == REQ_NO_MEMORY ? REQ_NO_MEMORY : 0;
             }
-            if (m_nReceived < kHeaderSize) return 0;
+            if (m_nReceived < kHeaderSize) {
+                m_nFailureMessage = IDS_REQFAIL_LENGTH;
+                return 0;
+            }
             m_nReceived -= kHeaderSize;
             return 1;
         }
+        if (WasAbandoned()) {
+            // Whoever waited has gone: no box, no reply.
+            StopTimer();
+            AsyncSelect(0);
+            giveUp();
+            m_nFailureMessage = 0;
+            return 0;
+        }
         MSG msg;
         if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            MsgWaitForMultipleObjectsEx(m_hAbandon ? 1 : 0, m_hAbandon ? &m_hAbandon : nullptr, INFINITE, QS_ALLINPUT,
+                                        MWMO_INPUTAVAILABLE);
             continue;
         }
         if (msg.message == WM_QUIT) {
@@ -197,8 +213,10 @@ int CAsyncServerSocket::WaitForReply() {
             StopTimer();
             if (!AsyncSelect(0)) {
                 ReportSocketError();
+                m_nFailureMessage = IDS_REQFAIL_CONNECTION;
                 return 0;
             }
+            if (WasAbandoned()) continue;
             MessageBeep(MB_ICONASTERISK);
             bool retry = false;
             if (m_bPeerClosed)
@@ -207,12 +225,14 @@ int CAsyncServerSocket::WaitForReply() {
                 retry = AfxMessageBox(IDS_ERR_NO_REPLY, MB_RETRYCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2) == IDRETRY;
             if (!retry) {
                 giveUp();
+                m_nFailureMessage = m_bPeerClosed ? IDS_REQFAIL_CUT : IDS_REQFAIL_TIMEOUT;
                 return 0;
             }
             m_nArrivingSince = fw::TickCount();
             if (!StartTimer() || !AsyncSelect(FD_READ | FD_CLOSE)) {
                 StopTimer();
                 ReportSocketError();
+                m_nFailureMessage = IDS_REQFAIL_CONNECTION;
                 return 0;
             }
             readAvailable();
@@ -232,8 +252,9 @@ std::unique_ptr<ReplyBuffer> CAsyncServerSocket::AllocateReply(size_t nLength) {
     return buffer;
 }
 
-void CAsyncServerSocket::finish(int nFailure) {
+void CAsyncServerSocket::finish(int nFailure, UINT nMessage) {
     m_nFailure = nFailure;
+    m_nFailureMessage = nMessage;
     m_bComplete = TRUE;
 }
 
@@ -282,7 +303,8 @@ void CAsyncServerSocket::readAvailable() {
         if (whole) {
             // Bytes behind the announced ones make the reply wrong; a close or nothing more
             // (for now) leaves it whole.
-            finish(got > 0 ? REQ_NO_REPLY : 0);
+            if (got > 0) finish(REQ_NO_REPLY, IDS_REQFAIL_LENGTH);
+            else finish(0);
             return;
         }
         if (got <= 0) break;
@@ -291,7 +313,7 @@ void CAsyncServerSocket::readAvailable() {
         if (m_nReceived == kHeaderSize) {
             int32_t length = ReplyBodyLength(m_replyHeader);
             if (length < 0) {
-                finish(REQ_NO_REPLY);
+                finish(REQ_NO_REPLY, IDS_REQFAIL_LENGTH);
                 return;
             }
             m_pReply = AllocateReply(static_cast<size_t>(length));
@@ -310,12 +332,14 @@ void CAsyncServerSocket::readAvailable() {
             WSASetLastError(WSAECONNRESET);
             ReportSocketError();
         }
-        finish(REQ_NO_REPLY);
+        finish(REQ_NO_REPLY, IDS_REQFAIL_CUT);
         return;
     }
-    if (WSAGetLastError() != WSAEWOULDBLOCK) {
+    int err = WSAGetLastError();
+    if (err != WSAEWOULDBLOCK) {
         ReportSocketError();
-        finish(REQ_NO_REPLY);
+        bool ended = err == WSAECONNRESET || err == WSAECONNABORTED;
+        finish(REQ_NO_REPLY, ended ? IDS_REQFAIL_CUT : IDS_REQFAIL_CONNECTION);
         return;
     }
     StartTimer();
@@ -334,7 +358,7 @@ void CAsyncServerSocket::OnClose(int nErrorCode) {
     StopTimer();
     // Bytes may still wait behind the close; nothing more comes after them.
     readAvailable();
-    if (!m_bComplete) finish(REQ_NO_REPLY);
+    if (!m_bComplete) finish(REQ_NO_REPLY, IDS_REQFAIL_CUT);
 }
 
 std::unique_ptr<ReplyBuffer> CAsyncServerSocket::TakeReply() {

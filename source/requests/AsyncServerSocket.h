@@ -31,6 +31,14 @@ public:
     long long GetReceived() const { return m_nReceived; }
     const RequestHeader* GetHeader() const { return m_pHeader.get(); }
 
+    // Once the event is set, a connection attempt or a wait ends at once, without a word and
+    // without a reply. Not owned.
+    void AbandonWhen(HANDLE hEvent) { m_hAbandon = hEvent; }
+    bool WasAbandoned() const { return m_hAbandon && ::WaitForSingleObject(m_hAbandon, 0) == WAIT_OBJECT_0; }
+    // Why the last wait brought no reply (a message number of the request layer); 0 when it
+    // was abandoned or the memory report said it.
+    UINT GetFailureMessage() const { return m_nFailureMessage; }
+
     void DrainInput();
     int ReportSocketError();
 
@@ -51,7 +59,7 @@ private:
     bool commitAhead();
     int receiveNext();
     bool wasReset();
-    void finish(int nFailure);
+    void finish(int nFailure, UINT nMessage = 0);
     void giveUp();
 
     long long m_nReceived = 0;        // bytes received; after a successful wait, the body length
@@ -66,4 +74,6 @@ private:
     BOOL m_bComplete = FALSE;
     int m_nFailure = 0;               // 0, REQ_NO_REPLY or REQ_NO_MEMORY once complete
     int m_nTimeout;
+    HANDLE m_hAbandon = nullptr;
+    UINT m_nFailureMessage = 0;
 };

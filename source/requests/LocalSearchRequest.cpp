@@ -3,14 +3,17 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
-#include "IndexReader.h"
 #include "TessarinApp.h"
 #include "Verity2.h"
 #include "Verity4.h"
+#include "searchkit.h"
 
 namespace {
 
 const char kHighlightStart[] = "<Highlight>";
+// The 3.x kit's version number, and its style file in a collection folder.
+const int32_t kKitVersion3 = 0x311;
+const char kStyleFileName[] = "style\\vgwfsys.cfg";
 
 bool isServedCode(long code)
 {
@@ -89,10 +92,10 @@ int CLocalSearchRequest::SearchEngineVersion(const char* lpszCollection)
     CString folder = (prefs ? prefs->m_strRootPath : CString()) + "\\collect\\" + lpszCollection + "\\collect";
     // The index header names the kit version the collection was built with (the kit refuses a
     // collection whose style file says otherwise); without a readable index the style file tells.
-    uint32_t version = 0;
-    if (searchkit::IndexReader::KitVersionOf(std::string(folder), &version))
-        return version == searchkit::kKitVersion3 ? 4 : 2;
-    CString path = folder + "\\" + searchkit::kStyleFileName;
+    int32_t version = 0;
+    if (kitCollectionVersion(folder, &version) == VdkSuccess)
+        return version == kKitVersion3 ? 4 : 2;
+    CString path = folder + "\\" + kStyleFileName;
     const DWORD attributes = GetFileAttributesA(path);
     return (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) ? 4 : 2;
 }

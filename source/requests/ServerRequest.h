@@ -30,6 +30,13 @@ public:
     // Points *ppReply at the reply, owned by this object; the reply length, or 0 / a negative code.
     virtual int GetResult(char** ppReply) { return REQ_OK; }
 
+    // Why the last Execute or GetResult failed, in words of the request layer (a message
+    // number); 0 when it did not fail, was abandoned, or has told the user itself already.
+    virtual UINT GetFailureMessage() const { return 0; }
+    // Once the event is set, a request that is still waiting gives up at once and without a
+    // word: whoever wanted its reply has gone. The event stays the caller's.
+    void AbandonWhen(HANDLE hEvent) { m_hAbandon = hEvent; }
+
     const char* GetText() const { return m_szRequest; }
     int GetCode() const { return m_nRequestCode; }
     int GetServiceString() const { return m_nServiceString; }
@@ -41,6 +48,7 @@ protected:
     char m_szRequest[kTextSize];
     int m_nRequestCode;
     int m_nServiceString;   // IDS_SERVICE_PDFSRV, IDS_SERVICE_BILLING or IDS_SERVICE_VERITYSRV
+    HANDLE m_hAbandon = nullptr;
 };
 
 // A new request object for the text, chosen by its code and the DataSrc setting; null for an

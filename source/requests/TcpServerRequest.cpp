@@ -61,8 +61,12 @@ std::unique_ptr<CAsyncServerSocket> CTcpServerRequest::CreateSocket(RequestRecor
 }
 
 int CTcpServerRequest::Execute() {
+    m_nFailureMessage = 0;
     m_nExecuteResult = BuildRequestRecord();
-    if (m_nExecuteResult != REQ_OK) return m_nExecuteResult;
+    if (m_nExecuteResult != REQ_OK) {
+        if (m_nExecuteResult == REQ_NO_SERVER) m_nFailureMessage = IDS_REQFAIL_CONNECTION;
+        return m_nExecuteResult;
+    }
 
     m_pSocket.reset();
     try {
@@ -76,13 +80,18 @@ int CTcpServerRequest::Execute() {
         return m_nExecuteResult = REQ_NO_MEMORY;
     } catch (CException* e) {
         e->Delete();
+        m_nFailureMessage = IDS_REQFAIL_CONNECTION;
         return m_nExecuteResult = REQ_SOCKET_EXCEPTION;
     } catch (...) {
+        m_nFailureMessage = IDS_REQFAIL_CONNECTION;
         return m_nExecuteResult = REQ_SOCKET_EXCEPTION;
     }
-    if (!m_pSocket->Connect()) return m_nExecuteResult = REQ_NO_CONNECTION;
-    if (!m_pSocket->SendHeader() || !m_pSocket->SendRequest()) return m_nExecuteResult = REQ_SEND_FAILED;
-    return m_nExecuteResult = REQ_OK;
+    m_pSocket->AbandonWhen(m_hAbandon);
+    if (!m_pSocket->Connect()) m_nExecuteResult = REQ_NO_CONNECTION;
+    else if (!m_pSocket->SendHeader() || !m_pSocket->SendRequest()) m_nExecuteResult = REQ_SEND_FAILED;
+    else return m_nExecuteResult = REQ_OK;
+    if (!m_pSocket->WasAbandoned()) m_nFailureMessage = IDS_REQFAIL_CONNECTION;
+    return m_nExecuteResult;
 }
 
 int CTcpServerRequest::GetResult(char** ppReply) {
@@ -99,7 +108,10 @@ int CTcpServerRequest::GetResult(char** ppReply) {
         reportOutOfMemory();
         return REQ_NO_MEMORY;
     }
-    if (wait != 1) return REQ_NO_REPLY;
+    if (wait != 1) {
+        m_nFailureMessage = m_pSocket->GetFailureMessage();
+        return REQ_NO_REPLY;
+    }
     // The body stays in the buffer it was read into.
     m_nReplyLength = static_cast<int>(m_pSocket->GetReceived());
     m_pReply = m_pSocket->TakeReply();

@@ -21,6 +21,8 @@ public:
     // Fills the record from the settings and the text: 1, 0, -5 or -6.
     int BuildRequestRecord();
 
+    UINT GetFailureMessage() const override { return m_nFailureMessage; }
+
     const RequestRecord* GetRecord() const { return m_pRecord.get(); }
 
 protected:
@@ -32,4 +34,5 @@ private:
     std::unique_ptr<CAsyncServerSocket> m_pSocket;
     std::unique_ptr<RequestRecord> m_pRecord;
     int m_nExecuteResult = REQ_FAILED;     // what the last Execute returned
+    UINT m_nFailureMessage = 0;            // why the last Execute or GetResult failed
 };

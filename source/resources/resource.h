@@ -35,6 +35,11 @@
 #define IDS_ERR_DRIVE_NOT_READY     5131  // OK/Cancel: the library's drive is not ready
 #define IDS_ERR_NO_LIBRARY_FOLDER   5132  // %s RootPath
 #define IDS_ERR_NO_REPLY            5135  // Retry/Cancel: no reply within the time-out
+// Why a request failed, for the message of the caller that could not go on without its reply.
+#define IDS_REQFAIL_TIMEOUT         5136  // no reply within the time-out
+#define IDS_REQFAIL_CUT             5143  // the connection ended before the reply was complete
+#define IDS_REQFAIL_LENGTH          5145  // the reply was not of the length it announced
+#define IDS_REQFAIL_CONNECTION      5146  // no connection, or it failed while sending or reading
 // Windows Sockets errors are shown through the entry whose number is the error code (10000 up).
 #define IDS_WSAECONNRESET           10054
 
@@ -230,6 +235,7 @@
 #define IDS_MAIL_NO_RECIPIENT       5196
 #define IDS_MAIL_REFUSED            5197  // %s the server's reply line
 #define IDS_MAIL_BAD_ADDRESS        5198  // %s the address
+#define IDS_MAIL_LONG_REPLY         5199
 #define IDS_NO_VIEWER               5203  // no viewer registered or found
 #define IDS_NO_HILITE               579
 
@@ -257,6 +263,8 @@
 #define IDS_NO_BROWSER_VIEW         5123
 #define IDS_PRINT_IN_VIEWER         5124
 #define IDS_NO_CACHE_FOLDER         5144
+#define IDS_DOCUMENT_NO_BYTES       5147  // why: none of the bytes asked for came
+#define IDS_DOCUMENT_NOT_READ       5156  // %s document key, %s why (a reason of the requests)
 
 // Hosted viewer: the plug-in error texts, in the program's own table (read from "tessarin.exe").
 #define IDS_NPERR_GENERIC           5006

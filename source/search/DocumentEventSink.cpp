@@ -54,12 +54,15 @@ STDMETHODIMP CDocumentEventSink::QueryInterface(REFIID riid, void** ppv) {
 STDMETHODIMP CDocumentEventSink::OnActivate(BSTR bstrPDFFileName) {
     CListCtrl& list = m_pView->m_listResults;
     int current = m_pView->GetCurrentRow();
-    int row = m_pView->FindDocumentRow(nameOf(bstrPDFFileName));
-    if (row != -1 && row != current) {
+    DocumentRecord* pRecord = nullptr;
+    int row = m_pView->FindDocumentRow(nameOf(bstrPDFFileName), &pRecord);
+    if (row == -1) return S_OK;
+    if (row != current) {
         if (current >= 0) list.SetItemState(current, 0, LVIS_SELECTED | LVIS_FOCUSED);
         list.SetItemState(row, LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         list.EnsureVisible(row, TRUE);
     }
+    m_pView->RefreshOccurrences(pRecord);
     return S_OK;
 }
 

@@ -1,6 +1,7 @@
 // The browser view's sink for the event broker's document events (m_xDocEvents of the view).
 // When the viewer reports a document opened, the view answers with that listed document's hit
-// list for highlighting; when it reports one activated, the view moves its list to that row.
+// list for highlighting; when it reports one activated, the view moves its list to that row and
+// shows that document in an open search-occurrences window.
 #pragma once
 #include "framework.h"
 #include "TAESvr.h"

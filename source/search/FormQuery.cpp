@@ -40,8 +40,10 @@ void AppendTermQuery(CString& q, const CString& term, TermField field) {
 
 FormQuery FinishQuery(CString q, bool emitted, const CString& categoryFilter) {
     if (!categoryFilter.IsEmpty()) {
-        // Joined whenever a term was written: two operands never meet without an operator.
-        if (emitted) q += " <AND> ";
+        // Joined whenever a term was written: two operands never meet without an operator. The
+        // terms go into parentheses of their own first: the engine binds <AND> tighter than OR,
+        // and the filter must narrow every operand, not the last one only.
+        if (emitted) q = "(" + q + ") <AND> ";
         q += categoryFilter;
     }
     q += ")";

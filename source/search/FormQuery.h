@@ -38,7 +38,8 @@ enum class TermField { FullText, Title, Number, Unknown };
 // their field. A field the query line could not name gives the term and ")".
 void AppendTermQuery(CString& q, const CString& term, TermField field);
 // Joins the category filter to the query written so far ("(" and its terms; emitted when a
-// term was written), closes it and tells what became of it.
+// term was written), the terms closed in parentheses of their own so that the filter narrows
+// all of them; closes the query and tells what became of it.
 FormQuery FinishQuery(CString q, bool emitted, const CString& categoryFilter);
 
 // Tells the user that the form's terms make a query that cannot be searched.

@@ -57,6 +57,13 @@ void CTessBrowserView::OnOccurrences() {
     if (CMainFrame* pFrame = DYNAMIC_DOWNCAST(CMainFrame, AfxGetMainWnd())) pFrame->ShowSearchOccurrences(record, query);
 }
 
+void CTessBrowserView::RefreshOccurrences(const DocumentRecord* pRecord) {
+    CMainFrame* pFrame = DYNAMIC_DOWNCAST(CMainFrame, AfxGetMainWnd());
+    if (!pRecord || !pFrame || !pFrame->HasSearchOccurrences()) return;
+    CWaitCursor wait;
+    pFrame->ShowSearchOccurrences(pRecord, BuildQuery(0));
+}
+
 void CTessBrowserView::OnUpdateOccurrences(CCmdUI* pCmdUI) {
     pCmdUI->Enable(!m_bBusy && m_status.HasTextTerms() && GetCurrentRow() >= 0);
 }

@@ -146,9 +146,13 @@ int CTessBrowserView::FindDocumentRow(const char* lpszName, DocumentRecord** out
 }
 
 void CTessBrowserView::OpenSelectedDocument() {
-    DocumentRecord* record = GetRowRecord(GetCurrentRow());
+    int row = GetCurrentRow();
+    DocumentRecord* record = GetRowRecord(row);
     if (!record) return;
     GetTessarinApp()->OpenDocumentRecord(record);
+    // Messages are handled while a document is fetched: show the record only when its row is
+    // still listed.
+    if (GetRowRecord(row) == record) RefreshOccurrences(record);
 }
 
 BOOL CTessBrowserView::OnResultListNotify(NMHDR* pNMHDR, LRESULT* pResult) {

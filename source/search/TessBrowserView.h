@@ -76,6 +76,9 @@ public:
     void OnUpdateCategories(CCmdUI* pCmdUI);
     void OnOccurrences();
     void OnUpdateOccurrences(CCmdUI* pCmdUI);
+    // Shows the record in the search-occurrences window when that window is open; nothing
+    // otherwise.
+    void RefreshOccurrences(const DocumentRecord* pRecord);
     void OnWordList();
     void OnUpdateWordList(CCmdUI* pCmdUI);
     // Revokes and deletes the drop targets and destroys the word list.
@@ -123,6 +126,7 @@ public:
     // The row of the listed document that the file name or path names, or -1; *out gets its
     // record when given.
     int FindDocumentRow(const char* lpszName, DocumentRecord** out = nullptr);
+    // Opens the current row's document and shows it in an open search-occurrences window.
     void OpenSelectedDocument();
     DocumentRecord* GetRowRecord(int nRow) const;
     // The list's texts by callback and its sorting by column header.

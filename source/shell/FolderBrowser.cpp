@@ -49,7 +49,12 @@ bool BrowseForFolder(CWnd* pOwner, UINT nIDTitle, CString& rPath) {
     bi.pszDisplayName = displayName;
     bi.lpszTitle = title;
     bi.ulFlags = BIF_RETURNONLYFSDIRS;
-    ShellBlock item(malloc, ::SHBrowseForFolderA(&bi));
+    LPITEMIDLIST chosen;
+    {
+        fw::ModalScope modal;
+        chosen = ::SHBrowseForFolderA(&bi);
+    }
+    ShellBlock item(malloc, chosen);
     if (!item.get()) return false;
     if (!::SHGetPathFromIDListA(static_cast<LPCITEMIDLIST>(item.get()), displayName)) return false;
     rPath = displayName;

@@ -50,6 +50,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
 void CMainFrame::OnToggleMinimize() { ShowWindow(IsIconic() ? SW_RESTORE : SW_MINIMIZE); }
 
 void CMainFrame::OnClose() {
+    // A close that arrives while a message box or dialog is up (from another program: this
+    // window is disabled) waits until the last has ended: the code that runs it still works
+    // with this window's views and documents.
+    if (fw::CloseWhenNotModal(m_hWnd)) return;
     CTessarinApp* pApp = GetTessarinApp();
     CTessBrowserView* pView = DYNAMIC_DOWNCAST(CTessBrowserView, pApp ? pApp->GetBrowserView() : nullptr);
     if (pView && pView->m_bBusy) {

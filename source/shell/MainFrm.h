@@ -19,6 +19,7 @@ public:
     void ShowSearchOccurrences(const DocumentRecord* pRecord, const CString& query);
     // Destroys and deletes the search-occurrences window when there is one.
     void CloseSearchOccurrences();
+    bool HasSearchOccurrences() const { return m_pOccurrences != nullptr; }
 
     int OnCreate(LPCREATESTRUCT lpcs);
     void OnToggleMinimize();

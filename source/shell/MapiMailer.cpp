@@ -57,7 +57,11 @@ int CMapiMailer::Send() {
     message.lpszNoteText = const_cast<char*>((const char*)body);
     message.nRecipCount = (ULONG)recips.size();
     message.lpRecips = recips.data();
-    ULONG rc = m_pfnSendMail(m_hSession, mainWindow(), &message, MAPI_LOGON_UI, 0);
+    ULONG rc;
+    {
+        fw::ModalScope modal;   // the mail system may ask for a log-on
+        rc = m_pfnSendMail(m_hSession, mainWindow(), &message, MAPI_LOGON_UI, 0);
+    }
     if (rc == SUCCESS_SUCCESS) return 1;
     ShowRequestMessage(IDS_MAPI_SEND_FAILED, MB_OK, rc);
     return 0;

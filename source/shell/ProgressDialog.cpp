@@ -9,6 +9,7 @@ CProgressDialog::~CProgressDialog() {
 
 BOOL CProgressDialog::Create(CWnd* pParent) {
     m_pParentWnd = pParent;
+    m_pModal = std::make_unique<fw::ModalScope>();
     HWND hOwner = GetSafeOwner();
     if (hOwner && ::IsWindowEnabled(hOwner)) {
         ::EnableWindow(hOwner, FALSE);
@@ -41,6 +42,7 @@ void CProgressDialog::ReEnableParent() {
     if (m_bParentDisabled && m_hWndDisabled) ::EnableWindow(m_hWndDisabled, TRUE);
     m_bParentDisabled = 0;
     m_hWndDisabled = nullptr;
+    m_pModal.reset();
 }
 
 BOOL CProgressDialog::DestroyWindow() {

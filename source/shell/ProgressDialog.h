@@ -3,6 +3,7 @@
 // shown; each advance of the bar and each look at Cancel lets the thread's messages through.
 #pragma once
 #include "framework.h"
+#include <memory>
 
 class CProgressDialog : public CDialog {
 public:
@@ -41,4 +42,5 @@ private:
     void ReEnableParent();
     void PumpMessages();
     HWND m_hWndDisabled = nullptr;   // the owner this dialog disabled
+    std::unique_ptr<fw::ModalScope> m_pModal;   // from Create to the owner's enabling
 };

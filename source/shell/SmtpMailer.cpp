@@ -13,7 +13,8 @@ bool CSmtpSocket::Connect(const sockaddr_in& address, int nTimeoutMs, int* pErro
         *pError = ::WSAGetLastError();
         return false;
     }
-    DWORD timeout = nTimeoutMs > 0 ? (DWORD)nTimeoutMs : 0;
+    m_nTimeoutMs = nTimeoutMs > 0 ? nTimeoutMs : 0;
+    DWORD timeout = (DWORD)m_nTimeoutMs;
     ::setsockopt(m_hSocket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
     ::setsockopt(m_hSocket, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
     if (::connect(m_hSocket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
@@ -37,12 +38,40 @@ bool CSmtpSocket::SendText(const std::string& text, int* pError) {
     return true;
 }
 
+bool CSmtpSocket::waitReadable(DWORD start, int* pError) const {
+    if (m_nTimeoutMs == 0) return true;
+    DWORD elapsed = fw::TickCount() - start;
+    int left = elapsed < (DWORD)m_nTimeoutMs ? m_nTimeoutMs - (int)elapsed : 0;
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(m_hSocket, &readable);
+    timeval tv{left / 1000, (left % 1000) * 1000};
+    int n = left > 0 ? ::select(0, &readable, nullptr, nullptr, &tv) : 0;
+    if (n == SOCKET_ERROR) {
+        *pError = ::WSAGetLastError();
+        return false;
+    }
+    if (n == 0) {
+        *pError = WSAETIMEDOUT;
+        return false;
+    }
+    return true;
+}
+
 bool CSmtpSocket::ReadReply(SmtpReply& reply, int* pError) {
     reply.Reset();
+    // The time-out holds for the whole reply, not for each receive: a server that sends a byte
+    // now and then, or a line without end, cannot hold the mailer.
+    const DWORD start = fw::TickCount();
     for (;;) {
         size_t used = reply.Feed(m_received.data(), m_received.size());
         m_received.erase(0, used);
         if (reply.IsComplete()) return true;
+        if (reply.IsTooLong()) {
+            *pError = WSAEMSGSIZE;
+            return false;
+        }
+        if (!waitReadable(start, pError)) return false;
         char buf[1024];
         int n = ::recv(m_hSocket, buf, sizeof buf, 0);
         if (n == SOCKET_ERROR) {
@@ -91,6 +120,7 @@ int CSmtpMailer::Initialise() {
 
 void CSmtpMailer::reportFailure() {
     if (!m_strRefusal.IsEmpty()) ShowRequestMessage(IDS_MAIL_REFUSED, MB_OK, (const char*)m_strRefusal);
+    else if (m_nError == WSAEMSGSIZE) AfxMessageBox(IDS_MAIL_LONG_REPLY);
     else AfxMessageBox((UINT)m_nError);
 }
 

@@ -1,6 +1,6 @@
 // CSmtpMailer: sends by speaking SMTP to a server whose name the user gives at log-on. Each mail
 // goes over a connection of its own: greeting, HELO, MAIL, RCPT, DATA and QUIT, every reply read
-// within the request time-out and judged by its code.
+// whole within the request time-out, its lines no longer than SMTP allows, and judged by its code.
 #pragma once
 #include "Mailer.h"
 #include "SmtpMessage.h"
@@ -17,7 +17,8 @@ public:
     // Connects with send and receive time-outs of nTimeoutMs; false with the error in *pError.
     bool Connect(const sockaddr_in& address, int nTimeoutMs, int* pError);
     bool SendText(const std::string& text, int* pError);
-    // Reads one whole reply; false with the error in *pError (a closed connection is an abort).
+    // Reads one whole reply within the time-out, however its bytes arrive; false with the error
+    // in *pError: a closed connection is an abort, a line longer than SMTP allows WSAEMSGSIZE.
     bool ReadReply(SmtpReply& reply, int* pError);
     // Closes the socket; false with the error in *pError when closing failed.
     bool Close(int* pError = nullptr);
@@ -25,7 +26,11 @@ public:
     operator SOCKET() const { return m_hSocket; }
 
 private:
+    // Waits until the socket is readable, up to the time-out counted from start.
+    bool waitReadable(DWORD start, int* pError) const;
+
     SOCKET m_hSocket = INVALID_SOCKET;
+    int m_nTimeoutMs = 0;     // 0: no time-out
     std::string m_received;   // bytes after the last reply read
 };
 

@@ -3,14 +3,15 @@
 
 size_t SmtpReply::Feed(const char* pData, size_t nSize) {
     size_t used = 0;
-    while (used < nSize && !m_bComplete) {
+    while (used < nSize && !m_bComplete && !m_bTooLong) {
         char c = pData[used++];
         if (c != '\n') {
-            m_line += c;
+            // The octet and the line feed still to come must fit in the line's limit.
+            if (m_line.size() + 2 > kMaxLineOctets) m_bTooLong = true;
+            else m_line += c;
             continue;
         }
         if (!m_line.empty() && m_line.back() == '\r') m_line.pop_back();
-        m_lines.push_back(m_line);
         // A reply ends with the line whose code is followed by a blank or by nothing.
         bool coded = m_line.size() >= 3 && isdigit((unsigned char)m_line[0]) && isdigit((unsigned char)m_line[1]) &&
                      isdigit((unsigned char)m_line[2]);
@@ -18,6 +19,7 @@ size_t SmtpReply::Feed(const char* pData, size_t nSize) {
             m_nCode = coded ? atoi(m_line.substr(0, 3).c_str()) : 0;
             m_bComplete = true;
         }
+        if (m_bComplete || m_lines.size() < kMaxKeptLines) m_lines.push_back(m_line);
         m_line.clear();
     }
     return used;
@@ -36,6 +38,7 @@ void SmtpReply::Reset() {
     m_line.clear();
     m_lines.clear();
     m_bComplete = false;
+    m_bTooLong = false;
     m_nCode = 0;
 }
 

@@ -8,12 +8,21 @@
 // Collects one reply of the server, which may span several lines ("250-..." up to "250 ...").
 class SmtpReply {
 public:
-    // Takes received bytes; returns the number used, up to the end of the reply's last line.
+    // The longest reply line that SMTP allows, its CR LF included.
+    static constexpr size_t kMaxLineOctets = 512;
+    // The lines whose text is kept, besides the last: a reply may run to any number of lines.
+    static constexpr size_t kMaxKeptLines = 100;
+
+    // Takes received bytes; returns the number used, up to the end of the reply's last line or
+    // the octet that makes a line too long.
     size_t Feed(const char* pData, size_t nSize);
     bool IsComplete() const { return m_bComplete; }
+    // True once a line has grown beyond kMaxLineOctets: no reply, and Feed takes nothing more.
+    bool IsTooLong() const { return m_bTooLong; }
     // The three-digit code of the last line; 0 when it has none.
     int Code() const { return m_nCode; }
-    // The reply's lines without their line ends, joined by line feeds.
+    // The reply's lines without their line ends, joined by line feeds (the first kMaxKeptLines
+    // and the last).
     CString Text() const;
     void Reset();
 
@@ -21,6 +30,7 @@ private:
     std::string m_line;
     std::vector<std::string> m_lines;
     bool m_bComplete = false;
+    bool m_bTooLong = false;
     int m_nCode = 0;
 };
 

@@ -2,6 +2,7 @@
 #include "AboutDlg.h"
 #include "AcroApp.h"
 #include "ChildFrm.h"
+#include "DocumentSource.h"
 #include "FormViewChildFrame.h"
 #include "LoginDlg.h"
 #include "Mailer.h"
@@ -18,6 +19,7 @@
 #include "VersionBlock.h"
 #include "resource.h"
 #include "ServerRequest.h"
+#include "fwcom.h"
 #include "fwsocket.h"
 #include <exception>
 #include <memory>
@@ -157,7 +159,7 @@ BOOL CTessarinApp::InitInstance() {
         AfxMessageBox(IDS_NO_SOCKETS);
         return FALSE;
     }
-    if (!AfxOleInit()) AfxMessageBox(IDS_NO_OLE);
+    InitOle();
     Enable3dControls();
     LoadStdProfileSettings(0);
 
@@ -223,6 +225,12 @@ BOOL CTessarinApp::InitInstance() {
     return TRUE;
 }
 
+void CTessarinApp::InitOle() {
+    // The program serves no class of its own: its module object has an empty object map.
+    fw::ComGetModule().Init(nullptr, m_hInstance);
+    if (!AfxOleInit()) AfxMessageBox(IDS_NO_OLE);
+}
+
 int CTessarinApp::ExitInstance() {
     if (m_bKillViewers) {
         while (!m_viewerProcesses.IsEmpty()) {
@@ -244,6 +252,7 @@ int CTessarinApp::ExitInstance() {
     m_pCollectionTable.Free(m_nCollections);
     m_pPluginModule.reset();
     StopAcrobatAutomation();
+    fw::ComGetModule().Term();
     DeleteTempFiles();
     if (m_hResourceLib) {
         AfxSetResourceHandle(m_hInstance);
@@ -645,8 +654,11 @@ void CTessarinApp::OnAppAbout() {
 
 void CTessarinApp::OnPreferences() { ShowPreferences(); }
 
-void CTessarinApp::OnCloseDocumentMessage(WPARAM wParam, LPARAM) {
-    // The pointer comes from another thread: close it only while it is still an open document.
+void CTessarinApp::OnCloseDocumentMessage(WPARAM wParam, LPARAM lParam) {
+    // The pointer comes from another thread: close it only while it is still an open document,
+    // then say why it could not be read (the reason, when the message brings one). The message
+    // comes after the closing: its box runs a message loop, and a second such message from
+    // another worker then finds the document gone.
     CDocument* pTarget = reinterpret_cast<CDocument*>(wParam);
     POSITION tpos = GetFirstDocTemplatePosition();
     while (tpos) {
@@ -654,7 +666,10 @@ void CTessarinApp::OnCloseDocumentMessage(WPARAM wParam, LPARAM) {
         POSITION dpos = pTemplate->GetFirstDocPosition();
         while (dpos) {
             if (pTemplate->GetNextDoc(dpos) == pTarget) {
+                CTessarinDoc* pDoc = DYNAMIC_DOWNCAST(CTessarinDoc, pTarget);
+                CString key = pDoc ? pDoc->m_strPath : CString();
                 pTarget->OnCloseDocument();
+                if (pDoc) ReportDocumentNotRead(key, UINT(lParam));
                 return;
             }
         }

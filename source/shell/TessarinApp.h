@@ -29,6 +29,8 @@ public:
     void ReadVersionInfo();
     void RestoreWindowPlacement();
     BOOL LoadResourceLibrary();
+    // Initialises the program's COM module object, then OLE (message 5164 when OLE fails).
+    void InitOle();
     // Writes the viewer's open-document limit back once, when one was saved.
     void RestoreAcrobatDocuments();
 

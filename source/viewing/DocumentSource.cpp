@@ -1,5 +1,6 @@
 #include "DocumentSource.h"
 #include "DocumentRecord.h"
+#include "RequestMessages.h"
 #include "ServerRequest.h"
 #include "TessarinApp.h"
 #include "TessarinDoc.h"
@@ -50,6 +51,17 @@ int CDocumentSource::Open(int nMode) {
     return 1;
 }
 
+void ReportDocumentNotRead(const char* lpszKey, UINT nReason) {
+    if (!nReason) return;
+    CString reason;
+    reason.LoadString(nReason);
+    ShowRequestMessage(IDS_DOCUMENT_NOT_READ, MB_OK | MB_ICONSTOP, lpszKey ? lpszKey : "", (const char*)reason);
+}
+
+void CDocumentSource::ReportFailure() const {
+    if (m_pDocument && m_pDocument->m_pRecord) ReportDocumentNotRead(m_pDocument->m_pRecord->VdkVgwKey, m_nFailure);
+}
+
 CString CDocumentSource::pathPrefix() {
     CTessarinApp* pApp = GetTessarinApp();
     if (pApp->m_prefs.m_nDataSrc == 1) return CString();
@@ -61,6 +73,7 @@ CString CDocumentSource::pathPrefix() {
 }
 
 int CDocumentSource::Read(char* pBuffer, long nOffset, long nLength) {
+    m_nFailure = 0;
     CTessarinApp* pApp = GetTessarinApp();
     if (!pApp || !m_pDocument || !m_pDocument->m_pRecord) return 0;
     CString format, text;
@@ -68,9 +81,15 @@ int CDocumentSource::Read(char* pBuffer, long nOffset, long nLength) {
     text.Format(format, (const char*)pathPrefix(), m_pDocument->m_pRecord->VdkVgwKey, nOffset, nOffset + nLength - 1);
     std::unique_ptr<CServerRequest> request(CreateServerRequest(text));
     if (!request) return 0;
-    if (request->Execute() != 1) return 0;
+    request->AbandonWhen(m_hAbandon);
+    if (request->Execute() != 1) {
+        m_nFailure = request->GetFailureMessage();
+        return 0;
+    }
     char* reply = nullptr;
     int count = request->GetResult(&reply);
+    if (count < 0) m_nFailure = request->GetFailureMessage();
+    else if (count < 1 || !reply) m_nFailure = IDS_DOCUMENT_NO_BYTES;
     if (count < 1 || !reply || nLength < 1) return 0;
     int copied = count < nLength ? count : static_cast<int>(nLength);
     memcpy(pBuffer, reply, static_cast<size_t>(copied));

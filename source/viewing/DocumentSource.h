@@ -20,10 +20,18 @@ public:
     // Places at most nLength bytes from nOffset in the buffer; the number placed, 0 for none.
     virtual int Read(char* pBuffer, long nOffset, long nLength);
     virtual int Close() { return 1; }
+    // Tells the user why the last Read placed nothing (message 5156 with the reason); nothing
+    // when the request layer has said it already or the read was abandoned.
+    void ReportFailure() const;
 
     int32_t m_nDoubledEnd = 0;
     int32_t m_nLength = 0;
     CTessarinDoc* m_pDocument;
+    // Why the last Read placed nothing: a reason of the request layer, IDS_DOCUMENT_NO_BYTES, or
+    // 0 when there is nothing more to say.
+    UINT m_nFailure = 0;
+    // Handed to every request: once set, a read that waits gives up without a word.
+    HANDLE m_hAbandon = nullptr;
 
 private:
     // "/" and the machine-wide Folimark in server mode, empty in local mode.
@@ -34,4 +42,7 @@ private:
 // the bytes: at most 29 characters from the key on, cut at the first line feed, read as a decimal
 // number with optional leading blanks and sign (0 when no digit follows; very long numbers
 // saturate). False when the key does not occur.
+// Shows message 5156 for the document key with the reason's text; nothing for reason 0.
+void ReportDocumentNotRead(const char* lpszKey, UINT nReason);
+
 bool FindLinearHint(const char* pData, int nCount, const char* lpszKey, long long& nValue);

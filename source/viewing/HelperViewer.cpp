@@ -142,7 +142,11 @@ CString CHelperViewer::CopyToCache(const CString& strCachePath) {
     }
 
     CDocumentSource source(m_pDocument);
-    if (!source.Open(1)) return CString();
+    if (!source.Open(1)) {
+        dialog.DestroyWindow();
+        source.ReportFailure();
+        return CString();
+    }
 
     std::vector<char> buffer;
     try {
@@ -176,6 +180,7 @@ CString CHelperViewer::CopyToCache(const CString& strCachePath) {
     const long length = source.m_nLength;
     long offset = 0;
     bool ok = true;
+    bool readFailed = false;
     while (offset < length) {
         if (cancelled()) {
             ok = false;
@@ -185,6 +190,7 @@ CString CHelperViewer::CopyToCache(const CString& strCachePath) {
         int got = source.Read(buffer.data(), offset, want);
         if (got < 1) {
             ok = false;
+            readFailed = true;
             break;
         }
         offset += got;
@@ -219,6 +225,7 @@ CString CHelperViewer::CopyToCache(const CString& strCachePath) {
 
     if (!ok) {
         ::DeleteFileA(tempName);
+        if (readFailed) source.ReportFailure();
         return CString();
     }
     if (!::MoveFileExA(tempName, strCachePath, MOVEFILE_REPLACE_EXISTING)) {

@@ -1,6 +1,7 @@
 #include "ModuleList.h"
 #include "TessarinApp.h"
 #include "VersionBlock.h"
+#include "MemoryReport.h"
 #include "resource.h"
 #include <direct.h>
 #include <memory>
@@ -19,11 +20,35 @@ void CModuleList::clear() {
     }
 }
 
+namespace {
+
+// Ends a file search begun with FindFirstFile.
+struct FindRelease {
+    void operator()(HANDLE h) const { ::FindClose(h); }
+};
+using FindHandle = std::unique_ptr<std::remove_pointer<HANDLE>::type, FindRelease>;
+
+} // namespace
+
 int CModuleList::Scan(const char* lpszFolder) {
     clear();
+    int count = 0;
+    // Running out of memory ends the scan with its report; the records made so far stay.
+    try {
+        scanFolder(lpszFolder, count);
+    } catch (const std::bad_alloc& e) {
+        ReportNoMemory(e, "ModuleList", __LINE__);
+    } catch (CMemoryException* e) {
+        ReportNoMemory(e, "ModuleList", __LINE__);
+        e->Delete();
+    }
+    return count;
+}
+
+void CModuleList::scanFolder(const char* lpszFolder, int& rCount) {
     CString folder = lpszFolder ? CString(lpszFolder) : GetTessarinApp()->m_prefs.m_strPluginLoc;
     folder = folder.Left(259);
-    if (folder.IsEmpty()) return 0;
+    if (folder.IsEmpty()) return;
     if (folder[folder.GetLength() - 1] != '\\') folder += '\\';
     if (folder.GetLength() >= 2 && folder[1] == ':') {
         char drive[3] = {folder[0], ':', '\0'};
@@ -32,7 +57,7 @@ int CModuleList::Scan(const char* lpszFolder) {
             format.LoadString(IDS_PLUGIN_DRIVE);
             text.Format(format, drive);
             AfxShowMessageBox(nullptr, text, nullptr, MB_OK, IDS_PLUGIN_DRIVE);
-            return 0;
+            return;
         }
     }
     if (!::SetCurrentDirectoryA(folder)) {
@@ -40,36 +65,39 @@ int CModuleList::Scan(const char* lpszFolder) {
         format.LoadString(IDS_PLUGIN_FOLDER);
         text.Format(format, (const char*)folder.Left(2), (const char*)folder.Mid(2));
         AfxShowMessageBox(nullptr, text, nullptr, MB_OK, IDS_PLUGIN_FOLDER);
-        return 0;
+        return;
     }
-    int count = 0;
     WIN32_FIND_DATAA fd;
-    HANDLE hFind = ::FindFirstFileA("*.dll", &fd);
-    if (hFind == INVALID_HANDLE_VALUE) return 0;
+    FindHandle find(::FindFirstFileA("*.dll", &fd));
+    if (find.get() == INVALID_HANDLE_VALUE) {
+        find.release();
+        return;
+    }
     do {
-        ++count;
-        CString path = folder + fd.cFileName;
-        CVersionBlock block(path);
-        CString extents, mime, description;
-        if (!block.GetString("FileExtents", extents) || !block.GetString("MIMEType", mime) ||
-            !block.GetString("FileDescription", description))
-            continue;
-        std::unique_ptr<ModuleInfo> info(new (std::nothrow) ModuleInfo{});
-        if (!info) break;
-        lstrcpynA(info->path, path, sizeof info->path);
-        lstrcpynA(info->FileExtents, extents, sizeof info->FileExtents);
-        lstrcpynA(info->MIMEType, mime, sizeof info->MIMEType);
-        lstrcpynA(info->FileDescription, description, sizeof info->FileDescription);
-        try {
-            m_modules.AddTail(info.get());
-        } catch (ContainerEx* e) {
-            std::unique_ptr<ContainerEx> thrown(e);
-            break;
-        }
-        info.release();   // now the list's
-    } while (::FindNextFileA(hFind, &fd));
-    ::FindClose(hFind);
-    return count;
+        ++rCount;
+        addModule(folder + fd.cFileName);
+    } while (::FindNextFileA(find.get(), &fd));
+}
+
+void CModuleList::addModule(const CString& strPath) {
+    CVersionBlock block(strPath);
+    CString extents, mime, description;
+    if (!block.GetString("FileExtents", extents) || !block.GetString("MIMEType", mime) ||
+        !block.GetString("FileDescription", description))
+        return;
+    std::unique_ptr<ModuleInfo> info(new ModuleInfo{});
+    lstrcpynA(info->path, strPath, sizeof info->path);
+    lstrcpynA(info->FileExtents, extents, sizeof info->FileExtents);
+    lstrcpynA(info->MIMEType, mime, sizeof info->MIMEType);
+    lstrcpynA(info->FileDescription, description, sizeof info->FileDescription);
+    try {
+        m_modules.AddTail(info.get());
+    } catch (ContainerEx* e) {
+        // No node for the record: the list is out of memory like any other allocation.
+        std::unique_ptr<ContainerEx> thrown(e);
+        AfxThrowMemoryException();
+    }
+    info.release();   // now the list's
 }
 
 int CModuleList::FindByExtension(const char* lpszExtension, CString& rPath, CString& rMimeType) {

@@ -23,5 +23,10 @@ public:
 
 private:
     void clear();
+    // Counts and lists the libraries of the folder; throws when memory runs out.
+    void scanFolder(const char* lpszFolder, int& rCount);
+    // Reads the library's version block and appends its record when it declares all three
+    // strings; throws when memory runs out.
+    void addModule(const CString& strPath);
     Container<ModuleInfo> m_modules;
 };

@@ -131,6 +131,10 @@ CPluginViewer* CPluginModule::CreateInstance(int nMode) {
     } catch (const std::bad_alloc&) {
         CMemoryException().ReportError();
         return nullptr;
+    } catch (CException* e) {
+        e->ReportError();
+        e->Delete();
+        return nullptr;
     }
 }
 
@@ -147,6 +151,7 @@ NPError CPluginModule::DestroyInstance(CPluginViewer* pViewer) {
 
 CPluginViewer::CPluginViewer(CPluginModule* pModule, int nMode)
     : m_pModule(pModule), m_pInstance(new NPP_t{nullptr, this}) {
+    m_hAbandonRequests = m_closing;
     char mime[50];
     lstrcpynA(mime, pModule->m_strMimeType, sizeof mime);
     NPPluginFuncs* funcs = pModule->m_pPluginFuncs.get();
@@ -178,14 +183,24 @@ int CPluginViewer::Open(CTessarinDoc* pDocument, HWND hWnd) {
         fragment.LoadString(IDS_HIGHLIGHT_FRAGMENT);
         m_strURL += fragment + highlightURL();
     }
+    // A document that cannot be shown says why; its window is then closed (m_bOpenOk 0).
     CDocumentSource source(pDocument);
     if (!source.Open(1)) {
+        source.ReportFailure();
         m_bOpenOk = 0;
         return 0;
     }
     source.Close();
     CPluginStream* pStream = CreateStream(m_strURL, m_pModule->m_strMimeType, source.m_nLength);
-    if (!pStream || !pStream->WriteFirstPart(source.m_nDoubledEnd)) m_bOpenOk = 0;
+    if (!pStream) {
+        m_bOpenOk = 0;
+    } else if (pStream->m_nNewStreamError != NPERR_NO_ERROR) {
+        ReportPluginError(pStream->m_nNewStreamError);
+        m_bOpenOk = 0;
+    } else if (!pStream->WriteFirstPart(source.m_nDoubledEnd)) {
+        ReportDocumentNotRead(pDocument->m_strPath, pStream->m_nReadFailure);
+        m_bOpenOk = 0;
+    }
     return 1;
 }
 
@@ -196,8 +211,10 @@ void CPluginViewer::Print() {
 }
 
 void CPluginViewer::Close() {
-    // The highlight workers may still add a stream: they end first, then every stream goes, the
-    // most recent first, each joining its own range workers.
+    // The highlight workers may still add a stream: they end first (a hit list they still wait
+    // for is not wanted any more), then every stream goes, the most recent first, each joining
+    // its own range workers.
+    m_closing.SetEvent();
     std::vector<std::thread> workers;
     {
         std::lock_guard<std::mutex> lock(m_streamsLock);
@@ -232,6 +249,10 @@ CPluginStream* CPluginViewer::CreateStream(const char* lpszURL, const char* lpsz
         return m_streams.back().get();
     } catch (const std::bad_alloc&) {
         CMemoryException().ReportError();
+        return nullptr;
+    } catch (CException* e) {
+        e->ReportError();
+        e->Delete();
         return nullptr;
     }
 }

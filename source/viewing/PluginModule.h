@@ -4,6 +4,7 @@
 #include "framework.h"
 #include "Viewer.h"
 #include "browserplugin.h"
+#include "fwsync.h"
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -79,6 +80,7 @@ private:
     std::mutex m_streamsLock;
     std::vector<std::unique_ptr<CPluginStream>> m_streams;
     std::vector<std::thread> m_highlightWorkers;
+    CEvent m_closing{FALSE, TRUE};   // set by Close: a hit list still awaited is abandoned
 };
 
 // The host's answer to a URL the plug-in asks it to open: the highlight file's URL, an http or

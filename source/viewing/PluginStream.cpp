@@ -15,13 +15,19 @@ CPluginStream::CPluginStream(CPluginViewer* pOwner, const char* lpszURL, const c
     NPPluginFuncs* funcs = pOwner->m_pModule->m_pPluginFuncs.get();
     if (funcs->newstream) {
         uint16_t type = NP_NORMAL;
-        funcs->newstream(pOwner->m_pInstance.get(), const_cast<char*>((const char*)m_strMimeType), m_pStream.get(), TRUE, &type);
+        m_nNewStreamError = funcs->newstream(pOwner->m_pInstance.get(), const_cast<char*>((const char*)m_strMimeType),
+                                             m_pStream.get(), TRUE, &type);
+        // A stream the plug-in refused is none of its own: it is not told when it goes.
+        if (m_nNewStreamError != NPERR_NO_ERROR) m_bDone = true;
     }
 }
 
 CPluginStream::~CPluginStream() {
-    // No worker may touch the stream once it is going: they are told to stop and joined.
+    // No worker may touch the stream once it is going: they are told to stop, a request one of
+    // them waits for is abandoned (its document is closing: no reply is wanted and no box is
+    // shown for it), and they are joined.
     m_bStopping = true;
+    m_abandon.SetEvent();
     std::vector<std::thread> workers;
     {
         std::lock_guard<std::mutex> lock(m_workersLock);
@@ -41,8 +47,10 @@ int CPluginStream::WriteRange(int64_t nOffset, int64_t nLength) {
     NPPluginFuncs* funcs = m_pOwner->m_pModule->m_pPluginFuncs.get();
     if (!funcs->write) return 0;
     CDocumentSource source(m_pOwner->m_pDocument);
+    source.m_hAbandon = m_abandon;
     source.Open(0);
     int result = 0;
+    m_nReadFailure = 0;
     int32_t ready = WriteReady();
     // Every length is cut before anything is allocated: to what the plug-in is ready for, then
     // to the stream's end.
@@ -71,6 +79,8 @@ int CPluginStream::WriteRange(int64_t nOffset, int64_t nLength) {
                     data += w;
                 }
                 result = 1;
+            } else {
+                m_nReadFailure = source.m_nFailure;
             }
         }
     }
@@ -127,7 +137,10 @@ void CPluginStream::serveRanges(DWORD nCallerThread) {
         RequestedRange range = m_ranges.front();
         m_ranges.pop_front();
         if (!WriteRange(range.offset, range.length)) {
-            ::PostThreadMessageA(nCallerThread, WM_USER + 1, reinterpret_cast<WPARAM>(m_pOwner->m_pDocument), 0);
+            // The thread that asked closes the document and says why; not when it is going anyway.
+            if (!m_bStopping)
+                ::PostThreadMessageA(nCallerThread, WM_USER + 1, reinterpret_cast<WPARAM>(m_pOwner->m_pDocument),
+                                     LPARAM(m_nReadFailure));
             break;
         }
     }

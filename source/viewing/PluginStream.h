@@ -2,6 +2,7 @@
 // worker threads, or the highlight file, handed over as a file.
 #pragma once
 #include "framework.h"
+#include "fwsync.h"
 #include "browserplugin.h"
 #include <atomic>
 #include <cstdint>
@@ -20,10 +21,12 @@ struct RequestedRange {
 
 class CPluginStream {
 public:
-    // Announces the stream to the plug-in (its new-stream entry, seekable, type NP_NORMAL).
+    // Announces the stream to the plug-in (its new-stream entry, seekable, type NP_NORMAL); its
+    // answer is kept in m_nNewStreamError. Throws the resource exception when the stream's
+    // event cannot be made.
     CPluginStream(CPluginViewer* pOwner, const char* lpszURL, const char* lpszMimeType, int32_t nLength);
-    // Stops and joins the stream's workers, then tells the plug-in the stream is done unless it
-    // was told already.
+    // Stops the stream's workers, abandoning the request a worker waits for, and joins them;
+    // then tells the plug-in the stream is done unless it was told already or refused it.
     ~CPluginStream();
     CPluginStream(const CPluginStream&) = delete;
     CPluginStream& operator=(const CPluginStream&) = delete;
@@ -44,11 +47,14 @@ public:
     CString m_strURL;
     CString m_strMimeType;
     bool m_bDone = false;                  // the plug-in was told the stream is done
+    NPError m_nNewStreamError = NPERR_NO_ERROR;   // the plug-in's answer to the new stream
+    UINT m_nReadFailure = 0;               // why the last WriteRange read nothing (0: no reason to give)
 
 private:
     void serveRanges(DWORD nCallerThread);
 
     std::atomic<bool> m_bStopping{false};
+    CEvent m_abandon{FALSE, TRUE};         // set when the stream goes: a waiting read gives up
     std::mutex m_workersLock;
     std::vector<std::thread> m_workers;
 };

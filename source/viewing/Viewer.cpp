@@ -72,6 +72,7 @@ int CViewer::FetchHighlightFile(std::unique_ptr<CServerRequest>* pHitData) {
     text.Format(format, record.CollectionName, record.VdkVgwKey, (const char*)query);
     std::unique_ptr<CServerRequest> request(CreateServerRequest(text));
     if (!request) return 0;
+    request->AbandonWhen(m_hAbandonRequests);
 
     int executed = request->Execute();
     int count = 0;

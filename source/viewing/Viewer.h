@@ -31,6 +31,10 @@ public:
     CTessarinDoc* m_pDocument = nullptr;
     int m_bOpenOk = 1;
     HWND m_hViewWnd = nullptr;
+
+protected:
+    // Handed to the hit-list request: once set, a fetch that waits gives up without a word.
+    HANDLE m_hAbandonRequests = nullptr;
 };
 
 // A new viewer for the document name by the ViewingMethod setting, or none.

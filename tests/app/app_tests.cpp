@@ -4,6 +4,7 @@
 #include "TessarinApp.h"
 #include "TessBrowserDoc.h"
 #include "AcroApp.h"
+#include "fwcom.h"
 #include "fwsocket.h"
 #include "MainFrm.h"
 #include "ChildFrm.h"
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,39 @@ TEST(AppServices, ThreadMessageClosesOnlyADocumentThatIsStillOpen) {
     // The same pointer again, now stale: nothing happens.
     PostThreadMessageA(GetCurrentThreadId(), WM_USER + 1, reinterpret_cast<WPARAM>(pDoc), 0);
     pump();
+}
+
+TEST(AppServices, AReasonForClosingIsToldOnceTheDocumentIsClosed) {
+    TestApp app;
+    auto* pTemplate = new CMultiDocTemplate(1, RUNTIME_CLASS(CTessarinDoc), nullptr, nullptr);
+    app.AddDocTemplate(pTemplate);
+    auto* pDoc = static_cast<CTessarinDoc*>(pTemplate->CreateNewDocument());
+    ASSERT_TRUE(pDoc);
+    pDoc->m_strPath = "manuals/docs/doc1.pdf";
+    auto pump = [&] {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (!app.PreTranslateMessage(&msg)) DispatchMessageA(&msg);
+    };
+    // While the box is up its message loop runs: a second worker's message for the same
+    // document comes then, and must find it closed already.
+    std::vector<std::string> shown;
+    bool open = true;
+    fw::SetMessageBoxHook([&](const fw::MessageBoxCall& c) {
+        shown.push_back(std::string(c.text));
+        open = pTemplate->GetFirstDocPosition() != nullptr;
+        PostThreadMessageA(GetCurrentThreadId(), WM_USER + 1, reinterpret_cast<WPARAM>(pDoc), IDS_REQFAIL_TIMEOUT);
+        pump();
+        return IDOK;
+    });
+    PostThreadMessageA(GetCurrentThreadId(), WM_USER + 1, reinterpret_cast<WPARAM>(pDoc), IDS_REQFAIL_CUT);
+    pump();
+    fw::SetMessageBoxHook(nullptr);
+    EXPECT_EQ(nullptr, pTemplate->GetFirstDocPosition());
+    EXPECT_FALSE(open);
+    EXPECT_EQ(std::vector<std::string>{"The document manuals/docs/doc1.pdf could not be read: the document server ended the "
+                                       "connection before its reply was complete."},
+              shown);
 }
 
 TEST(AppServices, LoginFieldsWithTheSeparatorOrControlCharactersAreRefusedUnsent) {
@@ -329,6 +364,32 @@ TEST(AppStartup, PluginsAreCopiedIntoTheViewerFolderOnlyWhereMissing) {
     removeTree(root);
 }
 
+TEST(AppStartup, OleStartsAfterTheProgramsComModuleObjectAndItsFailureIsToldButNotFatal) {
+    std::vector<UINT> shown;
+    fw::SetMessageBoxHook([&](const fw::MessageBoxCall& c) { shown.push_back(c.id); return IDOK; });
+    {
+        TestApp app;
+        ASSERT_TRUE(app.m_hInstance);
+        app.InitOle();
+        EXPECT_EQ(app.m_hInstance, fw::ComGetModule().GetModuleInstance());
+        EXPECT_EQ(S_FALSE, OleInitialize(nullptr)) << "OLE runs on this thread already";
+        OleUninitialize();
+        OleUninitialize();
+        EXPECT_TRUE(shown.empty());
+
+        // A thread of the multithreaded apartment cannot start OLE: message 5164, and on.
+        std::thread other([&] {
+            CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            app.InitOle();
+            CoUninitialize();
+        });
+        other.join();
+        EXPECT_EQ(std::vector<UINT>{IDS_NO_OLE}, shown);
+        EXPECT_EQ(app.m_hInstance, fw::ComGetModule().GetModuleInstance());
+    }
+    fw::SetMessageBoxHook(nullptr);
+}
+
 TEST(AppStartup, HelpFileIsRegisteredForTheLanguageAndHandedToTheContextHelpLibrary) {
     OwnRoots roots;
     std::string log = tempFolder("tess app tests help") + "\\csh.log";
@@ -419,7 +480,7 @@ TEST(ViewerAutomation, StartsOnlyForAcrobatOnceAndRemovesTheMenuItemsAndToolButt
     OleUninitialize();
 }
 
-TEST(MainFrame, ClosingIsRefusedWhileTheBrowserIsBusy) {
+TEST(MainFrame, ClosingIsRefusedWhileTheBrowserIsBusyAndWaitsForTheModalBoxesAndDialogs) {
     HMODULE hLib = LoadLibraryA((binFolder() + "TessEnu.dll").c_str());
     ASSERT_TRUE(hLib);
     HINSTANCE hOld = AfxGetResourceHandle();
@@ -447,9 +508,23 @@ TEST(MainFrame, ClosingIsRefusedWhileTheBrowserIsBusy) {
         EXPECT_EQ(CString("Cannot quit Tessarin... Search is in progress."), shown[0].text);
         EXPECT_TRUE(shown[0].flags & MB_ICONINFORMATION);
 
+        // A close that comes while message boxes or modal dialogs are up (from another program)
+        // is kept until the last of them has ended, then it closes the window.
         pView->m_bBusy = 0;
-        SendMessageA(hMain, WM_CLOSE, 0, 0);
+        {
+            fw::ModalScope dialog;
+            {
+                fw::ModalScope box;
+                SendMessageA(hMain, WM_CLOSE, 0, 0);
+            }
+            EXPECT_TRUE(IsWindow(hMain));
+            SendMessageA(hMain, WM_CLOSE, 0, 0);
+        }
+        EXPECT_TRUE(IsWindow(hMain));
+        MSG posted;
+        while (IsWindow(hMain) && PeekMessageA(&posted, hMain, 0, 0, PM_REMOVE)) DispatchMessageA(&posted);
         EXPECT_FALSE(IsWindow(hMain));
+        EXPECT_EQ(1u, shown.size());
         EXPECT_EQ(nullptr, app.m_pMainWnd);
         EXPECT_EQ(nullptr, app.m_pBrowserTemplate->GetFirstDocPosition());
         DWORD top = 0, size = sizeof top;

@@ -17,6 +17,8 @@
 #include <prsht.h>
 #include <tlhelp32.h>
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <functional>
 #include <string>
@@ -166,6 +168,16 @@ HWND waitWindow(const Process& p, bool dialog, DWORD ms) {
     return nullptr;
 }
 
+// Removes the folder with everything below it.
+void removeTree(const std::string& path) {
+    std::string from = path + '\0';
+    SHFILEOPSTRUCTA op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NO_UI;
+    SHFileOperationA(&op);
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
     ProgramTest()
@@ -257,14 +269,6 @@ protected:
         removeTree(sources);
     }
     static void TearDownTestSuite() { removeTree(libraryFolder()); }
-    static void removeTree(const std::string& path) {
-        std::string from = path + '\0';
-        SHFILEOPSTRUCTA op{};
-        op.wFunc = FO_DELETE;
-        op.pFrom = from.c_str();
-        op.fFlags = FOF_NO_UI;
-        SHFileOperationA(&op);
-    }
     static std::string tessarin() { return buildFolder() + "bin\\Tessarin.exe"; }
     static std::string keeper() { return buildFolder() + "tools\\desktopkeeper.exe"; }
     // Cancels the start-up's collection dialog, then closes the main window.
@@ -456,6 +460,76 @@ TEST_F(ProgramTest, LogInInServerModeSendsTheUsersPairAndGoesOnToTheCollections)
     EXPECT_EQ(std::string::npos, app.errors().find("not accepted")) << app.errors();
 }
 
+// A message box of the process whose text is TEXT, once it shows.
+HWND waitMessageBox(const Process& p, const char* text, DWORD ms) {
+    struct Look {
+        DWORD pid;
+        const char* text;
+        HWND found;
+    } look{p.pi.dwProcessId, text, nullptr};
+    for (DWORD waited = 0; waited < ms && !look.found; waited += 50, Sleep(50)) {
+        EnumWindows([](HWND h, LPARAM l) -> BOOL {
+            Look* look = reinterpret_cast<Look*>(l);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            char cls[64] = "";
+            GetClassNameA(h, cls, sizeof cls);
+            if (pid != look->pid || strcmp(cls, "#32770") != 0 || !IsWindowVisible(h)) return TRUE;
+            for (HWND child = GetWindow(h, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                if (controlTextOf(child) == look->text) look->found = h;
+            return look->found ? FALSE : TRUE;
+        }, reinterpret_cast<LPARAM>(&look));
+    }
+    return look.found;
+}
+
+// What a task manager's End Task sends to a program: a close request to each of its windows
+// (taskkill without /f).
+DWORD endTask(const Process& p) {
+    CChildProcess taskkill;
+    DWORD code = 99;
+    if (taskkill.Start("taskkill.exe /pid " + std::to_string(p.pi.dwProcessId))) taskkill.WaitForExit(30000, &code);
+    return code;
+}
+
+TEST_F(ProgramTest, ACloseRequestWhileAStartUpBoxOrDialogIsUpEndsTheProgramCleanlyAfterIt) {
+    // A library whose collection list is empty: the collection dialog says so in a message box.
+    const std::string empty = m_library + " empty";
+    CreateDirectoryA(empty.c_str(), nullptr);
+    CreateDirectoryA((empty + "\\collect").c_str(), nullptr);
+    CloseHandle(CreateFileA((empty + "\\collect\\mount.dat").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    // Real boxes, as the user sees them.
+    SetEnvironmentVariableA("TESSARIN_MESSAGES_TO_STDERR", nullptr);
+
+    struct Case {
+        const char* what;
+        std::string root;
+        std::function<HWND(const Process&)> shown;
+    };
+    const Case cases[] = {
+        {"the message of an empty collection list", empty,
+         [](const Process& app) { return waitMessageBox(app, "The local collection list holds no collection.", 20000); }},
+        {"the collection dialog", m_library,
+         [](const Process& app) { return waitDialogTitled(app, "Open Collections", 20000); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setString(kPrefs, "RootPath", c.root);
+        RegDeleteKeyValueA(HKEY_CURRENT_USER, kViewerKey, "MaxOpenDocuments");
+        Process app(tessarin(), m_errors);
+        ASSERT_TRUE(c.shown(app)) << app.errors();
+        EXPECT_EQ(0u, endTask(app));
+        // The close request closes the box or dialog too; the program then ends as a normal exit
+        // does, the viewer's limit put back.
+        ASSERT_TRUE(app.waitExit(20000)) << app.errors();
+        EXPECT_EQ(0u, app.exitCode()) << app.errors();
+        DWORD limit = 0;
+        EXPECT_TRUE(readDword(kViewerKey, "MaxOpenDocuments", limit));
+        EXPECT_EQ(20u, limit);
+    }
+    removeTree(empty);
+}
+
 TEST_F(ProgramTest, ALanguageWithoutLibraryEndsTheStartWithItsMessage) {
     setString(kPrefs, "Language", "german");
     Process app(tessarin(), m_errors);
@@ -528,6 +602,12 @@ struct Browser {
         char buf[256] = "";
         remote_item_text(list(), row, column, buf, sizeof buf);
         return buf;
+    }
+    // The row of the listed document with the title, or -1.
+    int rowTitled(const std::string& title) const {
+        for (int i = 0; i < rows(); ++i)
+            if (cell(i, 3) == title) return i;
+        return -1;
     }
     bool idle() const {
         HWND button = GetDlgItem(form, 1052);
@@ -939,6 +1019,24 @@ TEST_F(ProgramTest, TheNearDistanceOfThePreferencesReachesTheQueryAndACommentIsM
     ASSERT_TRUE(waitFor([&] { return readString(kPrefs, "UserName") == "user@example.com"; }, 5000));
     EXPECT_EQ("dev@example.com", readString(kPrefs, "AlternateAddress"));
 
+    // A server that answers the next comment with a reply line without end: the user is told at
+    // once, and the program stays usable.
+    peer.GiveBadReply(SmtpPeer::BadReply::EndlessLine, ".");
+    PostMessageA(windowOf(app, false), WM_COMMAND, 32845, 0);
+    form = waitDialogTitled(app, "Mail a Comment", 10000);
+    ASSERT_TRUE(form) << app.errors();
+    typeInto(form, 1003, "And page 3.");
+    SendDlgItemMessageA(form, 1135, BM_SETCHECK, BST_UNCHECKED, 0);
+    SendDlgItemMessageA(form, 1137, BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageA(form, WM_COMMAND, MAKEWPARAM(1137, BN_CLICKED), (LPARAM)GetDlgItem(form, 1137));
+    typeInto(form, 1004, "dev@example.com");
+    clickButton(form, IDOK);
+    ASSERT_TRUE(waitFor([&] { return app.errors().find("message 5199: ") != std::string::npos; }, 5000)) << app.errors();
+    ASSERT_TRUE(waitFor([&] { return peer.Messages().size() == 2; }, 5000));
+    EXPECT_NE(std::string::npos, peer.Messages()[1].find("Comment:\r\nAnd page 3.\r\n"));
+    b.search("oil");
+    EXPECT_TRUE(b.waitStatus("All 5 documents listed in 2 collections", 10000)) << b.status();
+
     PostMessageA(windowOf(app, false), WM_CLOSE, 0, 0);
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
     WriteProfileStringA("MAIL", "MAPI", strcmp(mapi, "<none>") ? mapi : nullptr);
@@ -1036,6 +1134,15 @@ TEST_F(ProgramTest, CategoryFilterNarrowsTheListToTheChosenProductsOfAType) {
     b.search("battery");
     ASSERT_TRUE(b.waitStatus("1 of 6 documents listed in 2 collections")) << b.status() << app.errors();
     EXPECT_EQ("OM9 Installation Guide", b.cell(0, 3));
+    // So are terms joined by OR, every one of them: "battery" (the LX4 manual and notes, the OM9
+    // guide) or "torque" (the LX4 manual, the P200 reference) still lists the OM9 guide alone.
+    HWND connector = GetDlgItem(b.form, 1043);
+    SendMessageA(connector, CB_SETCURSEL, 1, 0);   // OR
+    SendMessageA(b.form, WM_COMMAND, MAKEWPARAM(1043, CBN_SELCHANGE), (LPARAM)connector);
+    SendMessageA(GetDlgItem(b.form, 1023), WM_SETTEXT, 0, (LPARAM) "torque");
+    b.search("battery");
+    ASSERT_TRUE(b.waitStatus("1 of 6 documents listed in 2 collections")) << b.status() << app.errors();
+    EXPECT_EQ("OM9 Installation Guide", b.cell(0, 3));
 
     closeProgram(app);
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
@@ -1060,6 +1167,18 @@ LONG activePage() {
     return page;
 }
 
+// Selects the listed document with the title alone and presses Search Occurrences; the window
+// once it shows (null when the row, the button or the window did not come).
+HWND showOccurrencesOf(const Process& app, const Browser& b, const std::string& title) {
+    int row = b.rowTitled(title);
+    if (row < 0) return nullptr;
+    for (int i = 0; i < b.rows(); ++i) remote_select_row(b.list(), i, i == row);
+    HWND button = GetDlgItem(b.form, 1034);
+    if (!waitUpTo15s([&] { return IsWindowEnabled(button) != 0; })) return nullptr;
+    PostMessageA(b.form, WM_COMMAND, MAKEWPARAM(1034, BN_CLICKED), (LPARAM)button);
+    return waitDialogTitled(app, "Search Occurrences", 15000);
+}
+
 TEST_F(ProgramTest, SearchOccurrencesListThePagesWithHitsAndTurnTheViewerToThem) {
     ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
     std::string viewerProgram = buildFolder() + "bin\\Viewer\\Acrobat.exe";
@@ -1079,16 +1198,7 @@ TEST_F(ProgramTest, SearchOccurrencesListThePagesWithHitsAndTurnTheViewerToThem)
         ASSERT_TRUE(b.form);
         b.search("battery");
         ASSERT_TRUE(b.waitStatus("3 of 6 documents listed in 2 collections")) << b.status() << app.errors();
-        int manualRow = -1;
-        for (int i = 0; i < b.rows(); ++i)
-            if (b.cell(i, 3) == "LX4 User Manual") manualRow = i;
-        ASSERT_GE(manualRow, 0);
-        for (int i = 0; i < b.rows(); ++i) remote_select_row(b.list(), i, i == manualRow);
-        HWND button = GetDlgItem(b.form, 1034);
-        ASSERT_TRUE(waitUpTo15s([&] { return IsWindowEnabled(button) != 0; }));
-        PostMessageA(b.form, WM_COMMAND, MAKEWPARAM(1034, BN_CLICKED), (LPARAM)button);
-
-        HWND window = waitDialogTitled(app, "Search Occurrences", 15000);
+        HWND window = showOccurrencesOf(app, b, "LX4 User Manual");
         ASSERT_TRUE(window) << app.errors();
         HWND pages = GetDlgItem(window, 1091);
         ASSERT_TRUE(waitUpTo15s([&] { return rowsOf(pages) == 2; })) << rowsOf(pages);
@@ -1327,24 +1437,131 @@ TEST_F(ViewingProgramTest, ALocalDocumentOpensInTheViewerAndTheBrokerCarriesItsH
     EXPECT_EQ(std::string::npos, app.errors().find("message ")) << app.errors();
 }
 
-TEST_F(ViewingProgramTest, ServerModeCopiesTheDocumentIntoTheCacheWithItsProgressThenOpensIt) {
-    // The cache folder that an installation sets up, for this test alone.
-    const char kMachine[] = "Software\\Kelvaro Works\\Tessarin\\Tessarin";
-    char saved[MAX_PATH] = "";
-    DWORD savedSize = sizeof saved;
-    bool hadCache = RegGetValueA(HKEY_LOCAL_MACHINE, kMachine, "Cache", RRF_RT_REG_SZ, nullptr, saved, &savedSize) == 0;
-    std::string cache = m_library + " cache";
-    CreateDirectoryA(cache.c_str(), nullptr);
-    RegSetKeyValueA(HKEY_LOCAL_MACHINE, kMachine, "Cache", REG_SZ, cache.c_str(), DWORD(cache.size() + 1));
+TEST_F(ViewingProgramTest, AnOpenOccurrencesWindowFollowsTheDocumentOpenedFromTheListOrActivatedInTheViewer) {
+    Process app(tessarin(), m_errors);
+    Browser b = listWholeLibrary(app);
+    ASSERT_TRUE(b.form);
+    b.search("battery");
+    ASSERT_TRUE(b.waitStatus("3 of 6 documents listed in 2 collections")) << b.status() << app.errors();
+    const int guide = b.rowTitled("OM9 Installation Guide");
+    ASSERT_GE(guide, 0);
+    HWND window = showOccurrencesOf(app, b, "LX4 User Manual");
+    ASSERT_TRUE(window) << app.errors();
+    HWND pages = GetDlgItem(window, 1091);
+    // The document the window shows: its number, its collection and its pages with hits.
+    auto shown = [&] {
+        std::string text = controlTextOf(GetDlgItem(window, 1088)) + " " + controlTextOf(GetDlgItem(window, 1089));
+        for (int i = 0; i < rowsOf(pages); ++i) text += " " + cellOf(pages, i, 0) + ":" + cellOf(pages, i, 1);
+        return text;
+    };
+    ASSERT_TRUE(waitUpTo15s([&] { return shown() == "KW-1035 guides 1:1 3:2"; })) << shown();
 
-    // A linearised document of three and a half ranges, and its hit list.
-    std::string pdf = "%PDF-1.4\n1 0 obj\n<< /Linearized 1 /L 458752 /H [ 0 0 ] /O 3 /E 400 /N 1 /T 0 >>\nendobj\n";
-    for (unsigned x = 7; pdf.size() < 458752;) pdf += char((x = x * 1103515245u + 12345) >> 16);
-    const std::string xml = "<XML><Highlight><loc pg=0 pos=3></Highlight></XML>";
-    FakeDocServer server;
+    // Another listed document opened from the list: the viewer shows it, the window its pages.
+    pressOpen(b, guide);
+    ASSERT_TRUE(waitViewerWindow("om9.pdf")) << app.errors();
+    EXPECT_TRUE(waitUpTo15s([&] { return shown() == "KW-2040 guides 1:1"; })) << shown();
+
+    // The viewer reports another listed document activated: the window follows it too.
+    const std::string notes = m_library + "\\collect\\notes\\docs\\rel10.pdf";
+    EXPECT_EQ(0u, Registrations::run(probe("call AcroExchangeDoc Activate \"" + notes + "\"")));
+    EXPECT_TRUE(waitUpTo15s([&] { return shown() == "RN-10 notes 1:1"; })) << shown();
+    EXPECT_EQ(window, waitDialogTitled(app, "Search Occurrences", 1000));
+
+    PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(waitUpTo15s([&] { return !IsWindow(window); }));
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+    EXPECT_EQ(std::string::npos, app.errors().find("message ")) << app.errors();
+}
+
+// A machine-wide value of an installation (below HKLM Tessarin), set for one test and put back
+// as it was afterwards.
+class MachineValue {
+public:
+    MachineValue(const char* name, const std::string& value) : m_name(name) {
+        DWORD size = sizeof m_saved;
+        m_had = RegGetValueA(HKEY_LOCAL_MACHINE, kMachine, name, RRF_RT_REG_SZ, nullptr, m_saved, &size) == 0;
+        RegSetKeyValueA(HKEY_LOCAL_MACHINE, kMachine, name, REG_SZ, value.c_str(), DWORD(value.size() + 1));
+    }
+    ~MachineValue() {
+        if (m_had)
+            RegSetKeyValueA(HKEY_LOCAL_MACHINE, kMachine, m_name.c_str(), REG_SZ, m_saved, DWORD(strlen(m_saved) + 1));
+        else
+            RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kMachine, m_name.c_str());
+    }
+    MachineValue(const MachineValue&) = delete;
+    MachineValue& operator=(const MachineValue&) = delete;
+
+private:
+    static constexpr const char* kMachine = "SOFTWARE\\Kelvaro Works\\Tessarin\\Tessarin";
+    std::string m_name;
+    char m_saved[MAX_PATH] = "";
+    bool m_had = false;
+};
+
+// The cache folder that an installation sets up (the machine-wide value Cache), for one test;
+// removed with everything in it afterwards.
+class CacheFolder {
+public:
+    explicit CacheFolder(const std::string& path) : m_path(path), m_value("Cache", path) {
+        CreateDirectoryA(m_path.c_str(), nullptr);
+    }
+    ~CacheFolder() { removeTree(m_path); }
+    const std::string& path() const { return m_path; }
+    // Whether any file lies below the folder.
+    bool holdsFiles() const { return !testfiles::FilesBelow(m_path).empty(); }
+
+private:
+    std::string m_path;
+    MachineValue m_value;
+};
+
+// A server library of one collection, "manuals", of three documents (doc1.pdf to doc3.pdf).
+FakeSearchLibrary manualsLibrary() {
     FakeSearchLibrary library;
     library.documents = {{"manuals", 3}};
     library.collectionList = "[127.0.0.1];10243;manuals;manuals;Product manuals;";
+    return library;
+}
+
+// Logs in, chooses the collection and waits until the three documents of manualsLibrary are
+// listed; a browser without form, and the test marked failed, when a step did not come.
+Browser logInAndListManuals(const Process& app) {
+    Browser b = logInAndChooseAll(app);
+    if (!b.form) {
+        ADD_FAILURE() << "no browser form\n" << app.errors();
+    } else if (!b.waitStatus("All 3 documents listed in manuals")) {
+        ADD_FAILURE() << "not listed: " << b.status() << "\n" << app.errors();
+        b.form = nullptr;
+    }
+    return b;
+}
+
+// A linearised document of three and a half ranges of 131072 bytes; the first kilobyte may
+// claim another length.
+std::string serverPdf(const char* lengthHint = "458752") {
+    std::string pdf = std::string("%PDF-1.4\n1 0 obj\n<< /Linearized 1 /L ") + lengthHint +
+                      " /H [ 0 0 ] /O 3 /E 400 /N 1 /T 0 >>\nendobj\n";
+    for (unsigned x = 7; pdf.size() < 458752;) pdf += char((x = x * 1103515245u + 12345) >> 16);
+    return pdf;
+}
+
+// How many times the text occurs.
+size_t occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(ViewingProgramTest, ServerModeCopiesTheDocumentIntoTheCacheWithItsProgressThenOpensIt) {
+    CacheFolder cacheFolder(m_library + " cache");
+    const std::string& cache = cacheFolder.path();
+
+    // A linearised document of three and a half ranges, and its hit list.
+    std::string pdf = serverPdf();
+    const std::string xml = "<XML><Highlight><loc pg=0 pos=3></Highlight></XML>";
+    FakeDocServer server;
+    FakeSearchLibrary library = manualsLibrary();
     std::vector<std::string> ranges;
     std::vector<std::string> progress;
     int hitLists = 0;
@@ -1372,9 +1589,8 @@ TEST_F(ViewingProgramTest, ServerModeCopiesTheDocumentIntoTheCacheWithItsProgres
     setDword(kPrefs, "ServerDocTransferMode", 0);
 
     Process app(tessarin(), m_errors);
-    Browser b = logInAndChooseAll(app);
-    ASSERT_TRUE(b.form) << app.errors();
-    ASSERT_TRUE(b.waitStatus("All 3 documents listed in manuals")) << b.status() << app.errors();
+    Browser b = logInAndListManuals(app);
+    ASSERT_TRUE(b.form);
     b.search("oil");
     ASSERT_TRUE(b.waitStatus("All 3 documents listed in manuals")) << b.status() << app.errors();
 
@@ -1417,11 +1633,68 @@ TEST_F(ViewingProgramTest, ServerModeCopiesTheDocumentIntoTheCacheWithItsProgres
     // The copy goes with the program.
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(copy.c_str()));
     EXPECT_EQ(std::string::npos, app.errors().find("message ")) << app.errors();
-    if (hadCache)
-        RegSetKeyValueA(HKEY_LOCAL_MACHINE, kMachine, "Cache", REG_SZ, saved, DWORD(strlen(saved) + 1));
-    else
-        RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kMachine, "Cache");
-    removeTree(cache);
+}
+
+TEST_F(ViewingProgramTest, AServerDocumentWhoseCopyFailsSaysWhyAndOpensNothing) {
+    CacheFolder cache(m_library + " cache");
+    const std::string pdf = serverPdf();
+    FakeDocServer server;
+    FakeSearchLibrary library = manualsLibrary();
+    // How the second range of the copy is answered, by the case of the table below (none: as
+    // the document has it).
+    struct Case {
+        const char* name;
+        std::function<ScriptedReply(const std::string& bytes)> reply;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"cut short", [](const std::string& b) { return ScriptedReply::ClosedEarly(b, 4000); },
+         "the document server ended the connection before its reply was complete"},
+        {"longer than announced", [](const std::string& b) { return ScriptedReply::WrongLength(b, int32_t(b.size() - 10)); },
+         "the document server's reply did not have the length it announced"},
+        {"reset", [](const std::string& b) { return ScriptedReply::Reset(ScriptedReply::Header(int32_t(b.size())) + "x"); },
+         "the document server ended the connection before its reply was complete"},
+        {"no bytes", [](const std::string&) { return ScriptedReply::Whole(""); }, "none of the bytes asked for came"},
+    };
+    std::atomic<int> misbehaving{-1};
+    server.SetHandler([&](const RecordedRequest& r) {
+        std::vector<std::string> f = FakeSearchLibrary::Fields(r.text);
+        if (f[0] == "5151") {
+            size_t first = std::stoul(f[2]), last = std::stoul(f[2].substr(f[2].find('-') + 1));
+            std::string bytes = pdf.substr(first, last - first + 1);
+            int c = misbehaving;
+            if (c >= 0 && first == 131072) return cases[c].reply(bytes);
+            return ScriptedReply::Whole(bytes);
+        }
+        if (f[0] == "5250") return ScriptedReply::Whole("<XML><Highlight><loc pg=0 pos=3></Highlight></XML>");
+        return library.Answer(r);
+    });
+    useServer(server);
+    setDword(kPrefs, "ServerDocTransferMode", 0);
+
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndListManuals(app);
+    ASSERT_TRUE(b.form);
+
+    // Open, and the copy fails: the user is told why, no viewer starts, no copy is left.
+    const std::string kNotRead = "message 5156: The document manuals/docs/doc1.pdf could not be read: ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        misbehaving = int(&c - cases);
+        size_t before = occurrences(app.errors(), kNotRead);
+        pressOpen(b, 0);
+        EXPECT_TRUE(waitFor([&] { return occurrences(app.errors(), kNotRead) > before; }, 20000)) << app.errors();
+        EXPECT_NE(std::string::npos, app.errors().find(kNotRead + c.why + ".")) << app.errors();
+        EXPECT_FALSE(waitViewerWindow("doc1.pdf", 500));
+        EXPECT_FALSE(cache.holdsFiles());
+    }
+    // With the server well again, the document opens.
+    misbehaving = -1;
+    pressOpen(b, 0);
+    EXPECT_TRUE(waitViewerWindow("doc1.pdf")) << app.errors();
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
 }
 
 // ------------------------------------------------------------------ the hosted viewer
@@ -1485,6 +1758,69 @@ TEST_F(ProgramTest, WithTheHostedViewerAListedDocumentShowsInTessarinsOwnWindowW
     DeleteFileA(log.c_str());
 }
 
+TEST_F(ProgramTest, AHostedServerDocumentThatCannotBeShownOrIsClosedWhileARangeIsAwaitedLeavesTheProgramAnswering) {
+    SavedValues viewing(kPrefs, {"ViewingMethod", "PluginLoc", "Timeout"});
+    setDword(kPrefs, "ViewingMethod", 1);
+    setString(kPrefs, "PluginLoc", buildFolder() + "bin\\Viewer\\Browser");
+    setDword(kPrefs, "Timeout", 120000);
+    // The first document is served as far as its first part, and every range the plug-in asks
+    // for after that is accepted and never answered; the second claims a length in its first
+    // kilobyte that the plug-in cannot hold.
+    const std::string pdf = serverPdf(), huge = serverPdf("2147483647");
+    FakeDocServer server;
+    FakeSearchLibrary library = manualsLibrary();
+    std::atomic<int> held{0}, hugeAsked{0};
+    server.SetHandler([&](const RecordedRequest& r) {
+        std::vector<std::string> f = FakeSearchLibrary::Fields(r.text);
+        if (f[0] != "5151") return library.Answer(r);
+        size_t first = std::stoul(f[2]), last = std::stoul(f[2].substr(f[2].find('-') + 1));
+        if (f[1] == "/manuals/docs/doc2.pdf") {
+            ++hugeAsked;
+            return ScriptedReply::Whole(huge.substr(first, last - first + 1));
+        }
+        if (first == 0) return ScriptedReply::Whole(pdf.substr(first, last - first + 1));
+        ++held;
+        return ScriptedReply::Never();
+    });
+    useServer(server);
+    SetEnvironmentVariableA("TESS_BROWSERPLUGIN_READY", "16384");
+    Process app(tessarin(), m_errors);
+    SetEnvironmentVariableA("TESS_BROWSERPLUGIN_READY", nullptr);
+    Browser b = logInAndListManuals(app);
+    ASSERT_TRUE(b.form);
+    HWND main = windowOf(app, false);
+
+    // The plug-in refuses the second document's stream: its message says so, and the window
+    // that would stay empty is closed.
+    pressOpen(b, 1);
+    EXPECT_TRUE(waitFor([&] { return app.errors().find("The document viewer plug-in ran out of memory.") != std::string::npos; },
+                        20000)) << app.errors();
+    EXPECT_GT(hugeAsked, 0);
+    EXPECT_TRUE(waitFor([&] { return !findDescendant(main, "TessPdfPluginView"); }, 10000));
+
+    // The first document waits for a range that never comes; its window is closed meanwhile.
+    pressOpen(b, 0);
+    ASSERT_TRUE(waitFor([&] { return held > 0; }, 20000)) << app.errors();
+    HWND plugin = findDescendant(main, "TessPdfPluginView");
+    ASSERT_TRUE(plugin);
+    HWND frame = GetParent(GetParent(plugin));
+    Sleep(500);
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    // The window goes at once, and the main window keeps answering.
+    EXPECT_TRUE(waitFor([&] { return !IsWindow(frame); }, 5000));
+    DWORD_PTR answer = 0;
+    EXPECT_TRUE(SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer));
+    // No box is shown for the document that is gone, and the next search lists its own results.
+    Sleep(1000);
+    EXPECT_EQ(std::string::npos, app.errors().find("message 5135")) << app.errors();
+    b.search("nothing");
+    EXPECT_TRUE(waitFor([&] { return b.idle() && b.rows() == 0; }, 20000)) << b.rows() << " rows; " << app.errors();
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+    EXPECT_EQ(std::string::npos, app.errors().find("message 5135")) << app.errors();
+}
+
 // ------------------------------------------------------------------ the highlight round trip
 
 // The bytes a viewer automation member answers as an array.
@@ -1518,30 +1854,23 @@ protected:
         ASSERT_TRUE(CopyFileA(Registrations::viewer().c_str(), viewer().c_str(), FALSE));
         ASSERT_EQ(0u, Registrations::run("\"" + viewer() + "\" /register"));
         setString(kPrefs, "HelperName", viewer());
-        DWORD size = sizeof m_savedHome;
-        m_hadHome = RegGetValueA(HKEY_LOCAL_MACHINE, kMachine, "HomePath", RRF_RT_REG_SZ, nullptr, m_savedHome, &size) == 0;
         std::string home = BinFolder();
         home.pop_back();   // without its trailing backslash
-        RegSetKeyValueA(HKEY_LOCAL_MACHINE, kMachine, "HomePath", REG_SZ, home.c_str(), DWORD(home.size() + 1));
+        m_home = std::make_unique<MachineValue>("HomePath", home);
         ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
     }
     void TearDown() override {
         closeViewer();
         OleUninitialize();
-        if (m_hadHome)
-            RegSetKeyValueA(HKEY_LOCAL_MACHINE, kMachine, "HomePath", REG_SZ, m_savedHome, DWORD(strlen(m_savedHome) + 1));
-        else
-            RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kMachine, "HomePath");
+        m_home.reset();
         // The build's viewer is the registered one again.
         Registrations::run("\"" + Registrations::viewer() + "\" /register");
         removeTree(m_viewerDir);
         ViewingProgramTest::TearDown();
     }
     std::string viewer() const { return m_viewerDir + "\\Acrobat.exe"; }
-    static constexpr const char* kMachine = "SOFTWARE\\Kelvaro Works\\Tessarin\\Tessarin";
     std::string m_viewerDir;
-    char m_savedHome[MAX_PATH] = "";
-    bool m_hadHome = false;
+    std::unique_ptr<MachineValue> m_home;
 };
 
 TEST_F(RoundTripProgramTest, AnOpenedDocumentReceivesItsHitListThroughTheEventsPlugin) {

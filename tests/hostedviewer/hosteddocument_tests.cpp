@@ -13,6 +13,8 @@
 #include "resource.h"
 #include <windows.h>
 #include <tlhelp32.h>
+#include <atomic>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -70,6 +72,11 @@ protected:
             m_messages.push_back(c);
             return IDOK;
         });
+        // The plug-in error texts are read from the program's own file, found on the path.
+        char path[8192];
+        DWORD n = GetEnvironmentVariableA("PATH", path, sizeof path);
+        m_savedPath.assign(path, n < sizeof path ? n : 0);
+        SetEnvironmentVariableA("PATH", (testfiles::BuildFolder() + "\\bin;" + m_savedPath).c_str());
         m_window = CreateWindowExA(0, "STATIC", "document", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, nullptr, nullptr, nullptr, nullptr);
         m_doc.m_pRecord.reset(new DocumentRecord);
         CopyField(m_doc.m_pRecord->VdkVgwKey, "manuals\\pump.pdf");
@@ -81,6 +88,7 @@ protected:
         theApp.m_pModuleList.reset();
         DestroyWindow(m_window);
         fw::SetMessageBoxHook(nullptr);
+        SetEnvironmentVariableA("PATH", m_savedPath.c_str());
         for (const char* v : {"TESS_BROWSERPLUGIN_LOG", "TESS_BROWSERPLUGIN_READY", "TESS_BROWSERPLUGIN_FAIL"})
             SetEnvironmentVariableA(v, nullptr);
         DeleteFileA(m_log.c_str());
@@ -110,7 +118,7 @@ protected:
         return offsets;
     }
 
-    std::string m_root, m_log, m_pdf;
+    std::string m_root, m_log, m_pdf, m_savedPath;
     HWND m_window = nullptr;
     CTessarinDoc m_doc;
     std::unique_ptr<CPluginModule> m_module;
@@ -186,12 +194,136 @@ TEST_F(HostedDocumentTest, TheServersDocumentArrivesRangeByRange) {
     EXPECT_NE(std::string::npos, requests[0].text.find("manuals\\pump.pdf;0-1023;"));
 }
 
-TEST_F(HostedDocumentTest, PluginErrorsAreShownWithTheirMessages) {
-    char path[8192];
-    DWORD n = GetEnvironmentVariableA("PATH", path, sizeof path);
-    std::string saved(path, n < sizeof path ? n : 0);
-    SetEnvironmentVariableA("PATH", (testfiles::BuildFolder() + "\\bin;" + saved).c_str());
+// The document from the fake document server: each range as the document has it (and no hits),
+// or what `instead` makes of the range ("first-last", or "hits" for the hit list) and its bytes
+// when it gives a reply.
+void serveFromServer(FakeDocServer& server, const std::string& pdf,
+                     std::function<bool(const std::string&, const std::string&, ScriptedReply&)> instead) {
+    server.SetHandler([pdf, instead](const RecordedRequest& r) {
+        if (r.text.compare(0, 5, "5250;") == 0) {
+            ScriptedReply reply;
+            if (instead && instead("hits", std::string(), reply)) return reply;
+            return ScriptedReply::Whole("");
+        }
+        // "5151;/PATH;FIRST-LAST;;;;;;"
+        size_t a = r.text.find(';', 5), dash = r.text.find('-', a);
+        long first = atol(r.text.c_str() + a + 1), last = atol(r.text.c_str() + dash + 1);
+        std::string bytes = first < long(pdf.size()) ? pdf.substr(first, last - first + 1) : std::string();
+        ScriptedReply reply;
+        if (instead && instead(std::to_string(first) + "-" + std::to_string(last), bytes, reply)) return reply;
+        return ScriptedReply::Whole(bytes);
+    });
+    theApp.m_prefs.m_nDataSrc = 0;
+    theApp.m_prefs.m_strServerIP = "127.0.0.1";
+    theApp.m_prefs.m_strServerPort = server.PortText().c_str();
+}
 
+TEST_F(HostedDocumentTest, AServerDocumentThatCannotBeShownSaysWhyAndFails) {
+    SetEnvironmentVariableA("TESS_BROWSERPLUGIN_READY", "16384");
+    theApp.m_prefs.m_nTimeout = 5000;
+    // The first kilobyte with a length that the plug-in cannot hold.
+    std::string huge = m_pdf.substr(0, 1024);
+    size_t hint = huge.find("/L ");
+    ASSERT_NE(std::string::npos, hint);
+    huge.replace(hint + 3, huge.find_first_not_of("0123456789", hint + 3) - hint - 3, "2147483647");
+    huge.resize(1024);
+    const std::string kNotRead = "The document manuals\\pump.pdf could not be read: ";
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&, const std::string&, ScriptedReply&)> instead;
+        int opened;         // what Open returns
+        std::string text;   // the one message
+        bool told;          // the plug-in was told that the stream ended (it had taken it)
+    };
+    const Case cases[] = {
+        {"stream refused by the plug-in",
+         [&](const std::string& range, const std::string&, ScriptedReply& reply) {
+             if (range != "0-1023") return false;
+             reply = ScriptedReply::Whole(huge);
+             return true;
+         },
+         1, "The document viewer plug-in ran out of memory.", false},
+        {"first kilobyte cut short",
+         [](const std::string& range, const std::string& bytes, ScriptedReply& reply) {
+             if (range != "0-1023") return false;
+             reply = ScriptedReply::ClosedEarly(bytes, 100);
+             return true;
+         },
+         0, kNotRead + "the document server ended the connection before its reply was complete.", false},
+        {"first part of no bytes",
+         [](const std::string& range, const std::string&, ScriptedReply& reply) {
+             if (range == "0-1023" || range.compare(0, 2, "0-") != 0) return false;
+             reply = ScriptedReply::Whole("");
+             return true;
+         },
+         1, kNotRead + "none of the bytes asked for came.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDocServer server;
+        serveFromServer(server, m_pdf, c.instead);
+        DeleteFileA(m_log.c_str());
+        m_messages.clear();
+        m_module.reset(new CPluginModule("manuals\\pump.pdf"));
+        m_viewer.reset(m_module->CreateInstance(2));
+        ASSERT_TRUE(m_viewer);
+        EXPECT_EQ(c.opened, m_viewer->Open(&m_doc, m_window));
+        EXPECT_EQ(0, m_viewer->m_bOpenOk);
+        ASSERT_EQ(1u, m_messages.size());
+        EXPECT_EQ(c.text, std::string(m_messages[0].text));
+        m_viewer->Close();
+        m_viewer.reset();
+        m_module.reset();
+        std::string log = testfiles::ReadFileBytes(m_log);
+        EXPECT_EQ(std::string::npos, log.find("\nwrite ")) << log;
+        EXPECT_EQ(c.told, log.find("\ndestroystream ") != std::string::npos) << log;
+    }
+}
+
+TEST_F(HostedDocumentTest, ClosingWhileAReplyIsNeverAnsweredAbandonsItAtOnceWithoutAWord) {
+    SetEnvironmentVariableA("TESS_BROWSERPLUGIN_READY", "16384");
+    theApp.m_prefs.m_nTimeout = 120000;
+    // What is accepted and never answered: every range the plug-in asks for after the first
+    // part, or the hit list it asks for once it has the whole document.
+    const struct {
+        const char* name;
+        const char* query;
+        bool (*held)(const std::string& range);
+    } cases[] = {
+        {"a range", "", [](const std::string& range) { return range.compare(0, 2, "0-") != 0; }},
+        {"the hit list", "pump", [](const std::string& range) { return range == "hits"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        theApp.m_strQuery = c.query;
+        FakeDocServer server;
+        std::atomic<int> held{0};
+        serveFromServer(server, m_pdf, [&](const std::string& range, const std::string&, ScriptedReply& reply) {
+            if (!c.held(range)) return false;
+            ++held;
+            reply = ScriptedReply::Never();
+            return true;
+        });
+        m_messages.clear();
+        open();
+        EXPECT_EQ(1, m_viewer->m_bOpenOk);
+        pump(15000, [&] { return held > 0; });
+        ASSERT_GT(held, 0);
+        pump(300, [] { return false; });   // the worker is waiting for the reply now
+        DWORD start = GetTickCount();
+        m_viewer->Close();
+        m_viewer.reset();
+        m_module.reset();
+        EXPECT_LT(GetTickCount() - start, 3000u);
+        EXPECT_TRUE(m_messages.empty()) << m_messages[0].text;
+        // Nothing is left to close the document that is gone.
+        MSG msg;
+        EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_USER + 1, WM_USER + 1, PM_REMOVE));
+    }
+    theApp.m_strQuery.Empty();
+}
+
+TEST_F(HostedDocumentTest, PluginErrorsAreShownWithTheirMessages) {
     // An entry that fails makes no module and shows nothing; the next document tries again.
     SetEnvironmentVariableA("TESS_BROWSERPLUGIN_FAIL", "initialize=8");
     EXPECT_EQ(nullptr, theApp.GetPluginModule("manuals\\pump.pdf"));
@@ -216,7 +348,6 @@ TEST_F(HostedDocumentTest, PluginErrorsAreShownWithTheirMessages) {
     EXPECT_EQ(nullptr, theApp.GetPluginModule("manuals\\pump.doc"));
     ASSERT_EQ(1u, m_messages.size());
     EXPECT_EQ((UINT)IDS_PLUGIN_NOT_FOUND, m_messages[0].id);
-    SetEnvironmentVariableA("PATH", saved.c_str());
 }
 
 } // namespace

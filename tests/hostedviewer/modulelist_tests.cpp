@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "ModuleList.h"
 #include "HostedViewerTestApp.h"
+#include "../support/AllocationFault.h"
 #include "resource.h"
 #include <windows.h>
 #include <string>
@@ -96,6 +97,39 @@ TEST_F(ModuleListTest, AFolderThatCannotBeUsedLeavesTheListEmpty) {
     EXPECT_EQ(0, list.Scan(""));               // no folder set: nothing, and no message
     CreateDirectoryA((testsFolder() + "\\empty plug-in folder").c_str(), nullptr);
     EXPECT_EQ(0, list.Scan((testsFolder() + "\\empty plug-in folder").c_str()));
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(ModuleListTest, MemoryRunningOutAnywhereInTheScanIsReportedAndKeepsTheRecordsMadeSoFar) {
+    const std::string folder = modules();
+    CModuleList list;
+    list.Scan(folder.c_str());   // whatever is made once for all scans is made now
+    allocfault::Watch(0);
+    list.Scan(folder.c_str());
+    long allocations = allocfault::Stop();
+    ASSERT_EQ(2, list.GetCount());
+    ASSERT_GT(allocations, 0);
+    // Each allocation of the scan in turn fails: the scan ends with one report of the file and
+    // line, and what it listed before is still listed (and found).
+    for (long failing = 1; failing <= allocations; ++failing) {
+        SCOPED_TRACE("allocation " + std::to_string(failing) + " of " + std::to_string(allocations));
+        m_messages.clear();
+        allocfault::Watch(failing);
+        list.Scan(folder.c_str());
+        allocfault::Stop();
+        ASSERT_EQ(1u, m_messages.size());
+        EXPECT_EQ((UINT)IDS_NO_MEMORY_AT, m_messages[0].id);
+        std::string text(m_messages[0].text);
+        EXPECT_EQ(0u, text.find("Not enough memory: ")) << text;
+        EXPECT_NE(std::string::npos, text.find(" (ModuleList, line ")) << text;
+        EXPECT_LE(list.GetCount(), 2);
+        CString path, mime;
+        EXPECT_EQ(list.GetCount() == 2 ? 1 : 0, list.FindByExtension(".pdf", path, mime) & list.FindByExtension(".txt", path, mime));
+    }
+    // With memory again, the next scan lists everything.
+    m_messages.clear();
+    EXPECT_EQ(4, list.Scan(folder.c_str()));
+    EXPECT_EQ(2, list.GetCount());
     EXPECT_TRUE(m_messages.empty());
 }
 

@@ -1,6 +1,6 @@
 // The local search request: the field reader, the reply header of highlight replies, and every
 // search request code end to end through tessreq.exe --local against collections of both kit
-// versions.
+// versions; the documents that the form's queries (from tessform.exe) find.
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <memory>
@@ -23,6 +23,13 @@ FixtureDocument doc(const char* name, const char* number, const char* body)
     return FixtureDocument{name, std::string("DocumentNumber: ") + number + "\nDocumentTitle: " + name + "\n", body};
 }
 
+FixtureDocument part(const char* name, const char* number, const char* product, const char* type, const char* body)
+{
+    return FixtureDocument{name, std::string("DocumentNumber: ") + number + "\nDocumentTitle: " + name + "\nProductName: " +
+                                     product + "\nDocumentType: " + type + "\n",
+                           body};
+}
+
 // Two collections of the same documents, one per kit version, built once for the program.
 class Library : public ::testing::Environment {
 public:
@@ -33,7 +40,15 @@ public:
             doc("d1", "N-1", "Engine oil check. The engine runs.\fBrake fluid. Engine stops."),
             doc("d2", "N-2", "Pump housing.\fSeal ring.\fThe engine drives the pump."),
             doc("d3", "N-3", "Valve seat. Spring.")};
-        ok = fixture->Build(3, "new", docs, &output) &&
+        // Rotor and Stator parts: each word of the category searches stands in documents of both.
+        const std::vector<FixtureDocument> parts = {
+            part("r1", "R-1", "Rotor", "Guide", "The impeller blade."),
+            part("r2", "R-2", "Rotor", "Manual", "The gasket seal."),
+            part("r3", "R-3", "Rotor", "Guide", "The bearing."),
+            part("s1", "S-1", "Stator", "Guide", "The impeller housing."),
+            part("s2", "S-2", "Stator", "Manual", "The gasket ring.")};
+        ok = fixture->Build(3, "parts", parts, &output) &&
+             fixture->Build(3, "new", docs, &output) &&
              fixture->Build(2, "old", docs, &output) &&
              fixture->Build(3, "nostyle", docs, &output) &&
              fixture->Build(2, "extrastyle", docs, &output);
@@ -146,6 +161,50 @@ TEST_F(LocalSearch, EveryCodeWithEitherKit)
         EXPECT_EQ(0, a.exit) << a.errors;
         EXPECT_EQ(0u, a.reply.find("<TR><TD>" + name + "</TD>\r\n<TD>" + name + "/docs/d1.pdf</TD>\r\n<TD>")) << a.reply;
         EXPECT_NE(std::string::npos, a.reply.find("</TD>\r\n<TD>1</TD>\r\n</TR>\r\n" + kEnd)) << a.reply;
+    }
+}
+
+// The query that tessform.exe prints for its arguments, without the line end.
+std::string formQuery(const std::string& args)
+{
+    std::string out, errors;
+    const int exit = SearchFixture::Run("\"" + SearchFixture::BinFolder() + "\\tessform.exe\" " + args, &out, &errors);
+    EXPECT_EQ(0, exit) << args << "\n" << errors;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+// The category filter narrows every operand of the query, whichever builder made it: the found
+// documents (by number) of the form's rows, the query line and the filter alone.
+TEST_F(LocalSearch, TheCategoryFilterNarrowsTheWholeQuery)
+{
+    struct Case {
+        const char* form;   // tessform.exe's arguments
+        std::vector<const char*> numbers;
+    } cases[] = {
+        {"--row1 text impeller --conn12 OR --row2 text gasket --categories Product=Rotor", {"R-1", "R-2"}},
+        {"--row1 text gasket --conn12 OR --row2 text impeller --categories Product=Stator", {"S-1", "S-2"}},
+        {"--line \"impeller full text or gasket full text\" --categories Product=Rotor", {"R-1", "R-2"}},
+        {"--row1 text impeller --conn12 OR --row2 text gasket --conn23 OR --row3 text bearing "
+         "--categories Product=Rotor,Type=Guide",
+         {"R-1", "R-3"}},
+        {"--row1 text impeller --conn12 OR --row2 text gasket --categories Product=Rotor,Product=Stator",
+         {"R-1", "R-2", "S-1", "S-2"}},
+        {"--row1 text impeller --conn12 AND --row2 text blade --categories Product=Rotor", {"R-1"}},
+        {"--categories Type=Manual", {"R-2", "S-2"}},
+    };
+    for (const Case& c : cases) {
+        std::string query = formQuery(c.form);
+        std::string quoted;
+        for (char ch : query)
+            quoted += ch == '"' ? std::string("\\\"") : std::string(1, ch);
+        Answer a = tessreq("5301;1;parts;;MISC;HTML;1;100;1;DocumentNumber;DocumentNumber asc;" + quoted);
+        std::string expected = std::to_string(c.numbers.size()) + ";";
+        for (const char* number : c.numbers)
+            expected += row({"parts", number});
+        EXPECT_EQ(0, a.exit) << query << "\n" << a.errors;
+        EXPECT_EQ(expected + kEnd, a.reply) << c.form << "\n" << query;
     }
 }
 

@@ -11,6 +11,13 @@ void SmtpPeer::Refuse(const std::string& address) {
     m_refused.insert(address);
 }
 
+void SmtpPeer::GiveBadReply(BadReply kind, const std::string& command) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bad = true;
+    m_badKind = kind;
+    m_badAt = command;
+}
+
 std::vector<std::string> SmtpPeer::Commands() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_commands;
@@ -54,6 +61,29 @@ void SmtpPeer::reply(SOCKET s, const std::string& text) {
     send(s, line.data(), (int)line.size(), 0);
 }
 
+bool SmtpPeer::badReplyAt(SOCKET s, const std::string& command, bool greeting) {
+    BadReply kind;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_bad || greeting != m_badAt.empty() || (!greeting && !startsWith(command, m_badAt.c_str()))) return false;
+        kind = m_badKind;
+    }
+    std::string text = "250 ";
+    size_t total = 0;
+    for (DWORD start = GetTickCount(); !m_server.Stopping() && GetTickCount() - start < 10000 && total < (32u << 20);) {
+        if (kind == BadReply::EndlessLine) {
+            text.resize(4096, 'x');
+        } else {
+            Sleep(50);
+            text += 'x';
+        }
+        if (send(s, text.data(), (int)text.size(), 0) == SOCKET_ERROR) break;
+        total += text.size();
+        text.clear();
+    }
+    return true;
+}
+
 void SmtpPeer::serve(SOCKET s) {
     if (m_silent) {
         std::string ignored;
@@ -61,6 +91,7 @@ void SmtpPeer::serve(SOCKET s) {
         }
         return;
     }
+    if (badReplyAt(s, std::string(), true)) return;
     // A greeting of two lines, as servers often give.
     reply(s, "220-peer.test ESMTP");
     reply(s, "220 ready");
@@ -70,6 +101,7 @@ void SmtpPeer::serve(SOCKET s) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_commands.push_back(line);
         }
+        if (badReplyAt(s, line)) return;
         if (startsWith(line, "HELO ") || startsWith(line, "EHLO ")) {
             reply(s, "250 peer.test");
         } else if (startsWith(line, "MAIL FROM:<")) {
@@ -94,6 +126,7 @@ void SmtpPeer::serve(SOCKET s) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_messages.push_back(message);
             }
+            if (badReplyAt(s, ".")) return;
             reply(s, "250 2.0.0 queued");
         } else if (line == "QUIT") {
             reply(s, "221 bye");

@@ -23,6 +23,12 @@ public:
     void Refuse(const std::string& address);
     // No greeting and no reply: the server keeps the connection and says nothing.
     void BeSilent() { m_silent = true; }
+    // A reply that never ends: one line without end as fast as it goes, or one that trickles in
+    // a byte at a time. Each is given for at most ten seconds (or 32 MB), then the server hangs up.
+    enum class BadReply { EndlessLine, Trickle };
+    // Gives the bad reply in place of the greeting (command "") or of the reply to the command
+    // that begins with the text ("." for the end of the message data).
+    void GiveBadReply(BadReply kind, const std::string& command);
 
     int Connections() const { return m_server.Connections(); }
     std::vector<std::string> Commands();   // every command line, without its CR LF
@@ -34,11 +40,16 @@ private:
     void serve(SOCKET s);
     bool readLine(SOCKET s, std::string& line);
     void reply(SOCKET s, const std::string& text);
+    // True, after giving the bad reply, when it stands in place of the reply to the command.
+    bool badReplyAt(SOCKET s, const std::string& command, bool greeting = false);
 
     std::atomic<bool> m_silent{false};
     std::atomic<bool> m_bareLineFeed{false};
     std::mutex m_mutex;
     std::set<std::string> m_refused;
+    bool m_bad = false;
+    BadReply m_badKind = BadReply::EndlessLine;
+    std::string m_badAt;
     std::vector<std::string> m_commands;
     std::vector<std::string> m_messages;
     std::string m_pending;

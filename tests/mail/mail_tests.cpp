@@ -7,6 +7,7 @@
 #include "SmtpMailer.h"
 #include "SmtpMessage.h"
 #include "TessBrowserView.h"
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -123,6 +124,42 @@ TEST(MailText, RepliesHeadersAndTheMessageDataFollowTheMailStandards) {
     EXPECT_FALSE(reply.IsComplete());
     reply.Feed("0 no\n", 5);
     EXPECT_EQ(550, reply.Code());
+
+    // A line may hold 512 octets with its line end, and no more, however it arrives.
+    const std::string x506(506, 'x');
+    const struct {
+        std::string bytes;
+        size_t piece;   // fed in pieces of this size
+        bool complete;
+    } lines[] = {
+        {"250 " + x506 + "\r\n", 1000, true},
+        {"250 " + x506 + "x\n", 1000, true},
+        {"250 " + x506 + "x\r\n", 1000, false},
+        {"250 " + x506 + "x\r\n", 7, false},
+        {"250-" + x506 + "x\r\n250 ok\r\n", 1000, false},
+        {"250 " + std::string(100000, 'x'), 1024, false},
+    };
+    for (const auto& l : lines) {
+        reply.Reset();
+        size_t used = 0;
+        for (size_t at = 0; at < l.bytes.size() && !reply.IsComplete() && !reply.IsTooLong(); at += l.piece)
+            used += reply.Feed(l.bytes.data() + at, std::min(l.piece, l.bytes.size() - at));
+        EXPECT_EQ(l.complete, reply.IsComplete()) << l.bytes.size();
+        EXPECT_EQ(!l.complete, reply.IsTooLong()) << l.bytes.size();
+        if (l.complete) EXPECT_EQ(250, reply.Code());
+        else EXPECT_LE(used, SmtpReply::kMaxLineOctets) << l.bytes.size();
+    }
+    // A reply of any number of lines keeps the text of its first lines and of its last.
+    std::string many;
+    for (int i = 0; i < 5000; ++i) many += "250-line " + std::to_string(i) + "\r\n";
+    many += "250 last\r\n";
+    reply.Reset();
+    EXPECT_EQ(many.size(), reply.Feed(many.data(), many.size()));
+    ASSERT_TRUE(reply.IsComplete());
+    const std::string text = reply.Text().str();
+    EXPECT_EQ(SmtpReply::kMaxKeptLines, (size_t)std::count(text.begin(), text.end(), '\n'));
+    EXPECT_EQ(0u, text.find("250-line 0\n250-line 1\n"));
+    EXPECT_EQ(text.size() - strlen("250-line 99\n250 last"), text.rfind("250-line 99\n250 last"));
 
     const struct {
         const char* address;
@@ -284,6 +321,50 @@ TEST_F(MailTest, TheServerIsAskedAtLogOnAndASilentOrUnknownOneGivesNoMailer) {
     EXPECT_EQ(0, mailer->Logon());
     EXPECT_EQ((std::vector<UINT>{IDS_MAIL_UNKNOWN_SERVER, (UINT)WSAETIMEDOUT}), Shown());
     EXPECT_EQ(0u, driver.Pending());
+}
+
+// A reply with a line longer than SMTP allows, or one that never ends, is given up within the
+// time-out, at log-on and after the message data alike: the user is told and the mail does not
+// count as sent.
+TEST_F(MailTest, AReplyLineWithoutEndIsGivenUpWithinTheTimeOutAndNothingCountsAsSent) {
+    MailPath path("0");
+    const struct {
+        SmtpPeer::BadReply kind;
+        const char* at;   // the command answered so ("" the greeting, "." the message data)
+        UINT shown;
+    } cases[] = {
+        {SmtpPeer::BadReply::EndlessLine, "", IDS_MAIL_LONG_REPLY},
+        {SmtpPeer::BadReply::Trickle, "", (UINT)WSAETIMEDOUT},
+        {SmtpPeer::BadReply::Trickle, "HELO", (UINT)WSAETIMEDOUT},
+        {SmtpPeer::BadReply::EndlessLine, ".", IDS_MAIL_LONG_REPLY},
+        {SmtpPeer::BadReply::Trickle, ".", (UINT)WSAETIMEDOUT},
+    };
+    for (const auto& c : cases) {
+        SmtpPeer peer;
+        MailService service(peer.Port());
+        std::unique_ptr<CMailer> mailer = CreateMailer();
+        static_cast<CSmtpMailer*>(mailer.get())->m_nTimeoutMs = 1000;
+        const bool atLogon = strcmp(c.at, ".") != 0;
+        if (atLogon) peer.GiveBadReply(c.kind, c.at);
+        ModalDriver driver;
+        driver.Then(kServer, answerServer("127.0.0.1"));
+        m_shown.clear();
+        DWORD start = GetTickCount();
+        if (atLogon) {
+            EXPECT_EQ(0, mailer->Logon()) << c.at;
+        } else {
+            ASSERT_EQ(1, mailer->Logon());
+            peer.GiveBadReply(c.kind, c.at);
+            describeDocument(*mailer);
+            mailer->m_recipients.AddTail("a@example.com");
+            mailer->m_strBody = "x";
+            start = GetTickCount();
+            EXPECT_EQ(0, mailer->Send()) << c.at;
+            EXPECT_EQ(1u, peer.Messages().size());   // the server has it, but never said so
+        }
+        EXPECT_LT(GetTickCount() - start, 4000u) << c.at;
+        EXPECT_EQ(std::vector<UINT>{c.shown}, Shown()) << c.at;
+    }
 }
 
 TEST_F(MailTest, ThroughSimpleMapiTheCommentReachesTheMailLibraryWithTheTitleAsSubject) {

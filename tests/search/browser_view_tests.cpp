@@ -486,7 +486,7 @@ TEST_F(BrowserViewTest, TheCategoryFilterNarrowsTheSearchUntilCollectionsAreOpen
     EXPECT_NE(std::string::npos, requestsOf("5301").back().find(";Score desc;(" + filter + ")")) << requestsOf("5301").back();
     type(IDC_TERM1, "oil");
     view->OnSearch();
-    EXPECT_NE(std::string::npos, requestsOf("5301").back().find(";Score desc;(<MANY>oil <AND> " + filter + ")"));
+    EXPECT_NE(std::string::npos, requestsOf("5301").back().find(";Score desc;((<MANY>oil) <AND> " + filter + ")"));
     // Occurrences are asked for without the filter.
     EXPECT_EQ(CString("(<MANY>oil)"), view->BuildQuery(0));
 
@@ -581,9 +581,35 @@ TEST_F(BrowserViewTest, OccurrencesOfTheCurrentRowOpenInTheMainFramesWindow) {
     view->OnOccurrences();
     EXPECT_EQ(window, frame->m_pOccurrences.get());
     EXPECT_EQ("5305;1;manuals;manuals/docs/doc2.pdf;;HTML;;;0;;(<MANY>oil)", requestsOf("5305").back());
+    EXPECT_TRUE(messages.calls.empty());
+
+    // While it is open, the window follows the document opened from the list (the external
+    // viewer then finds no cache folder in this test's settings) and the one the viewer reports
+    // activated; a document that is not listed leaves it as it is.
+    BSTR first = SysAllocString(L"C:\\cache\\manuals\\docs\\doc1.pdf");
+    BSTR unlisted = SysAllocString(L"C:\\cache\\other.pdf");
+    view->m_listResults.SetItemState(1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    view->m_listResults.SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    view->OpenSelectedDocument();
+    EXPECT_EQ(std::vector<UINT>(1, IDS_NO_CACHE_FOLDER), messages.ids());
+    EXPECT_EQ(window, frame->m_pOccurrences.get());
+    EXPECT_EQ("5305;1;manuals;manuals/docs/doc3.pdf;;HTML;;;0;;(<MANY>oil)", requestsOf("5305").back());
+    view->m_xDocEvents.OnActivate(first);
+    EXPECT_EQ("5305;1;manuals;manuals/docs/doc1.pdf;;HTML;;;0;;(<MANY>oil)", requestsOf("5305").back());
+    view->m_xDocEvents.OnActivate(unlisted);
+    EXPECT_EQ(4u, requestsOf("5305").size());
+    EXPECT_EQ(window, frame->m_pOccurrences.get());
+
+    // A search closes it; then neither opening nor activation opens it again.
     view->OnSearch();
     EXPECT_FALSE(frame->m_pOccurrences);
-    EXPECT_TRUE(messages.calls.empty());
+    view->m_listResults.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    view->OpenSelectedDocument();
+    view->m_xDocEvents.OnActivate(first);
+    EXPECT_FALSE(frame->m_pOccurrences);
+    EXPECT_EQ(4u, requestsOf("5305").size());
+    SysFreeString(first);
+    SysFreeString(unlisted);
 }
 
 } // namespace

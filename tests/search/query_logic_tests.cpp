@@ -66,10 +66,14 @@ TEST(QueryLine, LinesBecomeQueriesOfTheFormsLanguage) {
     EXPECT_EQ(FormQuery::Refused, refused.status);
     EXPECT_EQ(CString(), refused.text);
 
-    // The category filter is joined as in the form; alone it stands without an operator.
+    // The category filter is joined as in the form, to all the terms at once; alone it stands
+    // without an operator.
     const char* filter = "(<FILTER>(ProductName <CONTAINS> \"LX4\"))";
-    EXPECT_EQ(CString("(<MANY>engine <AND> (<FILTER>(ProductName <CONTAINS> \"LX4\")))"),
+    EXPECT_EQ(CString("((<MANY>engine) <AND> (<FILTER>(ProductName <CONTAINS> \"LX4\")))"),
               BuildLineQuery(line("engine", 2, filter), words).text);
+    EXPECT_EQ(CString("((<MANY>engine OR <FILTER>(DocumentTitle <CONTAINS> manual)) <AND> (<FILTER>(ProductName "
+                      "<CONTAINS> \"LX4\")))"),
+              BuildLineQuery(line("engine full text or manual title", 2, filter), words).text);
     EXPECT_EQ(CString("((<FILTER>(ProductName <CONTAINS> \"LX4\")))"), BuildLineQuery(line("", 2, filter), words).text);
 }
 

@@ -170,10 +170,13 @@ TEST_F(FormQueries, RowsJoinInTheQueryLanguage) {
         {build({{"text", "a"}, {"text", "b"}}, {"OR"}), "(<MANY>a OR <MANY>b)"},
         // A first empty row: the second row starts the query without a connector.
         {build({{"text", ""}, {"text", "b"}}, {"OR"}), "(<MANY>b)"},
-        // The category filter: alone, after a full-text term, and after a title term.
+        // The category filter: alone, after a full-text term, after a title term, and after
+        // operands joined by OR, which it narrows all together.
         {build({}, {}, 2, "<FILTER>(ProductName <CONTAINS> Router)"), "(<FILTER>(ProductName <CONTAINS> Router))"},
-        {build({{"text", "oil"}}, {}, 2, "F"), "(<MANY>oil <AND> F)"},
-        {build({{"title", "guide"}}, {}, 2, "F"), "(<FILTER>(DocumentTitle <CONTAINS> guide) <AND> F)"},
+        {build({{"text", "oil"}}, {}, 2, "F"), "((<MANY>oil) <AND> F)"},
+        {build({{"title", "guide"}}, {}, 2, "F"), "((<FILTER>(DocumentTitle <CONTAINS> guide)) <AND> F)"},
+        {build({{"text", "a"}, {"text", "b"}, {"title", "c"}}, {"OR", "AND"}, 2, "F"),
+         "((<MANY>a OR <MANY>b AND <FILTER>(DocumentTitle <CONTAINS> c)) <AND> F)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FormQuery::Query, c.q.status) << c.text;

@@ -16,7 +16,7 @@ TEST(FormDriver, PrintsTheFormsQueryForEachSetOfRows) {
          "(<FILTER>(DocumentNumber <CONTAINS> A 12*) OR <FILTER>(DocumentTitle <CONTAINS> guide))\n"},
         {"--row4 text pump --conn34 OR", "(<MANY>pump)\n"},
         {"--filter \"<FILTER>(ProductName <CONTAINS> Router)\" --row1 title guide",
-         "(<FILTER>(DocumentTitle <CONTAINS> guide) <AND> <FILTER>(ProductName <CONTAINS> Router))\n"},
+         "((<FILTER>(DocumentTitle <CONTAINS> guide)) <AND> <FILTER>(ProductName <CONTAINS> Router))\n"},
         {"", "\n"},
     };
     for (const Case& c : cases) {
@@ -50,14 +50,18 @@ TEST(FormDriver, TheQueryLineAndTheCategoryDialogsFilter) {
         {"--row1 text pump --line \"valve\"", "(<MANY>valve)\n"},
         {"--line \"\"", "\n"},
         {"--categories Product=A,product=B,Type=C --row1 text engine",
-         "(<MANY>engine <AND> (<FILTER>(ProductName <CONTAINS> \"A\") <OR> <FILTER>(ProductName <CONTAINS> \"B\")) "
+         "((<MANY>engine) <AND> (<FILTER>(ProductName <CONTAINS> \"A\") <OR> <FILTER>(ProductName <CONTAINS> \"B\")) "
          "<AND> (<FILTER>(DocumentType <CONTAINS> \"C\")))\n"},
+        {"--row1 text impeller --conn12 OR --row2 text gasket --categories Product=Rotor",
+         "((<MANY>impeller OR <MANY>gasket) <AND> (<FILTER>(ProductName <CONTAINS> \"Rotor\")))\n"},
+        {"--line \"impeller full text OR gasket full text\" --categories Product=Rotor",
+         "((<MANY>impeller OR <MANY>gasket) <AND> (<FILTER>(ProductName <CONTAINS> \"Rotor\")))\n"},
         // Arrivals A, B, C stand as A, C, B, as in the dialog.
         {"--categories Function=A,Function=B,Function=C",
          "((<FILTER>(DocumentFunction <CONTAINS> \"A\") <OR> <FILTER>(DocumentFunction <CONTAINS> \"C\") <OR> "
          "<FILTER>(DocumentFunction <CONTAINS> \"B\")))\n"},
         {"--categories \"Type=say \\\"hi\\\"\" --line \"manual title\"",
-         "(<FILTER>(DocumentTitle <CONTAINS> manual) <AND> (<FILTER>(DocumentType <CONTAINS> \"say \\\"hi\\\"\")))\n"},
+         "((<FILTER>(DocumentTitle <CONTAINS> manual)) <AND> (<FILTER>(DocumentType <CONTAINS> \"say \\\"hi\\\"\")))\n"},
     };
     for (const Case& c : cases) {
         ProcessRun run = RunDriver("tessform.exe", c.args);

@@ -154,6 +154,38 @@ TEST(WordList, MergesAndKeepsByteOrder)
     }
 }
 
+// A kit hands a spelling out at the same address hit after hit; the list counts words by their
+// text all the same, when an address later holds another word or a longer one.
+TEST(WordList, CountsByTextWhateverTheAddress)
+{
+    WordList words;
+    char buffer[160] = "engine";
+    ASSERT_TRUE(words.Add(buffer));
+    ASSERT_TRUE(words.Add(buffer));
+    strcpy(buffer, "brake");
+    ASSERT_TRUE(words.Add(buffer));
+    strcpy(buffer, "engines");
+    ASSERT_TRUE(words.Add(buffer));
+    strcpy(buffer, "engine");
+    ASSERT_TRUE(words.Add(buffer));
+    const std::string other = "engine";
+    ASSERT_TRUE(words.Add(other.c_str()));
+    std::string longWord(150, 'q');
+    ASSERT_TRUE(words.Add(longWord.c_str()));
+    longWord[120] = 'x';   // beyond the 99 bytes kept: the same word
+    ASSERT_TRUE(words.Add(longWord.c_str()));
+    longWord[20] = 'x';
+    ASSERT_TRUE(words.Add(longWord.c_str()));
+    const std::pair<std::string, int> expected[] = {
+        {"brake", 1}, {"engine", 4}, {"engines", 1}, {std::string(99, 'q'), 2},
+        {std::string(20, 'q') + "x" + std::string(78, 'q'), 1}};
+    ASSERT_EQ(5, words.Count());
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(expected[i].first, words.At(i).word);
+        EXPECT_EQ(expected[i].second, words.At(i).count);
+    }
+}
+
 TEST(WordList, LongWordIsCutToItsArray)
 {
     WordList words;

@@ -415,10 +415,11 @@ TEST_F(KitTest, BlocksOfManyDocumentsAreJumpedAcross)
     uint64_t offset, length;
     memcpy(&offset, good.data() + sections + searchkit::SecPostings * 16, 8);
     memcpy(&length, good.data() + sections + searchkit::SecPostings * 16 + 8, 8);
-    const std::string folder = s_root + "\\collect\\manybad\\collect";
-    ASSERT_TRUE(searchkit::MakeFolder(folder + "\\style"));
-    if (VDK_VERSION == 0x311) ASSERT_TRUE(WriteText(folder + "\\style\\vgwfsys.cfg", "version 3\r\n"));
+    // Each index in a folder of its own: the kit keeps an index it opened a short while.
     for (uint64_t at = offset; at < offset + length; at += 37) {
+        const std::string folder = s_root + "\\collect\\manybad" + std::to_string(at) + "\\collect";
+        ASSERT_TRUE(searchkit::MakeFolder(folder + "\\style"));
+        if (VDK_VERSION == 0x311) ASSERT_TRUE(WriteText(folder + "\\style\\vgwfsys.cfg", "version 3\r\n"));
         std::string bad = good;
         bad[at] = char(bad[at] ^ 0x5A);
         ASSERT_TRUE(WriteText(folder + "\\index.dat", bad));
@@ -673,13 +674,16 @@ TEST_F(KitTest, MissingAndDamagedCollectionsAreErrors)
     // and hits either work or report an error, and never crash.
     const std::string good = ReadBytes(CollectionPath("kit") + "\\index.dat");
     ASSERT_GT(good.size(), 200u);
-    const std::string folder = s_root + "\\collect\\damaged\\collect";
-    CreateDirectoryA((s_root + "\\collect\\damaged").c_str(), nullptr);
-    CreateDirectoryA(folder.c_str(), nullptr);
-    if (VDK_VERSION == 0x311) {   // the 3.x kit's collections hold its style file
-        CreateDirectoryA((folder + "\\style").c_str(), nullptr);
-        ASSERT_TRUE(WriteText(folder + "\\style\\vgwfsys.cfg", "version 3\r\n"));
-    }
+    // Each index in a folder of its own: the kit keeps an index it opened a short while, and a
+    // file in use is not written over.
+    int folders = 0;
+    auto newFolder = [&]() {
+        const std::string f = s_root + "\\collect\\damaged" + std::to_string(folders++) + "\\collect";
+        EXPECT_TRUE(searchkit::MakeFolder(f + "\\style"));
+        if (VDK_VERSION == 0x311)   // the 3.x kit's collections hold its style file
+            EXPECT_TRUE(WriteText(f + "\\style\\vgwfsys.cfg", "version 3\r\n"));
+        return f;
+    };
     const char* queries[] = {"", "(<MANY>oil)", "engine <SENTENCE> oil", "engin*", "*ator*",
                              "<FILTER>(ProductName <CONTAINS> Pump Alpha)", "VdkVgwKey <MATCHES> kit/docs/beta.pdf",
                              "oil <PARAGRAPH> radiator"};
@@ -689,6 +693,7 @@ TEST_F(KitTest, MissingAndDamagedCollectionsAreErrors)
             std::string bad = good;
             if ((unsigned char)bad[at] == change || (at < 168 && change == 0x00)) continue;
             bad[at] = char(change);
+            const std::string folder = newFolder();
             ASSERT_TRUE(WriteText(folder + "\\index.dat", bad));
             VdkSession s = OpenSession();
             VdkCollection dc = nullptr;
@@ -741,6 +746,7 @@ TEST_F(KitTest, MissingAndDamagedCollectionsAreErrors)
 
     // A cut file and a file of another kind are refused at once.
     for (const std::string& bad : {good.substr(0, good.size() / 2), std::string("not an index"), std::string()}) {
+        const std::string folder = newFolder();
         ASSERT_TRUE(WriteText(folder + "\\index.dat", bad));
         EXPECT_EQ(OpenCollectionStatus(m_session, folder, &c), VdkErrDamaged);
     }
@@ -797,14 +803,15 @@ TEST_F(KitTest, CollectionsThatAreNotWholeAreRefused)
         {"an index of the first format", "TKINDEX1" + good.substr(8), ours3, VdkErrOldIndex},
         {"no documents", empty, ours3, VdkErrDamaged},
     };
-    const std::string base = s_root + "\\collect\\whole";
+    // Each case in a folder of its own: the kit keeps an index it opened a short while.
+    int n = 0;
     for (auto& c : cases) {
-        searchkit::RemoveTree(base);
+        const std::string dir = "whole" + std::to_string(n++), base = s_root + "\\collect\\" + dir;
         ASSERT_TRUE(searchkit::MakeFolder(base + "\\collect\\style"));
         ASSERT_TRUE(WriteText(base + "\\collect\\index.dat", c.index));
         if (c.style) ASSERT_TRUE(WriteText(base + "\\collect\\" + searchkit::kStyleFileName, "version 3\r\n"));
         VdkCollection wc = nullptr;
-        EXPECT_EQ(OpenCollectionStatus(m_session, CollectionPath("whole"), &wc), c.status) << c.what;
+        EXPECT_EQ(OpenCollectionStatus(m_session, CollectionPath(dir), &wc), c.status) << c.what;
         if (wc) {
             m_more.push_back(wc);
             EXPECT_EQ(FoundSet("oil"), (std::set<std::string>{"alpha", "beta", "gamma", "delta"})) << c.what;
@@ -814,6 +821,104 @@ TEST_F(KitTest, CollectionsThatAreNotWholeAreRefused)
             m_more.pop_back();
         }
     }
+}
+
+// The kit keeps the indexes it opened for the next opening; a collection that mkcoll builds again
+// meanwhile (it moves the old folders aside) is built, and opened anew with its new documents,
+// while a search of the old one still reads its own results.
+TEST_F(KitTest, ACollectionBuiltAgainIsOpenedAnew)
+{
+    const int kit = VDK_VERSION == 0x311 ? 3 : 2;
+    std::string error;
+    ASSERT_TRUE(BuildCollection(s_root, "again", kit, {{"first", "DocumentTitle: First\n\nOil and water.\n"}}, &error))
+        << error;
+    auto docCount = [&](VdkSession s, VdkCollection* opened) {
+        VdkCollection c = nullptr;
+        if (OpenCollectionStatus(s, CollectionPath("again"), &c) != VdkSuccess) return -1;
+        VdkCollectionGetInfoArg a = KitRecord<VdkCollectionGetInfoArg>();
+        VdkCollectionInfo* info = nullptr;
+        const int count = s_lib->CollectionInfo(c, &a, &info) == VdkSuccess ? info->docCount : -1;
+        if (info) s_lib->FreeCollectionInfo(info);
+        *opened = c;
+        return count;
+    };
+    s_lib->CloseCollection(m_coll);
+    m_coll = nullptr;
+    VdkCollection old = nullptr;
+    ASSERT_EQ(docCount(m_session, &old), 1);
+    m_more.push_back(old);
+    // Opened twice, the collection is the same.
+    VdkSession second = OpenSession();
+    VdkCollection again = nullptr;
+    EXPECT_EQ(docCount(second, &again), 1);
+    s_lib->CloseSession(second);
+    ASSERT_EQ(NewSearch("oil"), VdkSuccess);
+    ASSERT_EQ(Names(), std::vector<std::string>{"first"});
+
+    ASSERT_TRUE(BuildCollection(s_root, "again", kit,
+                                {{"first", "DocumentTitle: First\n\nOil and water.\n"},
+                                 {"second", "DocumentTitle: Second\n\nOil and sand.\n"},
+                                 {"third", "DocumentTitle: Third\n\nOil and stone.\n"}},
+                                &error))
+        << error;
+    int32_t version = 0;
+    EXPECT_EQ(s_lib->CollectionVersion(CollectionPath("again").c_str(), &version), VdkSuccess);
+    EXPECT_EQ(version, VDK_VERSION);
+    VdkSession fresh = OpenSession();
+    VdkCollection renewed = nullptr;
+    EXPECT_EQ(docCount(fresh, &renewed), 3);
+    s_lib->CloseSession(fresh);
+    // The old search reads the results of the index it was made with.
+    EXPECT_EQ(Names(), std::vector<std::string>{"first"});
+    EXPECT_EQ(FoundSet("oil"), (std::set<std::string>{"first"}));
+
+    // Built once more at once, while the first index is still searched and the second kept.
+    ASSERT_TRUE(BuildCollection(s_root, "again", kit, {{"fourth", "DocumentTitle: Fourth\n\nOil alone.\n"}}, &error))
+        << error;
+    VdkSession last = OpenSession();
+    VdkCollection newest = nullptr;
+    EXPECT_EQ(docCount(last, &newest), 1);
+    s_lib->CloseSession(last);
+}
+
+// The kit version of a collection is read from its index alone.
+TEST_F(KitTest, CollectionVersionComesFromTheIndex)
+{
+    int32_t version = 0;
+    EXPECT_EQ(s_lib->CollectionVersion(CollectionPath("kit").c_str(), &version), VdkSuccess);
+    EXPECT_EQ(version, VDK_VERSION);
+    const std::string folder = s_root + "\\collect\\versions\\collect";
+    ASSERT_TRUE(searchkit::MakeFolder(folder));
+    const std::string good = ReadBytes(CollectionPath("kit") + "\\index.dat");
+    const int32_t other = VDK_VERSION == 0x311 ? 0x240 : 0x311;
+    std::string otherIndex = good;
+    memcpy(&otherIndex[12], &other, 4);
+    std::string unknown = good;
+    const int32_t bad = 0x500;
+    memcpy(&unknown[12], &bad, 4);
+    const struct {
+        const char* what;
+        const char* index;   // null: no index file
+        std::string bytes;
+        VdkError status;
+        int32_t version;
+    } cases[] = {
+        {"no index", nullptr, "", VdkErrNoCollection, 0},
+        {"the other kit's index", "", otherIndex, VdkSuccess, other},
+        {"an index of the first format", "", "TKINDEX1" + good.substr(8), VdkErrOldIndex, 0},
+        {"an unknown kit version", "", unknown, VdkErrDamaged, 0},
+        {"a cut header", "", good.substr(0, 10), VdkErrDamaged, 0},
+        {"not an index", "", std::string(64, 'x'), VdkErrDamaged, 0},
+    };
+    for (const auto& c : cases) {
+        DeleteFileA((folder + "\\index.dat").c_str());
+        if (c.index) ASSERT_TRUE(WriteText(folder + "\\index.dat", c.bytes));
+        version = -1;
+        EXPECT_EQ(s_lib->CollectionVersion(folder.c_str(), &version), c.status) << c.what;
+        EXPECT_EQ(version, c.version) << c.what;
+    }
+    EXPECT_EQ(s_lib->CollectionVersion(nullptr, &version), VdkErrBadArgument);
+    EXPECT_EQ(s_lib->CollectionVersion(folder.c_str(), nullptr), VdkErrBadArgument);
 }
 
 TEST_F(KitTest, RecordsTakeNaturalAlignment)

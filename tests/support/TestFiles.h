@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace testfiles {
 
@@ -36,6 +37,25 @@ inline std::string Fnv1aHex(const std::string& bytes) {
     char hex[17];
     snprintf(hex, sizeof hex, "%016llx", (unsigned long long)h);
     return hex;
+}
+
+// Every file below the folder, as paths relative to it ("sub\\name"), in the order they are found.
+inline std::vector<std::string> FilesBelow(const std::string& dir, const std::string& prefix = std::string()) {
+    std::vector<std::string> files;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return files;
+    do {
+        std::string name = fd.cFileName;
+        if (name == "." || name == "..") continue;
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            files.push_back(prefix + name);
+            continue;
+        }
+        for (std::string& f : FilesBelow(dir + "\\" + name, prefix + name + "\\")) files.push_back(std::move(f));
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return files;
 }
 
 } // namespace testfiles

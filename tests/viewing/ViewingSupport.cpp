@@ -63,11 +63,15 @@ DocumentServer::DocumentServer() {
             }
             if (onRange) onRange(number);
             auto doc = m_documents.find(path);
-            if (doc == m_documents.end()) return ScriptedReply::Whole("");
-            size_t dash = range.find('-');
-            size_t first = std::stoul(range.substr(0, dash)), last = std::stoul(range.substr(dash + 1));
-            if (first >= doc->second.size()) return ScriptedReply::Whole("");
-            return ScriptedReply::Whole(doc->second.substr(first, last - first + 1));
+            std::string bytes;
+            if (doc != m_documents.end()) {
+                size_t dash = range.find('-');
+                size_t first = std::stoul(range.substr(0, dash)), last = std::stoul(range.substr(dash + 1));
+                if (first < doc->second.size()) bytes = doc->second.substr(first, last - first + 1);
+            }
+            ScriptedReply instead;
+            if (replyInstead && replyInstead(range, bytes, instead)) return instead;
+            return ScriptedReply::Whole(bytes);
         }
         if (text.compare(0, 5, "5250;") == 0) {
             auto hits = m_hitLists.find(field(text, 3));

@@ -57,6 +57,9 @@ public:
     void AddHitList(const std::string& key, const std::string& xml) { m_hitLists[key] = xml; }
     // Runs before each 5151 reply, on the server's thread, with the number of that request.
     std::function<void(int)> onRange;
+    // When set, may answer a 5151 request in its own way: given the range ("first-last") and the
+    // bytes the document has for it, true when it filled the reply.
+    std::function<bool(const std::string& range, const std::string& bytes, ScriptedReply& reply)> replyInstead;
     std::vector<std::string> Ranges();
     std::vector<std::string> Texts();
 

@@ -2,6 +2,7 @@
 // with its progress dialog, and the viewer program's command line.
 #include "HelperViewer.h"
 #include "ViewingSupport.h"
+#include "TestFiles.h"
 #include "resource.h"
 #include <mutex>
 
@@ -53,24 +54,6 @@ protected:
         CreateDirectoryA(cache.c_str(), nullptr);
         app.SetMachineValue("Cache", cache);
         return cache;
-    }
-    // Every file below the folder, as paths relative to it.
-    static void listFiles(const std::string& dir, const std::string& prefix, std::vector<std::string>& out) {
-        WIN32_FIND_DATAA fd;
-        HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-        if (h == INVALID_HANDLE_VALUE) return;
-        do {
-            std::string name = fd.cFileName;
-            if (name == "." || name == "..") continue;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) listFiles(dir + "\\" + name, prefix + name + "\\", out);
-            else out.push_back(prefix + name);
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
-    }
-    static std::vector<std::string> filesBelow(const std::string& dir) {
-        std::vector<std::string> out;
-        listFiles(dir, "", out);
-        return out;
     }
 };
 
@@ -144,7 +127,7 @@ TEST_F(HelperTest, ServerModeCopiesTheDocumentRangeByRangeOnceWithItsProgress) {
     }
     // Only the finished copies are there, each entered to be deleted when the program ends.
     EXPECT_EQ((std::vector<std::string>{"Manuals\\docs\\big.pdf", "Manuals\\docs\\even.pdf", "Manuals\\small.pdf"}),
-              filesBelow(cache));
+              testfiles::FilesBelow(cache));
     EXPECT_EQ(3, app.m_tempFiles.GetCount());
     EXPECT_TRUE(messages.calls.empty());
 }
@@ -190,7 +173,7 @@ TEST_F(HelperTest, CancelAnsweredYesLeavesNoFileAndNoCancelsNothing) {
     EXPECT_EQ(0, openWithHelper(MakeRecord("Manuals/other.pdf"), &ok));
     EXPECT_EQ(0, ok);
     EXPECT_EQ(std::vector<UINT>{UINT(IDS_CANCEL_COPY)}, messages.ids());
-    EXPECT_EQ(std::vector<std::string>{"Manuals\\big.pdf"}, filesBelow(cache));
+    EXPECT_EQ(std::vector<std::string>{"Manuals\\big.pdf"}, testfiles::FilesBelow(cache));
     EXPECT_EQ(before + 3, server.Ranges().size());
     EXPECT_EQ(1u, Launches(2, 500).size());
     EXPECT_FALSE(FindWindowA("#32770", "Copying Document"));
@@ -211,8 +194,8 @@ TEST_F(HelperTest, RefusalsStartNothingAndLeaveNoFile) {
         {"key leaves the cache folder", "../../outside.pdf", good, true, {IDS_DOCUMENT_KEY_REFUSED}, false},
         {"no cache folder", "Manuals/nocache.pdf", good, false, {IDS_NO_CACHE_FOLDER}, false},
         {"not linearised", "Manuals/flat.pdf", "%PDF-1.4\n" + std::string(3000, 'x'), true, {IDS_NOT_LINEARISED}, true},
-        {"document the server lacks", "Manuals/none.pdf", "", true, {}, true},
-        {"a range that brings nothing", "Manuals/short.pdf", good.substr(0, 131072 + 500), true, {}, true},
+        {"document the server lacks", "Manuals/none.pdf", "", true, {IDS_DOCUMENT_NOT_READ}, true},
+        {"a range that brings nothing", "Manuals/short.pdf", good.substr(0, 131072 + 500), true, {IDS_DOCUMENT_NOT_READ}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,10 +210,58 @@ TEST_F(HelperTest, RefusalsStartNothingAndLeaveNoFile) {
         EXPECT_EQ(0, ok);
         EXPECT_EQ(c.messages, messages.ids());
         EXPECT_EQ(c.asksBytes, server.Ranges().size() > before);
-        EXPECT_TRUE(filesBelow(cache).empty());
+        EXPECT_TRUE(testfiles::FilesBelow(cache).empty());
     }
     EXPECT_TRUE(Launches(1, 300).empty());
     EXPECT_FALSE(Exists(folder.path() + "\\..\\outside.pdf"));
+}
+
+TEST_F(HelperTest, ACopyThatFailsSaysWhyAndLeavesNoFile) {
+    std::string cache = useCache();
+    std::string pdf = MakeLinearisedPdf(3 * 131072);
+    server.AddDocument("/Manuals/guide.pdf", pdf);
+    app.m_prefs.m_nTimeout = 500;
+    const std::string kNotRead = "The document Manuals/guide.pdf could not be read: ";
+    struct Case {
+        const char* name;
+        const char* range;   // the request that misbehaves
+        std::function<ScriptedReply(const std::string& bytes)> reply;
+        std::vector<UINT> messages;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"first kilobyte cut short", "0-1023", [](const std::string& b) { return ScriptedReply::ClosedEarly(b, 500); },
+         {IDS_DOCUMENT_NOT_READ}, "the document server ended the connection before its reply was complete"},
+        {"range cut short", "131072-262143", [](const std::string& b) { return ScriptedReply::ClosedEarly(b, 1000); },
+         {IDS_DOCUMENT_NOT_READ}, "the document server ended the connection before its reply was complete"},
+        {"range reset", "131072-262143", [](const std::string& b) { return ScriptedReply::Reset(ScriptedReply::Header(int32_t(b.size())) + "x"); },
+         {IDS_WSAECONNRESET, IDS_DOCUMENT_NOT_READ}, "the document server ended the connection before its reply was complete"},
+        {"range longer than announced", "0-131071",
+         [](const std::string& b) { return ScriptedReply::WrongLength(b, int32_t(b.size() - 100)); },
+         {IDS_DOCUMENT_NOT_READ}, "the document server's reply did not have the length it announced"},
+        {"range of no bytes", "262144-393215", [](const std::string&) { return ScriptedReply::Whole(""); },
+         {IDS_DOCUMENT_NOT_READ}, "none of the bytes asked for came"},
+        {"range never answered", "0-131071", [](const std::string&) { return ScriptedReply::Never(); },
+         {IDS_ERR_NO_REPLY, IDS_DOCUMENT_NOT_READ}, "the document server did not answer in time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.replyInstead = [&](const std::string& range, const std::string& bytes, ScriptedReply& reply) {
+            if (range != c.range) return false;
+            reply = c.reply(bytes);
+            return true;
+        };
+        messages.calls.clear();
+        int ok = -1;
+        EXPECT_EQ(0, openWithHelper(MakeRecord("Manuals/guide.pdf"), &ok));
+        EXPECT_EQ(0, ok);
+        EXPECT_EQ(c.messages, messages.ids());
+        if (!messages.calls.empty()) EXPECT_EQ(kNotRead + c.why + ".", std::string(messages.calls.back().text));
+        EXPECT_TRUE(testfiles::FilesBelow(cache).empty());
+        EXPECT_FALSE(FindWindowA("#32770", "Copying Document"));
+    }
+    server.replyInstead = nullptr;
+    EXPECT_TRUE(Launches(1, 300).empty());
 }
 
 TEST_F(HelperTest, AViewerProgramThatCannotStartIsReported) {

@@ -88,20 +88,27 @@ bool IndexReader::Load()
     return k0.U32(&firstKey) && k1.U32(&lastKey) && (m_docCount == 1 || firstKey != lastKey);
 }
 
-bool IndexReader::KitVersionOf(const std::string& folder, uint32_t* kitVersion)
+IndexReader::OpenResult IndexReader::KitVersionOf(const std::string& folder, uint32_t* kitVersion)
 {
     FileHandle f(CreateFileA((folder + "\\" + kIndexFileName).c_str(), GENERIC_READ,
                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                              nullptr));
+    if (!f.Valid()) {
+        const DWORD e = GetLastError();
+        return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? Missing : Damaged;
+    }
     uint8_t header[16];
     DWORD got = 0;
-    if (!f.Valid() || !ReadFile(f.Get(), header, sizeof header, &got, nullptr) || got != sizeof header)
-        return false;
+    if (!ReadFile(f.Get(), header, sizeof header, &got, nullptr) || got != sizeof header) return Damaged;
+    if (memcmp(header, kIndexMagicFormat1, 8) == 0) return OldFormat;
     ByteReader h(header, sizeof header);
     std::string_view magic;
     uint32_t format;
-    return h.Bytes(8, &magic) && memcmp(magic.data(), kIndexMagic, 8) == 0 && h.U32(&format) &&
-           format == kIndexFormat && h.U32(kitVersion);
+    if (!h.Bytes(8, &magic) || memcmp(magic.data(), kIndexMagic, 8) != 0 || !h.U32(&format) ||
+        format != kIndexFormat || !h.U32(kitVersion) ||
+        (*kitVersion != kKitVersion3 && *kitVersion != kKitVersion2))
+        return Damaged;
+    return Opened;
 }
 
 ByteReader IndexReader::SectionReader(int section, uint64_t offset, uint64_t length) const

@@ -32,9 +32,9 @@ public:
 
     // Opens "index.dat" in the folder.
     static std::shared_ptr<IndexReader> Open(const std::string& folder, OpenResult* result);
-    // The kit version in the header of the folder's index, read without opening the rest; false
-    // when there is no index of this format.
-    static bool KitVersionOf(const std::string& folder, uint32_t* kitVersion);
+    // The kit version in the header of the folder's index, read without opening the rest:
+    // Opened, Missing (no index), OldFormat, or Damaged (a header of no known kit version).
+    static OpenResult KitVersionOf(const std::string& folder, uint32_t* kitVersion);
 
     uint32_t DocCount() const { return m_docCount; }
     uint32_t TermCount() const { return m_termCount; }
@@ -42,6 +42,8 @@ public:
     uint64_t Words() const { return m_words; }
     uint32_t KitVersion() const { return m_kitVersion; }
     const std::string& Title() const { return m_title; }
+    // The stamp of the index file that was opened.
+    const FileStamp& Stamp() const { return m_file.Stamp(); }
 
     bool Term(uint32_t index, TermInfo* term) const { return Term(BodyTerms, index, term); }
     bool Term(Table table, uint32_t index, TermInfo* term) const;

@@ -24,6 +24,7 @@ public:
         m_ok = Get(OpenSession, VdkOrdOpenSession) && Get(CloseSession, VdkOrdCloseSession) &&
                Get(OpenCollection, VdkOrdOpenCollection) && Get(CloseCollection, VdkOrdCloseCollection) &&
                Get(CollectionInfo, VdkOrdCollectionInfo) && Get(FreeCollectionInfo, VdkOrdFreeCollectionInfo) &&
+               Get(CollectionVersion, VdkOrdCollectionVersion) &&
                Get(NewSearch, VdkOrdNewSearch) && Get(FreeSearch, VdkOrdFreeSearch) &&
                Get(SearchInfo, VdkOrdSearchInfo) && Get(NthtoDocId, VdkOrdSearchNthtoDocId) &&
                Get(DocOccurrences, VdkOrdDocOccurrences) && Get(FreeDocOccurrences, VdkOrdFreeDocOccurrences) &&
@@ -46,6 +47,7 @@ public:
     decltype(&kitCloseCollection) CloseCollection = nullptr;
     decltype(&kitCollectionInfo) CollectionInfo = nullptr;
     decltype(&kitFreeCollectionInfo) FreeCollectionInfo = nullptr;
+    decltype(&kitCollectionVersion) CollectionVersion = nullptr;
     decltype(&kitNewSearch) NewSearch = nullptr;
     decltype(&kitFreeSearch) FreeSearch = nullptr;
     decltype(&kitSearchInfo) SearchInfo = nullptr;

@@ -278,6 +278,10 @@ VDKIMPORT VdkError kitCloseCollection(VdkCollection collection);                
 VDKIMPORT VdkError kitCollectionInfo(VdkCollection collection, VdkCollectionGetInfoArg* arg,
                                      VdkCollectionInfo** info);                                   /* 22 */
 VDKIMPORT VdkError kitFreeCollectionInfo(VdkCollectionInfo* info);                                /* 23 */
+/* The kit version (0x311 or 0x240) the index in a collection's folder was built for, read from
+   its header without opening the collection: VdkErrNoCollection when the folder holds no index,
+   VdkErrOldIndex for an index of an earlier format, VdkErrDamaged for a header of no kit. */
+VDKIMPORT VdkError kitCollectionVersion(const char* path, int32_t* kitVersion);                  /* 24 */
 VDKIMPORT VdkError kitNewSearch(VdkSession session, VdkSearch* search, VdkSearchNewArg* arg);     /* 30 */
 VDKIMPORT VdkError kitFreeSearch(VdkSearch search);                                               /* 31 */
 VDKIMPORT VdkError kitSearchInfo(VdkSearch search, VdkSearchGetInfoArg* arg,
@@ -298,7 +302,7 @@ VDKIMPORT VdkError kitFreeBatch(VdkBatch batch);                                
 enum {
     VdkOrdOpenSession = 10, VdkOrdCloseSession = 12,
     VdkOrdOpenCollection = 20, VdkOrdCloseCollection = 21,
-    VdkOrdCollectionInfo = 22, VdkOrdFreeCollectionInfo = 23,
+    VdkOrdCollectionInfo = 22, VdkOrdFreeCollectionInfo = 23, VdkOrdCollectionVersion = 24,
     VdkOrdNewSearch = 30, VdkOrdFreeSearch = 31, VdkOrdSearchInfo = 32,
     VdkOrdSearchNthtoDocId = 37,
     VdkOrdDocOccurrences = 40, VdkOrdFreeDocOccurrences = 41,

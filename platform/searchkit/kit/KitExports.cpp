@@ -2,6 +2,7 @@
 // objects do the work. No exception leaves an operation.
 #include <cstring>
 #include <new>
+#include "IndexCache.h"
 #include "KitSearch.h"
 
 using namespace searchkit;
@@ -34,12 +35,17 @@ struct DocReadBlock : VdkDocReadResult {
     std::string bytes;
 };
 
+// Its hit nodes follow it in the same allocation: one allocation a document however many hits.
 struct DocOccBlock : VdkDocOccResult {
     uint32_t tag = kTagBlock;
-    VdkHit few[4];               // the nodes of a short list, without a second allocation
-    std::vector<VdkHit> many;    // the nodes of a longer one
     std::shared_ptr<const IndexReader> index;  // the hits' words lie in its mapped file
+
+    VdkHit* Nodes() { return reinterpret_cast<VdkHit*>(this + 1); }
+    static void* operator new(size_t size, size_t hits) { return ::operator new(size + hits * sizeof(VdkHit)); }
+    static void operator delete(void* p, size_t) { ::operator delete(p); }   // when construction fails
+    static void operator delete(void* p) { ::operator delete(p); }
 };
+static_assert(sizeof(DocOccBlock) % alignof(VdkHit) == 0, "the hit nodes follow the block aligned");
 
 template <class Public>
 void StampHeader(Public* p)
@@ -109,7 +115,7 @@ VdkError kitOpenCollection(VdkSession session, VdkCollection* collection, VdkCol
     return Guarded([&] {
         if (session->slots.size() >= _VdkSession::kMaxCollections) return VdkError(VdkErrFail);
         IndexReader::OpenResult result;
-        std::shared_ptr<IndexReader> index = IndexReader::Open(arg->path, &result);
+        std::shared_ptr<IndexReader> index = OpenCachedIndex(arg->path, &result);
         if (!index)
             return VdkError(result == IndexReader::Missing     ? VdkErrNoCollection
                             : result == IndexReader::OldFormat ? VdkErrOldIndex
@@ -164,6 +170,25 @@ VdkError kitCollectionInfo(VdkCollection collection, VdkCollectionGetInfoArg* ar
 VdkError kitFreeCollectionInfo(VdkCollectionInfo* info)
 {
     return FreeBlock<CollectionInfoBlock>(info);
+}
+
+VdkError kitCollectionVersion(const char* path, int32_t* kitVersion)
+{
+    if (!path || !*path || !kitVersion) return VdkErrBadArgument;
+    *kitVersion = 0;
+    return Guarded([&] {
+        if (std::shared_ptr<IndexReader> kept = FindCachedIndex(path)) {
+            *kitVersion = int32_t(kept->KitVersion());
+            return VdkError(VdkSuccess);
+        }
+        uint32_t version = 0;
+        switch (IndexReader::KitVersionOf(path, &version)) {
+        case IndexReader::Opened: *kitVersion = int32_t(version); return VdkError(VdkSuccess);
+        case IndexReader::Missing: return VdkError(VdkErrNoCollection);
+        case IndexReader::OldFormat: return VdkError(VdkErrOldIndex);
+        default: return VdkError(VdkErrDamaged);
+        }
+    });
 }
 
 VdkError kitNewQueryParser(VdkSession session, VdkQParser* parser, VdkQParserNewArg* arg)
@@ -328,15 +353,15 @@ VdkError kitDocOccurrences(VdkSession session, VdkDocOccArg* arg, VdkDocOccResul
         size_t count = 0;
         VdkError err = search->Hits(e, &hits, &count);
         if (err != VdkSuccess) return err;
-        std::unique_ptr<DocOccBlock> b(new DocOccBlock);
+        const size_t nodeCount = arg->occFlags != 0 ? count : 0;
+        std::unique_ptr<DocOccBlock> b(new (nodeCount) DocOccBlock);
         StampHeader<VdkDocOccResult>(b.get());
         b->docId = _VdkSession::MakeDocId(e.slot, e.doc);
         b->resultIndex = arg->resultIndex;
         b->numHits = int32_t(count);
-        if (arg->occFlags != 0 && count > 0) {
+        if (nodeCount > 0) {
             b->index = search->indexes[e.slot];
-            if (count > sizeof b->few / sizeof b->few[0]) b->many.resize(count);
-            VdkHit* nodes = b->many.empty() ? b->few : b->many.data();
+            VdkHit* nodes = b->Nodes();
             for (size_t i = 0; i < count; ++i) {
                 std::string_view word;
                 err = search->HitWord(e, hits[i], &word);

@@ -105,6 +105,8 @@ void _VdkSearch::SortUpTo(size_t count)
 {
     if (m_sorted >= count || m_sorted >= m_results.size()) return;
     size_t upTo = std::min(m_results.size(), std::max({count, 2 * m_sorted, size_t(128)}));
+    // Asked for the result just after two pages in order: the caller walks every result.
+    if (m_sorted >= 256 && count == m_sorted + 1) upTo = m_results.size();
     auto before = [this](const Entry& a, const Entry& b) { return Before(a, b); };
     if ((upTo - m_sorted) * 8 >= m_results.size() - m_sorted) {
         // Much of what is left is wanted (a walk through every result): sort it all.

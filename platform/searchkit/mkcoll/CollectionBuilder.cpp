@@ -14,6 +14,7 @@ namespace {
 const char kStaging[] = "\\~build";       // the new documents and index, below the collection
 const char kReplaced[] = "\\~replaced";   // the old ones while they are being replaced
 const char* const kParts[] = {"\\docs", "\\collect"};
+const int kAsideFolders = 8;   // "~replaced", "~replaced2"...
 
 std::string BaseName(const std::string& path)
 {
@@ -140,8 +141,19 @@ bool CollectionBuilder::BuildInto(const CollectionOptions& o, const std::vector<
 
 bool CollectionBuilder::Replace(const std::string& base, const std::string& staging, std::string* error)
 {
-    const std::string old = base + kReplaced;
-    searchkit::RemoveTree(old);
+    // The old parts of earlier builds that could not be removed then (a program that had just
+    // searched the collection keeps its index open a moment) go now; this build moves its old
+    // parts into the first such folder that is free.
+    std::string old;
+    for (int n = 1; n <= kAsideFolders; ++n) {
+        const std::string aside = base + kReplaced + (n == 1 ? std::string() : std::to_string(n));
+        searchkit::RemoveTree(aside);
+        if (old.empty() && !Exists(aside)) old = aside;
+    }
+    if (old.empty()) {
+        *error = "cannot remove the old documents and index kept in " + base + kReplaced + " and the like";
+        return false;
+    }
     if (!searchkit::MakeFolder(old)) {
         *error = "cannot create " + old;
         return false;
