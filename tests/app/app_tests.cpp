@@ -280,14 +280,6 @@ std::string tempFolder(const char* name) {
 
 void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-void removeTree(const std::string& dir) {
-    std::string from = dir + '\0';
-    SHFILEOPSTRUCTA op{};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NO_UI;
-    SHFileOperationA(&op);
-}
 
 // Points this process's HKEY_CLASSES_ROOT and HKEY_LOCAL_MACHINE at keys of the test's own.
 class OwnRoots {
@@ -339,7 +331,7 @@ TEST(AppStartup, CachePurgeKeepsSubfoldersAndNamesBeginningWithADot) {
     EXPECT_FALSE(exists(cache + "\\b.tmp"));
     EXPECT_TRUE(exists(cache + "\\.keep"));
     EXPECT_TRUE(exists(cache + "\\sub\\c.pdf"));
-    removeTree(cache);
+    testfiles::RemoveTree(cache);
 }
 
 TEST(AppStartup, PluginsAreCopiedIntoTheViewerFolderOnlyWhereMissing) {
@@ -361,7 +353,7 @@ TEST(AppStartup, PluginsAreCopiedIntoTheViewerFolderOnlyWhereMissing) {
     EXPECT_EQ("new", testfiles::ReadFileBytes(viewer + "\\plug_ins\\Tessnotes32.api"));
     EXPECT_EQ("new", testfiles::ReadFileBytes(viewer + "\\plug_ins\\Tessmarks32.api"));
     EXPECT_FALSE(exists(viewer + "\\plug_ins\\Tesszone32.api"));
-    removeTree(root);
+    testfiles::RemoveTree(root);
 }
 
 TEST(AppStartup, OleStartsAfterTheProgramsComModuleObjectAndItsFailureIsToldButNotFatal) {
@@ -414,7 +406,7 @@ TEST(AppStartup, HelpFileIsRegisteredForTheLanguageAndHandedToTheContextHelpLibr
     EXPECT_EQ("1 C:\\Tess\\Help\\English\\Tessarin.hlp\r\n", testfiles::ReadFileBytes(log));  // one call
     SetEnvironmentVariableA("TESS_CSH_LOG", nullptr);
     SetDllDirectoryA(nullptr);
-    removeTree(tempFolder("tess app tests help"));
+    testfiles::RemoveTree(tempFolder("tess app tests help"));
 }
 
 // The viewer stand-in's automation server, registered the way its /register writes it.

@@ -168,16 +168,6 @@ HWND waitWindow(const Process& p, bool dialog, DWORD ms) {
     return nullptr;
 }
 
-// Removes the folder with everything below it.
-void removeTree(const std::string& path) {
-    std::string from = path + '\0';
-    SHFILEOPSTRUCTA op{};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NO_UI;
-    SHFileOperationA(&op);
-}
-
 class ProgramTest : public ::testing::Test {
 protected:
     ProgramTest()
@@ -221,7 +211,7 @@ protected:
     }
     static void SetUpTestSuite() {
         std::string root = libraryFolder();
-        removeTree(root);
+        testfiles::RemoveTree(root);
         CreateDirectoryA(root.c_str(), nullptr);
         std::string sources = root + " sources";
         CreateDirectoryA(sources.c_str(), nullptr);
@@ -266,9 +256,9 @@ protected:
             CloseHandle(pi.hThread);
             ASSERT_EQ(0u, code) << cmd;
         }
-        removeTree(sources);
+        testfiles::RemoveTree(sources);
     }
-    static void TearDownTestSuite() { removeTree(libraryFolder()); }
+    static void TearDownTestSuite() { testfiles::RemoveTree(libraryFolder()); }
     static std::string tessarin() { return buildFolder() + "bin\\Tessarin.exe"; }
     static std::string keeper() { return buildFolder() + "tools\\desktopkeeper.exe"; }
     // Cancels the start-up's collection dialog, then closes the main window.
@@ -527,7 +517,7 @@ TEST_F(ProgramTest, ACloseRequestWhileAStartUpBoxOrDialogIsUpEndsTheProgramClean
         EXPECT_TRUE(readDword(kViewerKey, "MaxOpenDocuments", limit));
         EXPECT_EQ(20u, limit);
     }
-    removeTree(empty);
+    testfiles::RemoveTree(empty);
 }
 
 TEST_F(ProgramTest, ALanguageWithoutLibraryEndsTheStartWithItsMessage) {
@@ -1506,7 +1496,7 @@ public:
     explicit CacheFolder(const std::string& path) : m_path(path), m_value("Cache", path) {
         CreateDirectoryA(m_path.c_str(), nullptr);
     }
-    ~CacheFolder() { removeTree(m_path); }
+    ~CacheFolder() { testfiles::RemoveTree(m_path); }
     const std::string& path() const { return m_path; }
     // Whether any file lies below the folder.
     bool holdsFiles() const { return !testfiles::FilesBelow(m_path).empty(); }
@@ -1865,7 +1855,7 @@ protected:
         m_home.reset();
         // The build's viewer is the registered one again.
         Registrations::run("\"" + Registrations::viewer() + "\" /register");
-        removeTree(m_viewerDir);
+        testfiles::RemoveTree(m_viewerDir);
         ViewingProgramTest::TearDown();
     }
     std::string viewer() const { return m_viewerDir + "\\Acrobat.exe"; }

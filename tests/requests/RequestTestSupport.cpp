@@ -1,6 +1,5 @@
 #include "TestFiles.h"
 #include "RequestTestSupport.h"
-#include <shellapi.h>
 
 TempFolder::TempFolder(const std::string& name) {
     char tmp[MAX_PATH];
@@ -9,14 +8,7 @@ TempFolder::TempFolder(const std::string& name) {
     CreateDirectoryA(m_path.c_str(), nullptr);
 }
 
-TempFolder::~TempFolder() {
-    std::string from = m_path + '\0';
-    SHFILEOPSTRUCTA op{};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NO_UI;
-    SHFileOperationA(&op);
-}
+TempFolder::~TempFolder() { testfiles::RemoveTree(m_path); }
 
 std::string TempFolder::write(const std::string& relative, const std::string& bytes) const {
     std::string full = m_path + "\\" + relative;

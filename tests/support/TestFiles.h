@@ -1,6 +1,7 @@
 // Small file helpers shared by the test programs.
 #pragma once
 #include <windows.h>
+#include <shellapi.h>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -56,6 +57,16 @@ inline std::vector<std::string> FilesBelow(const std::string& dir, const std::st
     } while (FindNextFileA(h, &fd));
     FindClose(h);
     return files;
+}
+
+// Removes the folder with everything below it; what cannot be removed stays.
+inline void RemoveTree(const std::string& dir) {
+    std::string from = dir + '\0';  // the list of names ends with an empty one
+    SHFILEOPSTRUCTA op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NO_UI;
+    SHFileOperationA(&op);
 }
 
 } // namespace testfiles
