@@ -1566,8 +1566,7 @@ TEST_F(ViewingProgramTest, ServerModeCopiesTheDocumentIntoTheCacheWithItsProgres
             if (dlg) GetDlgItemTextA(dlg, 1005, status, sizeof status);
             progress.push_back(dlg && IsWindowVisible(dlg) ? status : "");
             if (f[1] != "/manuals/docs/doc1.pdf") return ScriptedReply::Whole("");
-            size_t first = std::stoul(f[2]), last = std::stoul(f[2].substr(f[2].find('-') + 1));
-            return ScriptedReply::Whole(pdf.substr(first, last - first + 1));
+            return ScriptedReply::Whole(ByteRange(f[2]).Of(pdf));
         }
         if (f[0] == "5250") {
             ++hitLists;
@@ -1650,10 +1649,10 @@ TEST_F(ViewingProgramTest, AServerDocumentWhoseCopyFailsSaysWhyAndOpensNothing) 
     server.SetHandler([&](const RecordedRequest& r) {
         std::vector<std::string> f = FakeSearchLibrary::Fields(r.text);
         if (f[0] == "5151") {
-            size_t first = std::stoul(f[2]), last = std::stoul(f[2].substr(f[2].find('-') + 1));
-            std::string bytes = pdf.substr(first, last - first + 1);
+            ByteRange range(f[2]);
+            std::string bytes = range.Of(pdf);
             int c = misbehaving;
-            if (c >= 0 && first == 131072) return cases[c].reply(bytes);
+            if (c >= 0 && range.first == 131072) return cases[c].reply(bytes);
             return ScriptedReply::Whole(bytes);
         }
         if (f[0] == "5250") return ScriptedReply::Whole("<XML><Highlight><loc pg=0 pos=3></Highlight></XML>");
@@ -1763,12 +1762,12 @@ TEST_F(ProgramTest, AHostedServerDocumentThatCannotBeShownOrIsClosedWhileARangeI
     server.SetHandler([&](const RecordedRequest& r) {
         std::vector<std::string> f = FakeSearchLibrary::Fields(r.text);
         if (f[0] != "5151") return library.Answer(r);
-        size_t first = std::stoul(f[2]), last = std::stoul(f[2].substr(f[2].find('-') + 1));
+        ByteRange range(f[2]);
         if (f[1] == "/manuals/docs/doc2.pdf") {
             ++hugeAsked;
-            return ScriptedReply::Whole(huge.substr(first, last - first + 1));
+            return ScriptedReply::Whole(range.Of(huge));
         }
-        if (first == 0) return ScriptedReply::Whole(pdf.substr(first, last - first + 1));
+        if (range.first == 0) return ScriptedReply::Whole(range.Of(pdf));
         ++held;
         return ScriptedReply::Never();
     });

@@ -10,6 +10,9 @@ std::vector<std::string> FakeSearchLibrary::Fields(const std::string& text) {
     return f;
 }
 
+ByteRange::ByteRange(const std::string& field)
+    : first(std::stoul(field)), last(std::stoul(field.substr(field.find('-') + 1))) {}
+
 ScriptedReply FakeSearchLibrary::Answer(const RecordedRequest& r) {
     std::vector<std::string> f = Fields(r.text);
     const std::string& code = f[0];

@@ -9,6 +9,14 @@
 #include <string>
 #include <vector>
 
+// The range field of a document-bytes request ("FIRST-LAST", both counted from 0), and the bytes
+// of a document that it names.
+struct ByteRange {
+    size_t first = 0, last = 0;
+    explicit ByteRange(const std::string& field);
+    std::string Of(const std::string& bytes) const { return bytes.substr(first, last - first + 1); }
+};
+
 struct FakeSearchLibrary {
     std::map<std::string, int> documents;   // collection name -> documents that match
     std::string collectionList = "[127.0.0.1];10243;manuals;manuals;Product manuals;[127.0.0.1];10243;notes;notes;Notes;";
