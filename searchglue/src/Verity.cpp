@@ -800,7 +800,7 @@ int VERITY_CLASS::GatherDocOccs()
 {
     if (m_pFormatter->initHeader() != 0)
         return -5;
-    for (int i = 0; i < m_nCollections; ++i) {
+    for (int i = 0; i < m_nCollections && m_nRangeState != 1; ++i) {
         collrec& rec = m_pCollections[i];
         if (rec.state != COLL_SEARCHED)
             continue;
@@ -808,6 +808,12 @@ int VERITY_CLASS::GatherDocOccs()
         VdkBatch batch = reinterpret_cast<VdkBatch>(rec.batch);
         const int rows = batch ? batch->numRows : 0;
         for (int r = 0; r < rows; ++r) {
+            // The range counts the candidate rows of all collections together.
+            const int range = CheckRange();
+            if (range == 1)
+                break;
+            if (range == 2)
+                continue;
             VdkDocOccArg arg;
             clearRecord(arg);
             arg.search = rec.search;

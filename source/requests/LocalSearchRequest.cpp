@@ -6,6 +6,7 @@
 #include "TessarinApp.h"
 #include "Verity2.h"
 #include "Verity4.h"
+#include "resource.h"
 #include "searchkit.h"
 
 namespace {
@@ -104,6 +105,7 @@ int CLocalSearchRequest::Execute()
 {
     m_strReply.Empty();
     m_nReplyLength = 0;
+    m_nFailureMessage = 0;
     CPreferences* prefs = settings();
     if (!prefs)
         return REQ_FAILED;
@@ -208,8 +210,16 @@ int CLocalSearchRequest::Drive(Wrapper& wrapper)
 
     char* reply = nullptr;
     unsigned long length = 0;
-    if (wrapper.search(code, format, &reply, &length) != 0)
+    if (wrapper.search(code, format, &reply, &length) != 0) {
+        // A query that breaks the kit's grammar fails in every collection alike: the query, not
+        // the service, is at fault.
+        for (int i = 0; i < wrapper.numCollections(); ++i) {
+            const collrec* rec = wrapper.collection(i);
+            if (rec && rec->status == VdkErrBadQuery)
+                m_nFailureMessage = IDS_QUERY_NOT_ACCEPTED;
+        }
         return REQ_FAILED;
+    }
     m_strReply = CString(reply ? reply : "", reply ? int(length) : 0);
     m_nReplyLength = reply ? length : 0;
     return REQ_OK;

@@ -15,6 +15,8 @@ public:
     int Execute() override;
     // The reply and its length; a highlight reply gets the header that the viewer expects.
     int GetResult(char** ppReply) override;
+    // IDS_QUERY_NOT_ACCEPTED after a search whose query the kit refused; otherwise 0.
+    UINT GetFailureMessage() const override { return m_nFailureMessage; }
 
     // The field reader: with a text, starts reading it; with null, goes on where the last call
     // stopped. False when no ";" closes the next field (a last unclosed field is not returned).
@@ -33,6 +35,7 @@ private:
 
     CString m_strReply;
     unsigned long m_nReplyLength = 0;
+    UINT m_nFailureMessage = 0;
     CString m_strTokenText;   // the text NextToken reads
     int m_nTokenPos = 0;      // where its next field begins
 };

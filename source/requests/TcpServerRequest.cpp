@@ -64,7 +64,7 @@ int CTcpServerRequest::Execute() {
     m_nFailureMessage = 0;
     m_nExecuteResult = BuildRequestRecord();
     if (m_nExecuteResult != REQ_OK) {
-        if (m_nExecuteResult == REQ_NO_SERVER) m_nFailureMessage = IDS_REQFAIL_CONNECTION;
+        if (m_nExecuteResult == REQ_NO_SERVER) m_nFailureMessage = IDS_REQFAIL_NO_SERVER;
         return m_nExecuteResult;
     }
 

@@ -40,6 +40,7 @@
 #define IDS_REQFAIL_CUT             5143  // the connection ended before the reply was complete
 #define IDS_REQFAIL_LENGTH          5145  // the reply was not of the length it announced
 #define IDS_REQFAIL_CONNECTION      5146  // no connection, or it failed while sending or reading
+#define IDS_REQFAIL_NO_SERVER       5231  // ServerIP or ServerPort is empty
 // Windows Sockets errors are shown through the entry whose number is the error code (10000 up).
 #define IDS_WSAECONNRESET           10054
 
@@ -201,6 +202,8 @@
 #define IDS_PLUGIN_FOLDER           5045  // %s%s drive and folder
 #define IDS_PREFERENCES_CAPTION     5057
 #define IDS_LOGIN_REFUSED           5058
+#define IDS_LOGIN_NOT_CHECKED       5232  // %s why (a request failure message)
+#define IDS_UNKNOWN_DATA_SOURCE     5233  // %d DataSrc
 #define IDS_NO_SERVER_VERSION       5065
 #define IDS_UNEXPECTED_EXCEPTION    5068
 #define IDS_NO_SHELL_ALLOCATOR      5076
@@ -341,6 +344,7 @@
 #define IDS_FIELD_NUMBER            5189
 #define IDS_QUERY_REFUSED           5190  // the terms break the query's parentheses
 #define IDS_SEARCH_FAILED           5191  // a request of the search failed
+#define IDS_QUERY_NOT_ACCEPTED      5234  // the search service refused the query
 #define IDS_STATUS_SEARCHING        5200
 #define IDS_STATUS_ROW              5201  // %d row, %d total
 #define IDS_COLUMN_COLLECTION       5205

@@ -1,8 +1,10 @@
 #include "DocumentInfoDlg.h"
 #include "HTMLParser.h"
+#include "MemoryReport.h"
 #include "ServerRequest.h"
 #include "resource.h"
 #include <memory>
+#include <new>
 
 CDocumentInfoDlg::CDocumentInfoDlg(CWnd* pParent, const DocumentRecord& record)
     : CDialog(IDD_DOCUMENT_INFO, pParent), m_strTitle(record.DocumentTitle), m_strNumber(record.DocumentNumber),
@@ -40,18 +42,33 @@ CString DocumentCategoryLines(const CString& reply) {
 
 int CDocumentInfoDlg::FetchDetails() {
     CWaitCursor wait;
-    CString format, text;
-    format.LoadString(IDS_REQ_DOCUMENT_INFO);
-    text.Format(format, (const char*)m_strCollection, (const char*)m_strKey);
-    std::unique_ptr<CServerRequest> request(CreateServerRequest(text));
-    if (!request || request->Execute() != 1) return 0;
-    char* reply = nullptr;
-    int length = request->GetResult(&reply);
-    if (length < 1 || !reply) return 0;
-    CString replyText(reply, length);
-    CHTMLParser parser;
-    m_strPages = parser.GetCell(replyText, 1, 2);
-    m_strCategories = DocumentCategoryLines(replyText);
+    try {
+        CString format, text;
+        format.LoadString(IDS_REQ_DOCUMENT_INFO);
+        text.Format(format, (const char*)m_strCollection, (const char*)m_strKey);
+        std::unique_ptr<CServerRequest> request(CreateServerRequest(text));
+        if (!request || request->Execute() != 1) return 0;
+        char* reply = nullptr;
+        int length = request->GetResult(&reply);
+        if (length < 1 || !reply || !ReadDetails(reply, length)) return 0;
+    } catch (const std::bad_alloc& e) {
+        // The dialog still opens, with what it had.
+        ReportNoMemory(e, "DocumentInfoDlg", __LINE__);
+        return 0;
+    }
     UpdateData(FALSE);
+    return 1;
+}
+
+int CDocumentInfoDlg::ReadDetails(const char* reply, int length) {
+    try {
+        CString replyText(reply, length);
+        CHTMLParser parser;
+        m_strPages = parser.GetCell(replyText, 1, 2);
+        m_strCategories = DocumentCategoryLines(replyText);
+    } catch (const std::bad_alloc& e) {
+        ReportNoMemory(e, "DocumentInfoDlg", __LINE__);
+        return 0;
+    }
     return 1;
 }

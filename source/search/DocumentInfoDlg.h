@@ -10,8 +10,12 @@ public:
     CDocumentInfoDlg(CWnd* pParent, const DocumentRecord& record);
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
-    // Asks for the document's page count and categories; 1 when a reply filled them.
+    // Asks for the document's page count and categories; 1 when a reply filled them. When memory
+    // runs out, message 5040 says where and the dialog shows what it had.
     int FetchDetails();
+    // Takes the page count and categories from the reply; 0 after message 5040 when no memory
+    // was left for them (the values read so far stay).
+    int ReadDetails(const char* reply, int length);
 
     CString m_strTitle;
     CString m_strNumber;

@@ -1,5 +1,7 @@
 #include "HTMLParser.h"
+#include "MemoryReport.h"
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -18,6 +20,17 @@ CString between(const char* text, int n, const char* open, const char* close) {
     return CString(start, static_cast<int>(end - start));
 }
 
+// The same; when no memory is left for the text, the report names the parser and the text is
+// empty.
+CString betweenOrEmpty(const char* text, int n, const char* open, const char* close, int nLine) {
+    try {
+        return between(text, n, open, close);
+    } catch (const std::bad_alloc& e) {
+        ReportNoMemory(e, "HTMLParser", nLine);
+        return CString();
+    }
+}
+
 } // namespace
 
 CString CHTMLParser::GetCell(const CString& text, short row, short column) {
@@ -26,9 +39,11 @@ CString CHTMLParser::GetCell(const CString& text, short row, short column) {
     return FindCell(rowText, column);
 }
 
-CString CHTMLParser::FindRow(const CString& text, int n) { return between(text, n, "<TR>", "</TR>"); }
+CString CHTMLParser::FindRow(const CString& text, int n) { return betweenOrEmpty(text, n, "<TR>", "</TR>", __LINE__); }
 
-CString CHTMLParser::FindCell(const CString& rowText, int n) { return between(rowText, n, "<TD>", "</TD>"); }
+CString CHTMLParser::FindCell(const CString& rowText, int n) {
+    return betweenOrEmpty(rowText, n, "<TD>", "</TD>", __LINE__);
+}
 
 namespace {
 

@@ -13,6 +13,8 @@ public:
     CString FindRow(const CString& text, int n);
     // The text of cell n of a row's text, or an empty text.
     CString FindCell(const CString& rowText, int n);
+    // All three: when no memory is left for the text found, message 5040 names the parser and
+    // the result is empty.
 };
 
 // Reads the rows of a reply one after the other, in one pass over it: each row is found once

@@ -25,7 +25,7 @@ void CResultStatus::Clear() {
 int CResultStatus::Update() {
     CTessBrowserView* v = m_pView;
     if (v->m_bSearchFailed) {
-        v->m_strStatus.LoadString(IDS_SEARCH_FAILED);
+        v->m_strStatus.LoadString(v->m_nSearchFailure ? v->m_nSearchFailure : IDS_SEARCH_FAILED);
     } else {
         v->m_strStatus = FormatResultStatus(v->CountSelectedCollections(), v->GetFirstSelectedCollection(),
                                             v->m_listResults.GetItemCount(), v->m_nTotalDocuments);

@@ -62,8 +62,9 @@ void CTessBrowserView::RunSearch(int withQuery, int quiet) {
     m_bRunning = 0;
     int rows = m_listResults.GetItemCount();
     if (m_bSearchFailed) {
-        // A failed request is not "nothing found": the user is told that the search failed.
-        AfxMessageBox(IDS_SEARCH_FAILED, MB_OK | MB_ICONEXCLAMATION);
+        // A failed request is not "nothing found": the user is told that the search failed, or
+        // that its query cannot be searched.
+        AfxMessageBox(m_nSearchFailure ? m_nSearchFailure : IDS_SEARCH_FAILED, MB_OK | MB_ICONEXCLAMATION);
     } else if (rows == 0 && !quiet) {
         AfxMessageBox(IDS_NOTHING_FOUND, MB_OK);
     }
@@ -96,6 +97,13 @@ int CTessBrowserView::SearchCollection(const CollectionRecord& collection, int w
         if (!m_bRunning) return 0;
         CString text;
         text.Format(kPageRequest, collection.name, page * kPageSize + 1, kPageSize, (const char*)query);
+        if (text.GetLength() > CServerRequest::kMaxText) {
+            // The request would go out cut, and its query with it: such a query cannot be searched.
+            m_bRunning = 0;
+            m_bSearchFailed = 1;
+            m_nSearchFailure = IDS_QUERY_NOT_ACCEPTED;
+            return 0;
+        }
         CServerRequest* pRequest = CreateServerRequest(text);
         if (!pRequest) {
             m_bRunning = 0;
@@ -109,8 +117,9 @@ int CTessBrowserView::SearchCollection(const CollectionRecord& collection, int w
         bool last = false;
         if (m_worker.m_nExecuteResult != 1 || m_worker.m_nReplyLength < 1 || !m_worker.m_pszReply) {
             // No reply at all: the request failed (a search that finds nothing still answers
-            // with its count).
+            // with its count), or the search service refused its query.
             m_bSearchFailed = 1;
+            if (m_worker.m_nFailureMessage == IDS_QUERY_NOT_ACCEPTED) m_nSearchFailure = IDS_QUERY_NOT_ACCEPTED;
             more = 0;
         } else {
             CString reply(m_worker.m_pszReply, m_worker.m_nReplyLength);
@@ -135,10 +144,12 @@ UINT CTessBrowserView::SearchWorkerThread(LPVOID pParam) {
             return 0;
         }
         w->m_pszReply = nullptr;
+        w->m_nFailureMessage = 0;
         int rc = w->m_pRequest ? w->m_pRequest->Execute() : 0;
         w->m_nExecuteResult = rc;
         w->m_nReplyLength = rc;
         if (rc != 0) w->m_nReplyLength = w->m_pRequest->GetResult(&w->m_pszReply);
+        if (w->m_pRequest) w->m_nFailureMessage = w->m_pRequest->GetFailureMessage();
         ::SetEvent(w->m_hDone);
         ::WaitForSingleObject(w->m_hRelease, INFINITE);
         std::unique_ptr<CServerRequest> finished(w->m_pRequest);

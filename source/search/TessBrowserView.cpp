@@ -191,6 +191,12 @@ void CTessBrowserView::OnInitialUpdate() {
 void CTessBrowserView::OnOpenCollections() {
     // Refused while a search runs: the pump of the running search would reach here.
     if (m_bBusy) return;
+    CTessarinApp* pApp = GetTessarinApp();
+    if (pApp && !pApp->HasKnownDataSource()) {
+        // The sheet's change of source opens the collections again.
+        pApp->AskForDataSource();
+        return;
+    }
     CWaitCursor wait;
     try {
         auto dlg = std::make_unique<CCollectionBrowserDlg>(this);
@@ -261,6 +267,7 @@ void CTessBrowserView::ClearResults() {
     DeleteResults();
     m_chosenCollections.clear();
     m_bSearchFailed = 0;
+    m_nSearchFailure = 0;
     m_strStatus.LoadString(IDS_STATUS_NO_COLLECTIONS);
     m_status.m_nListed = 0;
     UpdateControls();
@@ -318,6 +325,7 @@ void CTessBrowserView::BeginBusy() {
     m_bBusy = 1;
     m_bRunning = 1;
     m_bSearchFailed = 0;
+    m_nSearchFailure = 0;
     m_btnSearch.SetWindowText(loadString(IDS_STOP_BUTTON));
     m_btnSearch.EnableWindow(TRUE);
     m_btnClear.EnableWindow(FALSE);

@@ -30,6 +30,7 @@ struct SearchWorkerBlock {
     char* m_pszReply = nullptr;             // owned by m_pRequest
     int m_nReplyLength = 0;
     int m_nExecuteResult = 0;               // what the request's Execute returned
+    UINT m_nFailureMessage = 0;             // the request's failure message once it has run
 };
 
 class CTessBrowserView : public CFormView {
@@ -191,6 +192,9 @@ public:
     BYTE m_bQueryLineMode = 0;
     // Set when a request of the running search failed (as against finding nothing).
     int m_bSearchFailed = 0;
+    // What is said of the failed search: the search service's refusal of the query, or 0 for a
+    // request that was not answered.
+    UINT m_nSearchFailure = 0;
     CWinThread* m_pWorker = nullptr;
     SearchWorkerBlock m_worker;
 

@@ -54,13 +54,15 @@ void CLoginDlg::OnOK() {
         return;
     }
     CTessarinApp* pApp = GetTessarinApp();
-    if (pApp->CheckLogin(m_strUserName, m_strPassword)) {
+    int verdict = pApp->CheckLogin(m_strUserName, m_strPassword);
+    if (verdict == CTessarinApp::kLoginAccepted) {
         pApp->SetKey(HKEY_LOCAL_MACHINE);
         pApp->WriteProfileStringA("Tessarin", "LastUser", m_strUserName);
         EndDialog(IDOK);
         return;
     }
-    AfxMessageBox(IDS_LOGIN_REFUSED, MB_ICONSTOP);
+    // Only the server's refusal is the pair's fault; a failed connection has said what failed.
+    if (verdict == CTessarinApp::kLoginRefused) AfxMessageBox(IDS_LOGIN_REFUSED, MB_ICONSTOP);
     m_editPassword.SetFocus();
 }
 

@@ -105,8 +105,9 @@ INT_PTR CPreferencesDlg::DoModal() {
     const CString strOldDocRootPath = prefs.m_strServerDocRootPath;
     const CString strOldLanguage = prefs.m_strLanguage;
 
-    // No source chosen yet: the connection page opens in local mode.
-    if (nOldDataSrc == -1) prefs.m_nDataSrc = 1;
+    // No source chosen yet, or one the program does not know: the connection page opens in
+    // local mode.
+    if (nOldDataSrc != 0 && nOldDataSrc != 1) prefs.m_nDataSrc = 1;
     AddPages();
     for (;;) {
         if (CPropertySheet::DoModal() != IDOK) {
@@ -181,7 +182,7 @@ int CPreferencesDlg::LogInAgain(short nOldDataSrc, const CString&, const CString
     CTessarinApp* pApp = GetTessarinApp();
     const CPreferences& prefs = pApp->m_prefs;
     if (prefs.m_nDataSrc != 0) return 1;
-    if (nOldDataSrc != 1 && prefs.m_strServerIP == strOldServerIP && prefs.m_strServerPort == strOldServerPort) return 1;
+    if (nOldDataSrc == 0 && prefs.m_strServerIP == strOldServerIP && prefs.m_strServerPort == strOldServerPort) return 1;
     if (pApp->m_bPrefsFromLogin) return 1;
     CLoginDlg dlg(nullptr);
     if (dlg.DoModal() != IDOK) {

@@ -4,6 +4,7 @@
 #include "resource.h"
 #include <cstdlib>
 #include <direct.h>
+#include <new>
 
 namespace {
 CString programString(UINT nID) {
@@ -66,7 +67,11 @@ CString CResourceLibraryList::GetLibraryLanguage(const char* lpszFileName) {
 
 CString CResourceLibraryList::GetFileVersion(const char* lpszFileName) {
     CString version;
-    CVersionBlock(lpszFileName).GetString("FileVersion", version);
+    try {
+        CVersionBlock(lpszFileName).GetString("FileVersion", version);
+    } catch (const std::bad_alloc&) {
+        throw programString(IDS_NO_MEMORY_SHORT);
+    }
     return version;
 }
 
@@ -77,7 +82,14 @@ bool CResourceLibraryList::VersionsFit(const char* lpszRequired, const char* lps
 }
 
 int CResourceLibraryList::CheckVersion(const char* lpszBuild, const char* lpszRequired, const char* lpszFileName) {
-    CString found = GetFileVersion(lpszFileName);
+    CString found;
+    try {
+        found = GetFileVersion(lpszFileName);
+    } catch (const CString& message) {
+        // No memory for the library's version block: the start cannot go on.
+        AfxShowMessageBox(nullptr, message, nullptr, MB_ICONSTOP, IDS_NO_MEMORY_SHORT);
+        return 0;
+    }
     if (VersionsFit(lpszRequired, found)) return 1;
     ::MessageBeep(MB_OK);
     CTessarinApp* pApp = GetTessarinApp();

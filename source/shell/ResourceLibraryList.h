@@ -14,8 +14,11 @@ public:
     // The language the library serves, or empty when the file is no language resource library.
     static CString GetLibraryLanguage(const char* lpszFileName);
     BOOL Lookup(const char* lpszLanguage, CString& rFileName) const { return CMapStringToString::Lookup(lpszLanguage, rFileName); }
+    // The FileVersion of the file's version block, or empty. Throws the text of message 6002 as a
+    // CString when no memory is left for the block.
     static CString GetFileVersion(const char* lpszFileName);
-    // 1 when the library's FileVersion fits the program's ResDllVersion; otherwise the message.
+    // 1 when the library's FileVersion fits the program's ResDllVersion; otherwise the message
+    // (6002 when the library's version cannot be read for want of memory).
     static int CheckVersion(const char* lpszBuild, const char* lpszRequired, const char* lpszFileName);
     // Both version texts as the C library reads a decimal number, in single precision.
     static bool VersionsFit(const char* lpszRequired, const char* lpszFound);

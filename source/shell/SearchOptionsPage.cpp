@@ -60,6 +60,12 @@ void CSearchOptionsPage::OnOK() {
     prefs.m_nHistorySize = m_nHistorySize;
     prefs.m_nSearchOccurOnTop = m_nOnTop;
     SetModified(FALSE);
+    // A new history size reaches the query line at once, unless a local collection request runs
+    // the sheet (the browser view may be in the middle of that request).
+    if (m_nHistorySize != m_nHistorySizeBefore && pApp->m_pBrowserTemplate && !pApp->m_bPrefsFromRequest) {
+        if (CTessBrowserView* pView = DYNAMIC_DOWNCAST(CTessBrowserView, pApp->GetBrowserView()))
+            pView->SetQueryHistorySize(m_nHistorySize);
+    }
     CPropertyPage::OnOK();
 }
 

@@ -18,6 +18,7 @@
 #include "TessarinView.h"
 #include "VersionBlock.h"
 #include "resource.h"
+#include "RequestMessages.h"
 #include "ServerRequest.h"
 #include "fwcom.h"
 #include "fwsocket.h"
@@ -211,6 +212,12 @@ BOOL CTessarinApp::InitInstance() {
     if (!m_pMainWnd) return FALSE;
     m_pMainWnd->EnableWindow(TRUE);
 
+    if (!HasKnownDataSource()) {
+        // Neither the log-in nor the collections can be chosen without a source: the sheet's
+        // change of source does both.
+        AskForDataSource();
+        return m_pMainWnd != nullptr;
+    }
     short nDataSrc = m_prefs.m_nDataSrc;
     if (nDataSrc == 0) {
         CLoginDlg dlg(nullptr);
@@ -456,6 +463,11 @@ int CTessarinApp::ShowPreferences() {
     return result;
 }
 
+void CTessarinApp::AskForDataSource() {
+    ShowRequestMessage(IDS_UNKNOWN_DATA_SOURCE, MB_OK | MB_ICONEXCLAMATION, (int)m_prefs.m_nDataSrc);
+    ShowPreferences();
+}
+
 void CTessarinApp::AddTempFile(const char* lpszFileName) { m_tempFiles.AddTail(lpszFileName); }
 
 void CTessarinApp::DeleteTempFiles() {
@@ -477,11 +489,31 @@ int CTessarinApp::CheckLogin(CString strUserName, CString strPassword) {
     format.LoadString(IDS_REQ_LOGIN);
     text.Format(format, (const char*)strUserName, (const char*)strPassword);
     std::unique_ptr<CServerRequest> request(CreateServerRequest(text));
-    if (!request) return 0;
-    if (request->Execute() != 1) return 0;
+    if (!request) return kLoginNotChecked;
+    // Only an answer of the server refuses the pair: a connection that cannot be made or a reply
+    // that does not come says so, and the password is not blamed for it.
+    int executed = request->Execute();
+    if (executed != 1) {
+        // The connection and send failures and a lack of memory have shown their own messages.
+        bool told = executed == REQ_NO_CONNECTION || executed == REQ_SEND_FAILED || executed == REQ_NO_MEMORY;
+        if (!told) ReportLoginNotChecked(request->GetFailureMessage());
+        return kLoginNotChecked;
+    }
     char* reply = nullptr;
-    if (request->GetResult(&reply) < 1 || !reply) return 0;
-    return strcmp(reply, "YES") == 0 ? 1 : 0;
+    int length = request->GetResult(&reply);
+    if (length < 0) {
+        if (length != REQ_NO_MEMORY) ReportLoginNotChecked(request->GetFailureMessage());
+        return kLoginNotChecked;
+    }
+    return length >= 1 && reply && strcmp(reply, "YES") == 0 ? kLoginAccepted : kLoginRefused;
+}
+
+void CTessarinApp::ReportLoginNotChecked(UINT nReason) {
+    // A request that was given up because its caller has gone has nothing to say.
+    if (nReason == 0) return;
+    CString reason;
+    reason.LoadString(nReason);
+    ShowRequestMessage(IDS_LOGIN_NOT_CHECKED, MB_OK | MB_ICONSTOP, (const char*)reason);
 }
 
 void CTessarinApp::OpenDocumentRecord(const DocumentRecord* pRecord) {

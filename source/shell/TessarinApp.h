@@ -36,6 +36,11 @@ public:
 
     // Runs the preferences sheet and restarts the program when it asks for that; its result.
     virtual int ShowPreferences();
+    // True when DataSrc names a source: 0 the document server, 1 a local library.
+    bool HasKnownDataSource() const { return m_prefs.m_nDataSrc == 0 || m_prefs.m_nDataSrc == 1; }
+    // DataSrc names no source: says so and runs the preferences sheet, whose change of source
+    // then logs in and opens the collections as any change of source does.
+    void AskForDataSource();
     void AddTempFile(const char* lpszFileName);
     void DeleteTempFiles();
 
@@ -43,6 +48,10 @@ public:
     // Opens a listed document: a copy of its record (without its hit list) becomes the current
     // record, from which the document window takes its own.
     virtual void OpenDocumentRecord(const DocumentRecord* pRecord);
+    // The server's verdict on the pair: kLoginAccepted, kLoginRefused (the server answered and
+    // did not accept it), or kLoginNotChecked when no answer came; the user has then been told
+    // why, by the request layer or here.
+    enum { kLoginNotChecked = -1, kLoginRefused = 0, kLoginAccepted = 1 };
     int CheckLogin(CString strUserName, CString strPassword);
     CString GetServerVersion();
     CString GetUserName() const { return m_strUserName; }
@@ -106,6 +115,8 @@ private:
     bool m_bMutexReleased = false;
     static void terminateHandler();
     static void unexpectedHandler();
+    // The log-in could not be checked: the reason is a request failure message (none: nothing to say).
+    static void ReportLoginNotChecked(UINT nReason);
 };
 
 // The running application object of this module, or null when there is none.

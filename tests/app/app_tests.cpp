@@ -1,5 +1,6 @@
 #include "TestFiles.h"
 #include <gtest/gtest.h>
+#include "AllocationFault.h"
 #include "ResourceLibraryList.h"
 #include "TessarinApp.h"
 #include "TessBrowserDoc.h"
@@ -236,7 +237,7 @@ TEST(AppServices, ARefusedLogInFieldReachesNoServerWhileAPlainOneDoes) {
         EXPECT_EQ(0, app.CheckLogin("alice;5204", "pw"));
         EXPECT_EQ(0, app.CheckLogin("alice", "p\tw"));
         EXPECT_FALSE(pending());
-        EXPECT_EQ(0, app.CheckLogin("alice", "pw"));   // sent, but nobody answers
+        EXPECT_EQ(CTessarinApp::kLoginNotChecked, app.CheckLogin("alice", "pw"));   // sent, but nobody answers
         EXPECT_TRUE(pending());
     }
     fw::SetMessageBoxHook(nullptr);
@@ -251,6 +252,44 @@ TEST(ResourceLibraries, VersionsFitAsDecimalNumbersAndOnlyOurLibrariesCount) {
     EXPECT_EQ(CString("English"), CResourceLibraryList::GetLibraryLanguage((binFolder() + "TessEnu.dll").c_str()));
     EXPECT_EQ(CString(""), CResourceLibraryList::GetLibraryLanguage((binFolder() + "CSH.dll").c_str()));
     EXPECT_EQ(CString("4.4.1"), CResourceLibraryList::GetFileVersion((binFolder() + "TessEnu.dll").c_str()));
+}
+
+TEST(ResourceLibraries, NoMemoryForALibrarysVersionBlockIsMessage6002AndTheLibraryIsNotTaken) {
+    std::string lib = binFolder() + "TessEnu.dll";
+    allocfault::Watch(0);
+    CString version = CResourceLibraryList::GetFileVersion(lib.c_str());
+    long allocations = allocfault::Stop();
+    ASSERT_EQ(CString("4.4.1"), version);
+    ASSERT_GT(allocations, 0);
+    std::vector<fw::MessageBoxCall> shown;
+    fw::SetMessageBoxHook([&](const fw::MessageBoxCall& c) { shown.push_back(c); return IDOK; });
+    TestApp app;
+    app.m_prefs.m_strLanguage = "English";
+    // Each allocation of the reading in turn fails: the reading raises message 6002, and the
+    // version check shows it and does not take the library.
+    for (long failing = 1; failing <= allocations; ++failing) {
+        SCOPED_TRACE("allocation " + std::to_string(failing) + " of " + std::to_string(allocations));
+        allocfault::Watch(failing);
+        CString raised;
+        try {
+            CResourceLibraryList::GetFileVersion(lib.c_str());
+        } catch (const CString& message) {
+            raised = message;
+        }
+        allocfault::Stop();
+        EXPECT_EQ(CString("Insufficient memory availlable to complete operation."), raised);
+
+        shown.clear();
+        allocfault::Watch(failing);
+        int fits = CResourceLibraryList::CheckVersion("Build 9", "4.4", lib.c_str());
+        allocfault::Stop();
+        EXPECT_EQ(0, fits);
+        ASSERT_EQ(1u, shown.size());
+        EXPECT_EQ(6002u, shown[0].id);
+        EXPECT_EQ(CString("Insufficient memory availlable to complete operation."), shown[0].text);
+        EXPECT_TRUE(shown[0].flags & MB_ICONSTOP);
+    }
+    fw::SetMessageBoxHook(nullptr);
 }
 
 TEST(ResourceLibraries, VersionMismatchNamesBothVersionsInEnglishAndShowsAnEmptyBoxOtherwise) {

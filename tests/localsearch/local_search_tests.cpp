@@ -9,6 +9,7 @@
 #include "SearchFixture.h"
 #include "LocalSearchRequest.h"
 #include "TessarinApp.h"
+#include "resource.h"
 
 namespace {
 
@@ -293,6 +294,45 @@ TEST_F(LocalSearch, CountsBeyondTheNamesPresentAreRefusedBeforeAnythingIsHeld)
         EXPECT_EQ(c.execute, request.Execute()) << c.text;
         EXPECT_LT(GetTickCount() - start, 1000u) << c.text;
     }
+}
+
+TEST_F(LocalSearch, AQueryTheKitRefusesIsToldApartFromAFailedRequest)
+{
+    LocalApp app;
+    app.m_prefs.m_strRootPath = g_library->fixture->Root().c_str();
+    {
+        std::unique_ptr<CServerRequest> list(CreateServerRequest("5270;;;"));   // fills the collection table
+        ASSERT_TRUE(list && list->Execute() == 1);
+    }
+    // What the form and the query line make of terms the engine cannot take, over both kits.
+    const std::string page = "5301;1;%s;;MISC;HTML;1;100;1;VdkVgwKey;Score desc;";
+    struct Case {
+        const char* query;
+        UINT failure;   // the failure message; 0 for a query that is searched
+    } cases[] = {
+        {"(<MANY>((turbine)", IDS_QUERY_NOT_ACCEPTED},
+        {"(<MANY>turbine)))", IDS_QUERY_NOT_ACCEPTED},
+        {"(<MANY>AND OR NEAR)", IDS_QUERY_NOT_ACCEPTED},
+        {"(<MANY><turbine>)", IDS_QUERY_NOT_ACCEPTED},
+        {"(<MANY>AND <AND> <MANY>OR <OR> <MANY>NEAR <NEAR/8> <MANY>NOT)", IDS_QUERY_NOT_ACCEPTED},
+        {"(<MANY>engine <NEAR/abc> <MANY>oil)", IDS_QUERY_NOT_ACCEPTED},
+        {"(<MANY>engine <NEAR/8> <MANY>oil)", 0},
+        {"(<MANY>engine)", 0},
+    };
+    for (const char* collection : {"new", "old"}) {
+        for (const Case& c : cases) {
+            CString text;
+            text.Format(page.c_str(), collection);
+            text += c.query;
+            CLocalSearchRequest request(text, 5301, 0);
+            EXPECT_EQ(c.failure ? REQ_FAILED : REQ_OK, request.Execute()) << collection << ": " << c.query;
+            EXPECT_EQ(c.failure, request.GetFailureMessage()) << collection << ": " << c.query;
+        }
+    }
+    // A collection that cannot be searched is no fault of the query.
+    CLocalSearchRequest missing("5301;1;nosuch;;MISC;HTML;1;100;1;VdkVgwKey;Score desc;(<MANY>engine)", 5301, 0);
+    EXPECT_EQ(REQ_FAILED, missing.Execute());
+    EXPECT_EQ(0u, missing.GetFailureMessage());
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 #include "DialogDriver.h"
 #include "FormViewChildFrame.h"
 #include "MainFrm.h"
+#include "PreferencesDlg.h"
+#include "SearchOptionsPage.h"
+#include <prsht.h>
 #include "TessBrowserDoc.h"
 #include "TessBrowserView.h"
 #include "TessarinDoc.h"
@@ -287,6 +290,64 @@ TEST_F(BrowserViewTest, AnEmptyOrBrokenFormStartsNoSearch) {
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_EQ(std::vector<UINT>(1, IDS_QUERY_REFUSED), messages.ids());
     EXPECT_EQ(0, view->m_bBusy);
+}
+
+TEST_F(BrowserViewTest, AQueryTooLongForItsRequestIsNotSearchedButSaidToBeUnsearchable) {
+    library.documents = {{"manuals", 3}};
+    choose({{"manuals", 1}});
+    // Four rows of 10,000 characters make a page request longer than a request holds: it would go
+    // out cut, its query with it. Rows of 1,000 fit.
+    const struct { size_t row; bool searched; } cases[] = {{10000, false}, {1000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        messages.calls.clear();
+        size_t pagesBefore = pageStarts().size();
+        for (int id : {IDC_TERM1, IDC_TERM2, IDC_TERM3, IDC_TERM4}) type(id, std::string(c.row, 'x').c_str());
+        view->OnSearch();
+        EXPECT_EQ(c.searched, pageStarts().size() > pagesBefore);
+        if (c.searched) continue;
+        EXPECT_EQ(std::vector<UINT>(1, IDS_QUERY_NOT_ACCEPTED), messages.ids());
+        EXPECT_EQ(CString("These search terms cannot be searched: they do not make a query that the search service "
+                          "accepts. Please change the terms."),
+                  controlText(IDC_STATUS));
+        EXPECT_EQ(0, view->m_bBusy);
+    }
+}
+
+TEST_F(BrowserViewTest, ANewHistorySizeOfTheSearchOptionsReachesTheQueryLine) {
+    // A complete local set, so that the sheet takes OK at once.
+    app->m_prefs.m_nDataSrc = 1;
+    app->m_prefs.m_strRootPath = "C:\\lib";
+    app->m_prefs.m_nViewingMethod = 1;
+    app->m_prefs.m_strPluginLoc = "C:\\plug";
+    app->m_prefs.m_strLanguage = "English";
+    app->m_prefs.Save();
+    const struct {
+        const char* what;
+        int size;
+        int fromRequest;
+        int expected;
+    } cases[] = {
+        {"a new size", 25, 0, 25},
+        {"the size it had", 0, 0, 10},
+        {"a new size while a local collection request runs the sheet", 25, 1, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->SetQueryHistorySize(10);
+        app->m_prefs.m_nHistorySize = 0;   // as every load of the settings leaves it
+        app->m_bPrefsFromRequest = c.fromRequest;
+        CPreferencesDlg sheet(IDS_PREFERENCES_CAPTION, nullptr);
+        whenDialogShows([&](HWND hSheet) {
+            // The options page takes part once it has been shown.
+            SendMessageA(hSheet, PSM_SETCURSEL, 1, 0);
+            sheet.m_pSearchOptionsPage->m_nHistorySize = c.size;
+            PostMessageA(hSheet, WM_COMMAND, IDOK, 0);
+        });
+        EXPECT_EQ(IDOK, sheet.DoModal());
+        EXPECT_EQ(c.expected, view->m_comboQuery.m_nMaxEntries);
+    }
+    app->m_bPrefsFromRequest = 0;
 }
 
 TEST_F(BrowserViewTest, ClearListsTheChosenCollectionsAgainQuietly) {

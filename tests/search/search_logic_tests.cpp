@@ -10,6 +10,9 @@
 #include "ResultStatus.h"
 #include "ServerRequest.h"
 #include <string>
+#include <vector>
+#include "AllocationFault.h"
+#include "resource.h"
 
 namespace {
 
@@ -38,6 +41,56 @@ TEST(HtmlCells, RowsAndCellsAreCountedByTheirOpeningMarkers) {
     for (const Case& c : cases) EXPECT_EQ(CString(c.cell), parser.GetCell(reply, c.row, c.column)) << c.row << "," << c.column;
     // A row without its end gives nothing, even with complete cells.
     EXPECT_EQ(CString(), parser.GetCell("<TR><TD>x</TD>", 1, 1));
+}
+
+TEST(HtmlCells, NoMemoryForACellIsReportedByTheParserOrTheDocumentInformationAndNothingEscapes) {
+    const char reply[] = "1;<TR><TD>manuals</TD><TD>12</TD><TD>Router</TD><TD>Reference</TD><TD>Guide</TD></TR>\r\n";
+    // The report's text is the English library's.
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string bin(path);
+    bin = bin.substr(0, bin.rfind('\\'));
+    HMODULE library = LoadLibraryA((bin.substr(0, bin.rfind('\\')) + "\\bin\\TessEnu.dll").c_str());
+    ASSERT_TRUE(library);
+    HINSTANCE previous = AfxGetResourceHandle();
+    AfxSetResourceHandle(library);
+    DocumentRecord record{};
+    std::vector<fw::MessageBoxCall> shown;
+    fw::SetMessageBoxHook([&](const fw::MessageBoxCall& c) { shown.push_back(c); return IDOK; });
+    long allocations = 0;
+    {
+        CDocumentInfoDlg dlg(nullptr, record);
+        allocfault::Watch(0);
+        int read = dlg.ReadDetails(reply, int(sizeof reply - 1));
+        allocations = allocfault::Stop();
+        EXPECT_EQ(1, read);
+        EXPECT_EQ(CString("12"), dlg.m_strPages);
+    }
+    EXPECT_GT(allocations, 0);
+    // Each allocation in turn fails: one report says where, and the dialog keeps what it read.
+    int parserReports = 0;
+    for (long failing = 1; failing <= allocations; ++failing) {
+        SCOPED_TRACE("allocation " + std::to_string(failing) + " of " + std::to_string(allocations));
+        shown.clear();
+        CDocumentInfoDlg dlg(nullptr, record);
+        allocfault::Watch(failing);
+        int read = -1;
+        EXPECT_NO_THROW(read = dlg.ReadDetails(reply, int(sizeof reply - 1)));
+        allocfault::Stop();
+        EXPECT_EQ(1u, shown.size());
+        if (shown.empty()) continue;
+        EXPECT_EQ((UINT)IDS_NO_MEMORY_AT, shown[0].id);
+        const std::string text(shown[0].text);
+        bool byParser = text.find("(HTMLParser, line ") != std::string::npos;
+        EXPECT_TRUE(byParser || text.find("(DocumentInfoDlg, line ") != std::string::npos) << text;
+        // The parser's report leaves that one value empty and the rest read.
+        EXPECT_EQ(byParser ? 1 : 0, read) << text;
+        parserReports += byParser;
+    }
+    fw::SetMessageBoxHook(nullptr);
+    AfxSetResourceHandle(previous);
+    FreeLibrary(library);
+    EXPECT_GT(parserReports, 0);
 }
 
 TEST(ResultPages, RowsBecomeRecordsInReplyOrderWithFieldsCut) {

@@ -318,6 +318,37 @@ TEST_F(WrapperTest, PagesAndHitsOfOneDocument)
     EXPECT_NE(std::string::npos, occs.text.find("</TD>\r\n<TD>1</TD>\r\n</TR>\r\n</TABLE>\r\n"));
 }
 
+TEST_F(WrapperTest, DocumentOccurrencesKeepToTheRangeAcrossCollections)
+{
+    // The range counts the rows of every collection together: the second collection's row is
+    // the third and lies past a range of two.
+    Request r;
+    r.collections = {"alpha", "alpha2"};
+    r.fields = {"VdkVgwKey", "Score"};
+    r.sort = "DocumentNumber asc";
+    r.query = "eng*";
+    const struct {
+        int first, last;
+        std::vector<std::string> keys;
+    } cases[] = {
+        {1, 10, {"alpha/docs/a1.pdf", "alpha/docs/a2.pdf", "alpha2/docs/c1.pdf"}},
+        {1, 2, {"alpha/docs/a1.pdf", "alpha/docs/a2.pdf"}},
+        {1, 1, {"alpha/docs/a1.pdf"}},
+    };
+    for (const auto& c : cases) {
+        r.first = c.first;
+        r.last = c.last;
+        Reply occs = ask(5303, RFORMAT_HTML, r);
+        ASSERT_EQ(0, occs.rc);
+        std::vector<std::string> keys;
+        for (size_t at = 0; (at = occs.text.find("<TR><TD>", at)) != std::string::npos; ++at) {
+            size_t key = occs.text.find("<TD>", at + 8) + 4;
+            keys.push_back(occs.text.substr(key, occs.text.find("</TD>", key) - key));
+        }
+        EXPECT_EQ(c.keys, keys) << c.first << "-" << c.last << "\n" << occs.text;
+    }
+}
+
 TEST_F(WrapperTest, HighlightXmlOfBothBuilds)
 {
     Request r;
