@@ -43,15 +43,19 @@ TEST_F(MessagesProgramTest, ALogInThatCannotBeCheckedSaysWhyAndOnlyTheServersRef
         std::string port;
         bool closeUnanswered;         // the server ends the connection without a reply
         std::vector<UINT> messages;   // what is told, in order (10049, 11001: the socket errors)
+        const char* line = "";        // a line of the program's standard error
     };
     const Case cases[] = {
-        {"no server address", "", port, false, {5232}},
+        {"no server address", "", port, false, {5232},
+         "message 5232: The user name and password could not be checked: no document server address or port is set."},
         {"port 0", "127.0.0.1", "0", false, {5004, 10049}},
         {"port 65536", "127.0.0.1", "65536", false, {5004, 10049}},
         {"port 70000", "127.0.0.1", "70000", false, {5004, 10049}},
         {"a port as text", "127.0.0.1", "abc", false, {5004, 10049}},
         {"a host name that is not known", "no-such-host.invalid", port, false, {5004, 11001}},
-        {"a server that ends the connection without a reply", "127.0.0.1", port, true, {5232}},
+        {"a server that ends the connection without a reply", "127.0.0.1", port, true, {5232},
+         "message 5232: The user name and password could not be checked: the document server ended the connection "
+         "before its reply was complete."},
         {"a server that refuses the pair", "127.0.0.1", port, false, {5058}},
     };
     for (const Case& c : cases) {
@@ -73,23 +77,9 @@ TEST_F(MessagesProgramTest, ALogInThatCannotBeCheckedSaysWhyAndOnlyTheServersRef
         PostMessageA(login, WM_COMMAND, IDCANCEL, 0);
         ASSERT_TRUE(app.waitExit(15000)) << app.errors();
         EXPECT_EQ(c.messages, messagesOf(app)) << app.errors();
+        EXPECT_NE(std::string::npos, app.errors().find(c.line)) << app.errors();
         EXPECT_EQ(std::string::npos, app.errors().find("Unhandled page fault")) << app.errors();
     }
-    // The text of a check that could not be made names what failed.
-    setString(kPrefs, "ServerIP", "");
-    Process app(tessarin(), m_errors);
-    HWND login = waitDialogTitled(app, kLogin, 20000);
-    ASSERT_TRUE(login) << app.errors();
-    SetDlgItemTextA(login, 1022, "USER");
-    SetDlgItemTextA(login, 1023, "PASSWORD");
-    PostMessageA(login, WM_COMMAND, IDOK, 0);
-    EXPECT_TRUE(waitFor([&] { return told(app, 5232); }, 20000)) << app.errors();
-    EXPECT_NE(std::string::npos,
-              app.errors().find("message 5232: The user name and password could not be checked: no document server "
-                                "address or port is set."))
-        << app.errors();
-    PostMessageA(login, WM_COMMAND, IDCANCEL, 0);
-    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
 }
 
 TEST_F(MessagesProgramTest, ADataSourceSettingThatNamesNoSourceIsToldAndThePreferencesChooseOne) {
