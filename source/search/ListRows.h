@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 template <class Row>
@@ -26,6 +30,16 @@ public:
         return nIndex >= 0 && nIndex < Count() ? &m_rows[static_cast<size_t>(nIndex)] : nullptr;
     }
 
+    // Makes room for nRows rows in one piece, so that a long reply's rows are not copied again and
+    // again as they grow; room not taken costs address space only. Where that much cannot be had
+    // the rows grow as they come.
+    void Reserve(size_t nRows) {
+        try {
+            m_rows.reserve(nRows);
+        } catch (const std::bad_alloc&) {
+        } catch (const std::length_error&) {
+        }
+    }
     // Appends a row behind the others; the list shows it at the next Show. Throws std::bad_alloc
     // when memory runs out, the rows appended before staying as they are.
     void Append(const Row& row) { m_rows.push_back(row); }
@@ -40,15 +54,21 @@ public:
         m_rows.shrink_to_fit();
     }
 
-    // Sorts the rows ascending (a stable sort: equal rows keep their order); the selected and the
-    // focused rows stay so at their new places, as in a list that sorts its own items.
-    template <class Less>
-    void Sort(Less less) {
+    // Sorts the rows ascending by the key that keyOf makes of each (made once a row, and compared
+    // with <); a stable sort, equal rows keep their order. The selected and the focused rows stay
+    // so at their new places, as in a list that sorts its own items. Throws std::bad_alloc when
+    // memory runs out, the rows then staying as they were.
+    template <class KeyOf>
+    void SortBy(KeyOf keyOf) {
         const int n = Count();
+        using Key = std::decay_t<decltype(keyOf(std::declval<const Row&>()))>;
+        std::vector<Key> keys;
+        keys.reserve(static_cast<size_t>(n));
+        for (const Row& row : m_rows) keys.push_back(keyOf(row));
         std::vector<uint32_t> order(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = static_cast<uint32_t>(i);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](uint32_t a, uint32_t b) { return less(m_rows[a], m_rows[b]); });
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+        keys = std::vector<Key>();
         std::vector<int> selected;
         int focused = -1;
         if (m_list.m_hWnd) {

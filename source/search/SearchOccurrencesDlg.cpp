@@ -158,6 +158,7 @@ int CSearchOccurrencesDlg::RequestOccurrences() {
 int CSearchOccurrencesDlg::ParseOccurrences(const char* reply, int nLength) {
     int added = 0;
     try {
+        m_rows.Reserve(MostTwoCellRows(nLength));
         CHTMLRowReader rows(reply, nLength);
         CHTMLParser cells;
         CString rowText;
@@ -290,9 +291,11 @@ BOOL CSearchOccurrencesDlg::OnListNotify(NMHDR* pNMHDR, LRESULT* pResult) {
     switch (pNMHDR->code) {
     case LVN_COLUMNCLICK: {
         bool byPage = reinterpret_cast<NMLISTVIEW*>(pNMHDR)->iSubItem == 0;
-        m_rows.Sort([byPage](const OccurrenceRow& a, const OccurrenceRow& b) {
-            return byPage ? a.page < b.page : a.occurrences < b.occurrences;
-        });
+        try {
+            m_rows.SortBy([byPage](const OccurrenceRow& row) { return byPage ? row.page : row.occurrences; });
+        } catch (const std::bad_alloc& e) {
+            ReportNoMemory(e, "SearchOccurrencesDlg", __LINE__);
+        }
         return TRUE;
     }
     case NM_DBLCLK:

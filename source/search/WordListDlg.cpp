@@ -127,6 +127,7 @@ void CWordListDlg::DeleteRows() { m_rows.Clear(); }
 int CWordListDlg::ParseWords(const char* reply, int nLength) {
     DeleteRows();
     try {
+        m_rows.Reserve(MostTwoCellRows(nLength));
         // One pass over the reply: row numbers have no limit, and no row is looked for twice.
         CHTMLRowReader rows(reply, nLength);
         CString rowText;
@@ -167,10 +168,14 @@ BOOL CWordListDlg::OnListNotify(NMHDR* pNMHDR, LRESULT* pResult) {
     if (m_rows.OnNotify(pNMHDR, pResult)) return TRUE;
     switch (pNMHDR->code) {
     case LVN_COLUMNCLICK: {
-        if (reinterpret_cast<NMLISTVIEW*>(pNMHDR)->iSubItem == 0)
-            m_rows.Sort([](const WordRow& a, const WordRow& b) { return a.occurrences < b.occurrences; });
-        else
-            m_rows.Sort([](const WordRow& a, const WordRow& b) { return lstrcmpiA(a.word, b.word) < 0; });
+        try {
+            if (reinterpret_cast<NMLISTVIEW*>(pNMHDR)->iSubItem == 0)
+                m_rows.SortBy([](const WordRow& row) { return row.occurrences; });
+            else
+                m_rows.SortBy([](const WordRow& row) { return WordSortKey(row.word); });
+        } catch (const std::bad_alloc& e) {
+            ReportNoMemory(e, "WordListDlg", __LINE__);
+        }
         return TRUE;
     }
     case LVN_BEGINDRAG: {
@@ -181,6 +186,12 @@ BOOL CWordListDlg::OnListNotify(NMHDR* pNMHDR, LRESULT* pResult) {
     default:
         return FALSE;
     }
+}
+
+std::string CWordListDlg::WordSortKey(const char* word) {
+    char key[1024];
+    int n = LCMapStringA(GetThreadLocale(), LCMAP_SORTKEY | NORM_IGNORECASE, word, -1, key, sizeof key);
+    return n > 0 ? std::string(key, static_cast<size_t>(n - 1)) : std::string(word);
 }
 
 void CWordListDlg::WordCellText(const WordRow& row, int nColumn, char* text, int nSize) {

@@ -1,9 +1,13 @@
 // The rows of an owner-data list: a long reply's rows listed in one step, texts asked by index,
-// sorting that keeps the selection with its rows, and the list's search as letters are typed.
+// sorting that keeps the selection with its rows, and the list's search as letters are typed;
+// the word list's sort keys.
 #include <gtest/gtest.h>
 #include "ListRows.h"
+#include "WordListDlg.h"
 #include <commctrl.h>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -96,7 +100,7 @@ TEST_F(ListRowsTest, SortingKeepsTheSelectionAndTheFocusWithTheirRows) {
 
     // By hits, ascending and stable: equal rows keep their order, however often it is asked for.
     for (int click = 0; click < 2; ++click) {
-        rows.Sort([](const PageRow& a, const PageRow& b) { return a.hits < b.hits; });
+        rows.SortBy([](const PageRow& r) { return r.hits; });
         EXPECT_EQ("10", cell(0, 0));
         EXPECT_EQ("5", cell(1, 0));
         EXPECT_EQ("3", cell(2, 0));
@@ -107,7 +111,7 @@ TEST_F(ListRowsTest, SortingKeepsTheSelectionAndTheFocusWithTheirRows) {
         EXPECT_EQ(-1, list.GetNextItem(3, LVNI_SELECTED));
         EXPECT_EQ(3, list.GetNextItem(-1, LVNI_FOCUSED));
     }
-    rows.Sort([](const PageRow& a, const PageRow& b) { return a.page < b.page; });
+    rows.SortBy([](const PageRow& r) { return r.page; });
     EXPECT_EQ("3", cell(0, 0));
     EXPECT_EQ("12", cell(3, 0));
     EXPECT_EQ(1, selected());
@@ -146,6 +150,19 @@ TEST_F(ListRowsTest, TypedDigitsFindTheNextRowWhoseFirstColumnBeginsWithThem) {
     EXPECT_EQ(-1, SendMessageA(host.m_hWnd, WM_NOTIFY, 1, (LPARAM)&find));
     find.lvfi.psz = "10";
     EXPECT_EQ(1, SendMessageA(host.m_hWnd, WM_NOTIFY, 1, (LPARAM)&find));
+}
+
+// Keys made once a word give the order of comparing the words themselves without letter case.
+TEST(WordSortKeys, OrderTheWordsAsTheCaseBlindComparisonDoes) {
+    const std::vector<std::string> words = {"abcd", "ABCE", "ab", "Ab", "a-b", "co-op", "coop", "Zeta", "zebra", "b10", "B9",
+                                            "b", "x'y", "xy", "", "\xe1" "bc", "abc", std::string(99, 'w'), "123", "1-2"};
+    std::vector<std::string> compared = words, keyed = words;
+    std::stable_sort(compared.begin(), compared.end(),
+                     [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const std::string& a, const std::string& b) {
+        return CWordListDlg::WordSortKey(a.c_str()) < CWordListDlg::WordSortKey(b.c_str());
+    });
+    EXPECT_EQ(compared, keyed);
 }
 
 } // namespace
