@@ -60,40 +60,33 @@ public:
     // memory runs out, the rows then staying as they were.
     template <class KeyOf>
     void SortBy(KeyOf keyOf) {
-        const int n = Count();
         using Key = std::decay_t<decltype(keyOf(std::declval<const Row&>()))>;
         std::vector<Key> keys;
-        keys.reserve(static_cast<size_t>(n));
+        keys.reserve(m_rows.size());
         for (const Row& row : m_rows) keys.push_back(keyOf(row));
-        std::vector<uint32_t> order(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = static_cast<uint32_t>(i);
-        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
-        keys = std::vector<Key>();
-        std::vector<int> selected;
-        int focused = -1;
-        if (m_list.m_hWnd) {
-            for (int i = m_list.GetNextItem(-1, LVNI_SELECTED); i >= 0; i = m_list.GetNextItem(i, LVNI_SELECTED))
-                selected.push_back(i);
-            focused = m_list.GetNextItem(-1, LVNI_FOCUSED);
-        }
-        std::vector<Row> sorted;
-        sorted.reserve(static_cast<size_t>(n));
-        std::vector<uint32_t> placeOf(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            sorted.push_back(m_rows[order[static_cast<size_t>(i)]]);
-            placeOf[order[static_cast<size_t>(i)]] = static_cast<uint32_t>(i);
-        }
-        m_rows.swap(sorted);
-        if (!m_list.m_hWnd) return;
-        if (!selected.empty() || focused >= 0) {
-            m_list.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-            for (int i : selected) m_list.SetItemState(static_cast<int>(placeOf[static_cast<size_t>(i)]), LVIS_SELECTED, LVIS_SELECTED);
-            if (focused >= 0 && focused < n)
-                m_list.SetItemState(static_cast<int>(placeOf[static_cast<size_t>(focused)]), LVIS_FOCUSED, LVIS_FOCUSED);
-        }
-        m_list.Invalidate(FALSE);
+        Reorder(SortedOrder([&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; }));
     }
-
+    // The same for keys of bytes that keyOf writes for a row into a buffer of nSize bytes, giving
+    // their number (at most nSize); the keys lie one behind the other in one piece and are
+    // compared byte by byte, a shorter key that begins a longer one first.
+    template <class KeyOf>
+    void SortByBytes(KeyOf keyOf) {
+        std::vector<char> bytes;
+        std::vector<size_t> starts;
+        starts.reserve(m_rows.size() + 1);
+        char key[1024];
+        for (const Row& row : m_rows) {
+            starts.push_back(bytes.size());
+            int n = keyOf(row, key, static_cast<int>(sizeof key));
+            bytes.insert(bytes.end(), key, key + (n > 0 ? n : 0));
+        }
+        starts.push_back(bytes.size());
+        Reorder(SortedOrder([&](uint32_t a, uint32_t b) {
+            const size_t la = starts[a + 1] - starts[a], lb = starts[b + 1] - starts[b];
+            int c = memcmp(bytes.data() + starts[a], bytes.data() + starts[b], la < lb ? la : lb);
+            return c < 0 || (c == 0 && la < lb);
+        }));
+    }
     // Answers the list's requests for a cell's text and its search for the row whose first
     // column begins with the typed letters; false for every other notification.
     bool OnNotify(NMHDR* pNMHDR, LRESULT* pResult) {
@@ -126,6 +119,49 @@ public:
     }
 
 private:
+    // The row indices in the order of a stable sort by the comparison of two indices.
+    template <class Less>
+    std::vector<uint32_t> SortedOrder(Less less) const {
+        std::vector<uint32_t> order(m_rows.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+        std::stable_sort(order.begin(), order.end(), less);
+        return order;
+    }
+    // Puts the row order[i] at place i, in place (each cycle of the order followed once); the
+    // selected and focused rows go along. Throws std::bad_alloc before any row moves.
+    void Reorder(const std::vector<uint32_t>& order) {
+        const size_t n = m_rows.size();
+        std::vector<uint32_t> placeOf(n);
+        for (size_t i = 0; i < n; ++i) placeOf[order[i]] = static_cast<uint32_t>(i);
+        std::vector<int> selected;
+        int focused = -1;
+        if (m_list.m_hWnd) {
+            for (int i = m_list.GetNextItem(-1, LVNI_SELECTED); i >= 0; i = m_list.GetNextItem(i, LVNI_SELECTED))
+                selected.push_back(i);
+            focused = m_list.GetNextItem(-1, LVNI_FOCUSED);
+        }
+        std::vector<bool> placed(n);
+        for (size_t start = 0; start < n; ++start) {
+            if (placed[start]) continue;
+            Row first = m_rows[start];
+            size_t at = start;
+            for (size_t from = order[at]; from != start; at = from, from = order[at]) {
+                m_rows[at] = m_rows[from];
+                placed[at] = true;
+            }
+            m_rows[at] = first;
+            placed[at] = true;
+        }
+        if (!m_list.m_hWnd) return;
+        if (!selected.empty() || focused >= 0) {
+            m_list.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+            for (int i : selected) m_list.SetItemState(static_cast<int>(placeOf[static_cast<size_t>(i)]), LVIS_SELECTED, LVIS_SELECTED);
+            if (focused >= 0 && static_cast<size_t>(focused) < n)
+                m_list.SetItemState(static_cast<int>(placeOf[static_cast<size_t>(focused)]), LVIS_FOCUSED, LVIS_FOCUSED);
+        }
+        m_list.Invalidate(FALSE);
+    }
+
     // The first row from the start on (and then from the top, with LVFI_WRAP) whose first column
     // begins with the text (LVFI_PARTIAL) or is the text, letter case aside; -1 when there is none.
     LRESULT Find(int nStart, UINT flags, const char* lpszText) const {

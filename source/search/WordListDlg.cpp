@@ -5,6 +5,7 @@
 #include "TessBrowserView.h"
 #include "resource.h"
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 BEGIN_MESSAGE_MAP(CWordListDlg, CDialog)
@@ -172,7 +173,7 @@ BOOL CWordListDlg::OnListNotify(NMHDR* pNMHDR, LRESULT* pResult) {
             if (reinterpret_cast<NMLISTVIEW*>(pNMHDR)->iSubItem == 0)
                 m_rows.SortBy([](const WordRow& row) { return row.occurrences; });
             else
-                m_rows.SortBy([](const WordRow& row) { return WordSortKey(row.word); });
+                m_rows.SortByBytes([](const WordRow& row, char* key, int nSize) { return WordSortKey(row.word, key, nSize); });
         } catch (const std::bad_alloc& e) {
             ReportNoMemory(e, "WordListDlg", __LINE__);
         }
@@ -188,10 +189,13 @@ BOOL CWordListDlg::OnListNotify(NMHDR* pNMHDR, LRESULT* pResult) {
     }
 }
 
-std::string CWordListDlg::WordSortKey(const char* word) {
-    char key[1024];
-    int n = LCMapStringA(GetThreadLocale(), LCMAP_SORTKEY | NORM_IGNORECASE, word, -1, key, sizeof key);
-    return n > 0 ? std::string(key, static_cast<size_t>(n - 1)) : std::string(word);
+int CWordListDlg::WordSortKey(const char* word, char* key, int nSize) {
+    int n = LCMapStringA(GetThreadLocale(), LCMAP_SORTKEY | NORM_IGNORECASE, word, -1, key, nSize);
+    if (n > 0) return n - 1;   // without the key's terminating zero
+    // No key to be had: the word's own bytes.
+    n = static_cast<int>(strnlen(word, static_cast<size_t>(nSize)));
+    memcpy(key, word, static_cast<size_t>(n));
+    return n;
 }
 
 void CWordListDlg::WordCellText(const WordRow& row, int nColumn, char* text, int nSize) {

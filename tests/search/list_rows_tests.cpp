@@ -116,6 +116,19 @@ TEST_F(ListRowsTest, SortingKeepsTheSelectionAndTheFocusWithTheirRows) {
     EXPECT_EQ("12", cell(3, 0));
     EXPECT_EQ(1, selected());
     EXPECT_EQ(3, list.GetNextItem(-1, LVNI_FOCUSED));
+
+    // By keys of bytes (here the page's text): byte by byte, a key that begins another first.
+    rows.Append(PageRow{1, 9});
+    rows.Show();
+    rows.SortByBytes([](const PageRow& r, char* key, int nSize) {
+        pageText(r, 0, key, nSize);
+        return (int)strlen(key);
+    });
+    for (int i = 0; i < 5; ++i) EXPECT_EQ((std::vector<std::string>{"1", "10", "12", "3", "5"})[i], cell(i, 0));
+    // Pages 12 and 5 still selected, page 12 focused.
+    EXPECT_EQ(2, selected());
+    EXPECT_EQ(4, list.GetNextItem(2, LVNI_SELECTED));
+    EXPECT_EQ(2, list.GetNextItem(-1, LVNI_FOCUSED));
 }
 
 TEST_F(ListRowsTest, TypedDigitsFindTheNextRowWhoseFirstColumnBeginsWithThem) {
@@ -159,9 +172,11 @@ TEST(WordSortKeys, OrderTheWordsAsTheCaseBlindComparisonDoes) {
     std::vector<std::string> compared = words, keyed = words;
     std::stable_sort(compared.begin(), compared.end(),
                      [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
-    std::stable_sort(keyed.begin(), keyed.end(), [](const std::string& a, const std::string& b) {
-        return CWordListDlg::WordSortKey(a.c_str()) < CWordListDlg::WordSortKey(b.c_str());
-    });
+    auto keyOf = [](const std::string& word) {
+        char key[1024];
+        return std::string(key, size_t(CWordListDlg::WordSortKey(word.c_str(), key, sizeof key)));
+    };
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const std::string& a, const std::string& b) { return keyOf(a) < keyOf(b); });
     EXPECT_EQ(compared, keyed);
 }
 
