@@ -30,3 +30,7 @@ private:
     const char* m_text;
     const char* m_end;
 };
+
+// The most rows of two cells that a reply of nLength bytes can hold: the shortest such row,
+// "<TR><TD>a</TD><TD>1</TD></TR>", takes 29 bytes.
+inline size_t MostTwoCellRows(int nLength) { return nLength > 0 ? static_cast<size_t>(nLength) / 29 : 0; }

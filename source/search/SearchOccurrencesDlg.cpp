@@ -28,8 +28,6 @@ const int kHelpContext = 61;
 // The list may not be made this high or lower by dragging the bottom edge.
 const int kMinListHeight = 50;
 
-OccurrenceRow* rowOf(LPARAM lParam) { return reinterpret_cast<OccurrenceRow*>(lParam); }
-
 // Shows a message of the language library with the stop icon, its numbers filled in.
 void showStop(UINT id, long a = 0, long b = 0) {
     CString text;
@@ -134,10 +132,7 @@ void CSearchOccurrencesDlg::Refresh(const DocumentRecord* pRecord, const CString
     RequestOccurrences();
 }
 
-void CSearchOccurrencesDlg::DeleteRows() {
-    if (m_listPages.m_hWnd) m_listPages.DeleteAllItems();
-    m_rows.clear();
-}
+void CSearchOccurrencesDlg::DeleteRows() { m_rows.Clear(); }
 
 int CSearchOccurrencesDlg::RequestOccurrences() {
     CWaitCursor wait;
@@ -163,6 +158,7 @@ int CSearchOccurrencesDlg::RequestOccurrences() {
 int CSearchOccurrencesDlg::ParseOccurrences(const char* reply, int nLength) {
     int added = 0;
     try {
+        m_rows.Reserve(MostTwoCellRows(nLength));
         CHTMLRowReader rows(reply, nLength);
         CHTMLParser cells;
         CString rowText;
@@ -170,28 +166,22 @@ int CSearchOccurrencesDlg::ParseOccurrences(const char* reply, int nLength) {
             CString page = cells.FindCell(rowText, 1);
             CString count = cells.FindCell(rowText, 2);
             if (page.IsEmpty() || count.IsEmpty()) break;
-            auto row = std::make_unique<OccurrenceRow>();
-            row->page = atol(page);
-            row->occurrences = atol(count);
-            AddOccurrence(std::move(row));
+            OccurrenceRow row;
+            row.page = atol(page);
+            row.occurrences = atol(count);
+            AddOccurrence(row);
             ++added;
         }
     } catch (const std::bad_alloc& e) {
+        m_rows.Show();
         ReportNoMemory(e, "SearchOccurrencesDlg", __LINE__);
         return 0;
     }
+    m_rows.Show();
     return added;
 }
 
-void CSearchOccurrencesDlg::AddOccurrence(std::unique_ptr<OccurrenceRow> row) {
-    m_rows.push_back(std::move(row));
-    LVITEMA item{};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = m_listPages.GetItemCount();
-    item.pszText = LPSTR_TEXTCALLBACKA;
-    item.lParam = reinterpret_cast<LPARAM>(m_rows.back().get());
-    if (m_listPages.InsertItem(&item) < 0) m_rows.pop_back();
-}
+void CSearchOccurrencesDlg::AddOccurrence(const OccurrenceRow& row) { m_rows.Append(row); }
 
 int CSearchOccurrencesDlg::CurrentRow() const {
     int row = m_listPages.GetNextItem(-1, LVNI_SELECTED);
@@ -267,7 +257,7 @@ void CSearchOccurrencesDlg::GoToOccurrence() {
         long pages = pdDoc.GetNumPages();
         int row = CurrentRow();
         if (row < 0) row = 0;
-        const OccurrenceRow* occurrence = rowOf((LPARAM)m_listPages.GetItemData(row));
+        const OccurrenceRow* occurrence = m_rows.At(row);
         if (!occurrence) return;
         long index = occurrence->page - 1;
         // A page the reply numbered below 1 is no page of the document either.
@@ -297,19 +287,17 @@ LRESULT CSearchOccurrencesDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lP
 
 BOOL CSearchOccurrencesDlg::OnListNotify(NMHDR* pNMHDR, LRESULT* pResult) {
     *pResult = 0;
+    if (m_rows.OnNotify(pNMHDR, pResult)) return TRUE;
     switch (pNMHDR->code) {
-    case LVN_GETDISPINFOA: {
-        auto* info = reinterpret_cast<NMLVDISPINFOA*>(pNMHDR);
-        const OccurrenceRow* row = rowOf(info->item.lParam);
-        if (!row || !(info->item.mask & LVIF_TEXT) || !info->item.pszText || info->item.cchTextMax <= 0) return TRUE;
-        char text[24];
-        wsprintfA(text, "%0ld", info->item.iSubItem == 0 ? row->page : row->occurrences);
-        lstrcpynA(info->item.pszText, text, info->item.cchTextMax);
+    case LVN_COLUMNCLICK: {
+        bool byPage = reinterpret_cast<NMLISTVIEW*>(pNMHDR)->iSubItem == 0;
+        try {
+            m_rows.SortBy([byPage](const OccurrenceRow& row) { return byPage ? row.page : row.occurrences; });
+        } catch (const std::bad_alloc& e) {
+            ReportNoMemory(e, "SearchOccurrencesDlg", __LINE__);
+        }
         return TRUE;
     }
-    case LVN_COLUMNCLICK:
-        m_listPages.SortItems(CompareRows, reinterpret_cast<NMLISTVIEW*>(pNMHDR)->iSubItem);
-        return TRUE;
     case NM_DBLCLK:
         GoToOccurrence();
         return TRUE;
@@ -326,13 +314,10 @@ BOOL CSearchOccurrencesDlg::OnListNotify(NMHDR* pNMHDR, LRESULT* pResult) {
     }
 }
 
-int CALLBACK CSearchOccurrencesDlg::CompareRows(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort) {
-    const OccurrenceRow* a = rowOf(lParam1);
-    const OccurrenceRow* b = rowOf(lParam2);
-    if (!a || !b) return 0;
-    long x = lParamSort == 0 ? a->page : a->occurrences;
-    long y = lParamSort == 0 ? b->page : b->occurrences;
-    return x < y ? -1 : (x > y ? 1 : 0);
+void CSearchOccurrencesDlg::OccurrenceCellText(const OccurrenceRow& row, int nColumn, char* text, int nSize) {
+    char number[24];
+    wsprintfA(number, "%0ld", nColumn == 0 ? row.page : row.occurrences);
+    lstrcpynA(text, number, nSize);
 }
 
 void CSearchOccurrencesDlg::OnHelp() {

@@ -5,8 +5,7 @@
 #pragma once
 #include "framework.h"
 #include "DocumentRecord.h"
-#include <memory>
-#include <vector>
+#include "ListRows.h"
 
 struct OccurrenceRow {
     long page = 0;          // counted from 1, as the reply gives it
@@ -27,9 +26,11 @@ public:
     void Refresh(const DocumentRecord* pRecord, const CString& query);
     // Asks for the pages; 1 when a reply was read, 0 when the request failed or was empty.
     int RequestOccurrences();
-    // Adds the rows of a reply; the number of rows added, 0 when memory ran out.
+    // Adds the rows of a reply and lists them; the number of rows added, 0 when memory ran out
+    // (the rows read until then are listed).
     int ParseOccurrences(const char* reply, int nLength);
-    void AddOccurrence(std::unique_ptr<OccurrenceRow> row);
+    // Appends a row; the list shows it once the reply has been read.
+    void AddOccurrence(const OccurrenceRow& row);
     void DeleteRows();
     void GoToOccurrence();
     void OnPrevious();
@@ -39,7 +40,7 @@ public:
     void OnSysCommand(UINT nID, LPARAM lParam);
     void OnSizing(UINT fwSide, LPRECT pRect);
     BOOL OnListNotify(NMHDR* pNMHDR, LRESULT* pResult);
-    static int CALLBACK CompareRows(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
+    static void OccurrenceCellText(const OccurrenceRow& row, int nColumn, char* text, int nSize);
     DECLARE_MESSAGE_MAP()
 
     CButton m_btnPrevious;
@@ -56,7 +57,8 @@ public:
     DocumentRecord m_record;
     // The record given last, only to know a refresh for the same record; never read through.
     const void* m_pGivenRecord = nullptr;
-    std::vector<std::unique_ptr<OccurrenceRow>> m_rows;
+    // The list's rows, kept here: the list (made with LVS_OWNERDATA) asks for their texts.
+    CListRows<OccurrenceRow> m_rows{m_listPages, OccurrenceCellText};
     CString m_strQuery;
 
 private:

@@ -5,6 +5,7 @@
 #include "TessBrowserView.h"
 #include "resource.h"
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 BEGIN_MESSAGE_MAP(CWordListDlg, CDialog)
@@ -18,8 +19,6 @@ namespace {
 
 const int kHelpContext = 66;
 const int kWordSize = 100;   // the dragged block and a row's word, NUL included
-
-WordRow* rowOf(LPARAM lParam) { return reinterpret_cast<WordRow*>(lParam); }
 
 } // namespace
 
@@ -124,15 +123,12 @@ int CWordListDlg::RequestWords() {
     return rows;
 }
 
-void CWordListDlg::DeleteRows() {
-    m_listWords.DeleteAllItems();
-    m_rows.clear();
-}
+void CWordListDlg::DeleteRows() { m_rows.Clear(); }
 
 int CWordListDlg::ParseWords(const char* reply, int nLength) {
     DeleteRows();
-    m_listWords.SetRedraw(FALSE);
     try {
+        m_rows.Reserve(MostTwoCellRows(nLength));
         // One pass over the reply: row numbers have no limit, and no row is looked for twice.
         CHTMLRowReader rows(reply, nLength);
         CString rowText;
@@ -141,27 +137,21 @@ int CWordListDlg::ParseWords(const char* reply, int nLength) {
             CString word = cells.FindCell(rowText, 1);
             CString count = cells.FindCell(rowText, 2);
             if (word.IsEmpty() || count.IsEmpty()) break;
-            auto row = std::make_unique<WordRow>();
-            CopyField(row->word, word);
-            row->occurrences = atol(count);
-            AddWord(std::move(row));
+            WordRow row;
+            CopyField(row.word, word);
+            row.occurrences = atol(count);
+            AddWord(row);
         }
     } catch (const std::bad_alloc& e) {
+        m_rows.Show();
         ReportNoMemory(e, "WordListDlg", __LINE__);
+        return m_rows.Count();
     }
-    m_listWords.SetRedraw(TRUE);
-    return m_listWords.GetItemCount();
+    m_rows.Show();
+    return m_rows.Count();
 }
 
-void CWordListDlg::AddWord(std::unique_ptr<WordRow> row) {
-    m_rows.push_back(std::move(row));
-    LVITEMA item{};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = m_listWords.GetItemCount();
-    item.pszText = LPSTR_TEXTCALLBACKA;
-    item.lParam = reinterpret_cast<LPARAM>(m_rows.back().get());
-    if (m_listWords.InsertItem(&item) < 0) m_rows.pop_back();
-}
+void CWordListDlg::AddWord(const WordRow& row) { m_rows.Append(row); }
 
 // ------------------------------------------------------------------ list notifications
 
@@ -176,23 +166,17 @@ LRESULT CWordListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL CWordListDlg::OnListNotify(NMHDR* pNMHDR, LRESULT* pResult) {
     *pResult = 0;
+    if (m_rows.OnNotify(pNMHDR, pResult)) return TRUE;
     switch (pNMHDR->code) {
-    case LVN_GETDISPINFOA: {
-        auto* info = reinterpret_cast<NMLVDISPINFOA*>(pNMHDR);
-        const WordRow* row = rowOf(info->item.lParam);
-        if (!row || !(info->item.mask & LVIF_TEXT) || !info->item.pszText || info->item.cchTextMax <= 0) return TRUE;
-        if (info->item.iSubItem == 0) {
-            char count[24];
-            wsprintfA(count, "%0ld", row->occurrences);
-            lstrcpynA(info->item.pszText, count, info->item.cchTextMax);
-        } else {
-            lstrcpynA(info->item.pszText, row->word, info->item.cchTextMax);
-        }
-        return TRUE;
-    }
     case LVN_COLUMNCLICK: {
-        auto* info = reinterpret_cast<NMLISTVIEW*>(pNMHDR);
-        m_listWords.SortItems(CompareWords, info->iSubItem);
+        try {
+            if (reinterpret_cast<NMLISTVIEW*>(pNMHDR)->iSubItem == 0)
+                m_rows.SortBy([](const WordRow& row) { return row.occurrences; });
+            else
+                m_rows.SortByBytes([](const WordRow& row, char* key, int nSize) { return WordSortKey(row.word, key, nSize); });
+        } catch (const std::bad_alloc& e) {
+            ReportNoMemory(e, "WordListDlg", __LINE__);
+        }
         return TRUE;
     }
     case LVN_BEGINDRAG: {
@@ -205,17 +189,28 @@ BOOL CWordListDlg::OnListNotify(NMHDR* pNMHDR, LRESULT* pResult) {
     }
 }
 
-int CALLBACK CWordListDlg::CompareWords(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort) {
-    const WordRow* a = rowOf(lParam1);
-    const WordRow* b = rowOf(lParam2);
-    if (!a || !b) return 0;
-    if (lParamSort == 0) return a->occurrences < b->occurrences ? -1 : (a->occurrences > b->occurrences ? 1 : 0);
-    return lstrcmpiA(a->word, b->word);
+int CWordListDlg::WordSortKey(const char* word, char* key, int nSize) {
+    int n = LCMapStringA(GetThreadLocale(), LCMAP_SORTKEY | NORM_IGNORECASE, word, -1, key, nSize);
+    if (n > 0) return n - 1;   // without the key's terminating zero
+    // No key to be had: the word's own bytes.
+    n = static_cast<int>(strnlen(word, static_cast<size_t>(nSize)));
+    memcpy(key, word, static_cast<size_t>(n));
+    return n;
+}
+
+void CWordListDlg::WordCellText(const WordRow& row, int nColumn, char* text, int nSize) {
+    if (nColumn != 0) {
+        lstrcpynA(text, row.word, nSize);
+        return;
+    }
+    char count[24];
+    wsprintfA(count, "%0ld", row.occurrences);
+    lstrcpynA(text, count, nSize);
 }
 
 void CWordListDlg::BeginDrag(int nRow) {
     if (nRow < 0) return;
-    const WordRow* row = rowOf((LPARAM)m_listWords.GetItemData(nRow));
+    const WordRow* row = m_rows.At(nRow);
     if (!row) return;
     HGLOBAL hText = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, kWordSize);
     if (!hText) return;
@@ -234,7 +229,7 @@ void CWordListDlg::BeginDrag(int nRow) {
 void CWordListDlg::OnInsertWords() {
     if (!m_pView) return;
     for (int row = m_listWords.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = m_listWords.GetNextItem(row, LVNI_SELECTED)) {
-        const WordRow* word = rowOf((LPARAM)m_listWords.GetItemData(row));
+        const WordRow* word = m_rows.At(row);
         if (!word) continue;
         if (!m_pView->InsertWord(word->word)) {
             ::MessageBeep(MB_ICONASTERISK);

@@ -6,7 +6,7 @@
 #pragma once
 #include "framework.h"
 #include "CollectionRecord.h"
-#include <memory>
+#include "ListRows.h"
 #include <vector>
 
 class CTessBrowserView;
@@ -36,15 +36,20 @@ public:
     // Asks for the words that begin with the prefix; the number of listed rows, 0 when the
     // request failed or found nothing (the list is then empty).
     int RequestWords();
-    // Replaces the rows with those of a reply; the number of rows.
+    // Replaces the rows with those of a reply and lists them; the number of rows.
     int ParseWords(const char* reply, int nLength);
-    void AddWord(std::unique_ptr<WordRow> row);
+    // Appends a row; the list shows it once the reply has been read.
+    void AddWord(const WordRow& row);
     void DeleteRows();
     // The request text for the prefix and the chosen collections.
     static CString FormatRequest(const std::vector<CollectionRecord>& collections, const CString& prefix);
     // The prefix without "?" and "*".
     static CString CleanPrefix(const CString& prefix);
-    static int CALLBACK CompareWords(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
+    static void WordCellText(const WordRow& row, int nColumn, char* text, int nSize);
+    // The key by which the words sort as lstrcmpi orders them (letter case aside), written into a
+    // buffer of nSize bytes; its length. Keys compared byte by byte give that order, each word's
+    // key made once instead of at every comparison.
+    static int WordSortKey(const char* word, char* key, int nSize);
     DECLARE_MESSAGE_MAP()
 
     CButton m_btnListWords;
@@ -53,7 +58,8 @@ public:
     CString m_strPrefix;
     CTessBrowserView* m_pView;
     const std::vector<CollectionRecord>* m_pCollections;
-    std::vector<std::unique_ptr<WordRow>> m_rows;
+    // The list's rows, kept here: the list (made with LVS_OWNERDATA) asks for their texts.
+    CListRows<WordRow> m_rows{m_listWords, WordCellText};
 
 private:
     void BeginDrag(int nRow);

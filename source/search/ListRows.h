@@ -1,0 +1,186 @@
+// CListRows: the rows of a list control that keeps none of its own (a list made with
+// LVS_OWNERDATA). The rows live here, in list order; the control is told only how many there are
+// and asks for a cell's text when it draws it. A reply of a hundred thousand rows is so listed in
+// one step and costs the memory of its rows, where a control that keeps its items spends seconds
+// and kilobytes on each.
+#pragma once
+#include "framework.h"
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+template <class Row>
+class CListRows {
+public:
+    // Writes the text of one column of a row into a buffer of nSize bytes, NUL-terminated.
+    using CellText = void (*)(const Row& row, int nColumn, char* text, int nSize);
+
+    CListRows(CListCtrl& list, CellText cellText) : m_list(list), m_cellText(cellText) {}
+    CListRows(const CListRows&) = delete;
+    CListRows& operator=(const CListRows&) = delete;
+
+    int Count() const { return static_cast<int>(m_rows.size()); }
+    // The row at a list index; null when there is none.
+    const Row* At(int nIndex) const {
+        return nIndex >= 0 && nIndex < Count() ? &m_rows[static_cast<size_t>(nIndex)] : nullptr;
+    }
+
+    // Makes room for nRows rows in one piece, so that a long reply's rows are not copied again and
+    // again as they grow; room not taken costs address space only. Where that much cannot be had
+    // the rows grow as they come.
+    void Reserve(size_t nRows) {
+        try {
+            m_rows.reserve(nRows);
+        } catch (const std::bad_alloc&) {
+        } catch (const std::length_error&) {
+        }
+    }
+    // Appends a row behind the others; the list shows it at the next Show. Throws std::bad_alloc
+    // when memory runs out, the rows appended before staying as they are.
+    void Append(const Row& row) { m_rows.push_back(row); }
+    // The list shows every row, the earlier ones where they were.
+    void Show() {
+        if (m_list.m_hWnd) m_list.SendMessage(LVM_SETITEMCOUNT, m_rows.size(), LVSICF_NOSCROLL);
+    }
+    // No rows, in the list either (the list first: it must ask for no row that is gone).
+    void Clear() {
+        if (m_list.m_hWnd) m_list.DeleteAllItems();
+        m_rows.clear();
+        m_rows.shrink_to_fit();
+    }
+
+    // Sorts the rows ascending by the key that keyOf makes of each (made once a row, and compared
+    // with <); a stable sort, equal rows keep their order. The selected and the focused rows stay
+    // so at their new places, as in a list that sorts its own items. Throws std::bad_alloc when
+    // memory runs out, the rows then staying as they were.
+    template <class KeyOf>
+    void SortBy(KeyOf keyOf) {
+        using Key = std::decay_t<decltype(keyOf(std::declval<const Row&>()))>;
+        std::vector<Key> keys;
+        keys.reserve(m_rows.size());
+        for (const Row& row : m_rows) keys.push_back(keyOf(row));
+        Reorder(SortedOrder([&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; }));
+    }
+    // The same for keys of bytes that keyOf writes for a row into a buffer of nSize bytes, giving
+    // their number (at most nSize); the keys lie one behind the other in one piece and are
+    // compared byte by byte, a shorter key that begins a longer one first.
+    template <class KeyOf>
+    void SortByBytes(KeyOf keyOf) {
+        std::vector<char> bytes;
+        std::vector<size_t> starts;
+        starts.reserve(m_rows.size() + 1);
+        char key[1024];
+        for (const Row& row : m_rows) {
+            starts.push_back(bytes.size());
+            int n = keyOf(row, key, static_cast<int>(sizeof key));
+            bytes.insert(bytes.end(), key, key + (n > 0 ? n : 0));
+        }
+        starts.push_back(bytes.size());
+        Reorder(SortedOrder([&](uint32_t a, uint32_t b) {
+            const size_t la = starts[a + 1] - starts[a], lb = starts[b + 1] - starts[b];
+            int c = memcmp(bytes.data() + starts[a], bytes.data() + starts[b], la < lb ? la : lb);
+            return c < 0 || (c == 0 && la < lb);
+        }));
+    }
+    // Answers the list's requests for a cell's text and its search for the row whose first
+    // column begins with the typed letters; false for every other notification.
+    bool OnNotify(NMHDR* pNMHDR, LRESULT* pResult) {
+        switch (pNMHDR->code) {
+        case LVN_GETDISPINFOA: {
+            LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(pNMHDR)->item;
+            const Row* row = At(item.iItem);
+            if (row && (item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0)
+                m_cellText(*row, item.iSubItem, item.pszText, item.cchTextMax);
+            *pResult = 0;
+            return true;
+        }
+        case LVN_ODFINDITEMA: {
+            const NMLVFINDITEMA& find = *reinterpret_cast<NMLVFINDITEMA*>(pNMHDR);
+            *pResult = Find(find.iStart, find.lvfi.flags, find.lvfi.psz);
+            return true;
+        }
+        case LVN_ODFINDITEMW: {
+            // Some list controls ask in wide text whatever their parent's character set.
+            const NMLVFINDITEMW& find = *reinterpret_cast<NMLVFINDITEMW*>(pNMHDR);
+            char text[256] = "";
+            if (find.lvfi.psz && !WideCharToMultiByte(CP_ACP, 0, find.lvfi.psz, -1, text, sizeof text, nullptr, nullptr))
+                text[0] = '\0';
+            *pResult = Find(find.iStart, find.lvfi.flags, find.lvfi.psz ? text : nullptr);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    // The row indices in the order of a stable sort by the comparison of two indices.
+    template <class Less>
+    std::vector<uint32_t> SortedOrder(Less less) const {
+        std::vector<uint32_t> order(m_rows.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+        std::stable_sort(order.begin(), order.end(), less);
+        return order;
+    }
+    // Puts the row order[i] at place i, in place (each cycle of the order followed once); the
+    // selected and focused rows go along. Throws std::bad_alloc before any row moves.
+    void Reorder(const std::vector<uint32_t>& order) {
+        const size_t n = m_rows.size();
+        std::vector<uint32_t> placeOf(n);
+        for (size_t i = 0; i < n; ++i) placeOf[order[i]] = static_cast<uint32_t>(i);
+        std::vector<int> selected;
+        int focused = -1;
+        if (m_list.m_hWnd) {
+            for (int i = m_list.GetNextItem(-1, LVNI_SELECTED); i >= 0; i = m_list.GetNextItem(i, LVNI_SELECTED))
+                selected.push_back(i);
+            focused = m_list.GetNextItem(-1, LVNI_FOCUSED);
+        }
+        std::vector<bool> placed(n);
+        for (size_t start = 0; start < n; ++start) {
+            if (placed[start]) continue;
+            Row first = m_rows[start];
+            size_t at = start;
+            for (size_t from = order[at]; from != start; at = from, from = order[at]) {
+                m_rows[at] = m_rows[from];
+                placed[at] = true;
+            }
+            m_rows[at] = first;
+            placed[at] = true;
+        }
+        if (!m_list.m_hWnd) return;
+        if (!selected.empty() || focused >= 0) {
+            m_list.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+            for (int i : selected) m_list.SetItemState(static_cast<int>(placeOf[static_cast<size_t>(i)]), LVIS_SELECTED, LVIS_SELECTED);
+            if (focused >= 0 && static_cast<size_t>(focused) < n)
+                m_list.SetItemState(static_cast<int>(placeOf[static_cast<size_t>(focused)]), LVIS_FOCUSED, LVIS_FOCUSED);
+        }
+        m_list.Invalidate(FALSE);
+    }
+
+    // The first row from the start on (and then from the top, with LVFI_WRAP) whose first column
+    // begins with the text (LVFI_PARTIAL) or is the text, letter case aside; -1 when there is none.
+    LRESULT Find(int nStart, UINT flags, const char* lpszText) const {
+        if (!(flags & (LVFI_STRING | LVFI_PARTIAL)) || !lpszText) return -1;
+        const int n = Count();
+        const size_t length = strlen(lpszText);
+        const int start = nStart >= 0 && nStart < n ? nStart : 0;
+        const int end = (flags & LVFI_WRAP) ? start + n : n;
+        char text[256];
+        for (int k = start; k < end; ++k) {
+            const int i = k % n;
+            m_cellText(m_rows[static_cast<size_t>(i)], 0, text, sizeof text);
+            bool match = (flags & LVFI_PARTIAL) ? _strnicmp(text, lpszText, length) == 0 : _stricmp(text, lpszText) == 0;
+            if (match) return i;
+        }
+        return -1;
+    }
+
+    CListCtrl& m_list;
+    CellText m_cellText;
+    std::vector<Row> m_rows;
+};

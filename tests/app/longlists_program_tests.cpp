@@ -1,0 +1,247 @@
+// Whole-program runs of Tessarin.exe with long lists from the document server: the pages with hits
+// of a document of a hundred thousand pages, and the words of a library that begin with a letter.
+// The rows are listed within seconds while the main window keeps answering other programs, the
+// memory stays a small multiple of the reply, and a close ends the program promptly.
+#include "ProgramDriver.h"
+#include <psapi.h>
+#include <cstdio>
+#include <thread>
+
+using namespace programdriver;
+
+namespace {
+
+// A reply of two cells a row, as the search service writes its page and word lists.
+std::string twoCellRows(int nRows, const std::function<std::string(int)>& first, const std::function<std::string(int)>& second) {
+    std::string body;
+    body.reserve(size_t(nRows) * 40);
+    for (int i = 1; i <= nRows; ++i) body += "<TR><TD>" + first(i) + "</TD>\r\n<TD>" + second(i) + "</TD>\r\n</TR>\r\n";
+    return body + "</TABLE>\r\n";
+}
+
+// An 80-byte header and a body sent from the caller's bytes, which outlive the reply.
+ScriptedReply borrowedReply(const std::string& body) {
+    ScriptedReply reply;
+    ReplyStep header;
+    header.bytes = ScriptedReply::Header(int32_t(body.size()));
+    ReplyStep bytes;
+    bytes.external = body.data();
+    bytes.externalSize = body.size();
+    reply.steps = {header, bytes};
+    return reply;
+}
+
+// Asks a window of another process, every 100 ms on a thread of its own, to answer a message
+// within 2 s (as a task manager does before it calls a program "Not Responding"); notes the
+// longest answer and the questions left unanswered.
+class AnswerProbe {
+public:
+    explicit AnswerProbe(HWND hWnd) : m_hWnd(hWnd), m_thread([this] { run(); }) {}
+    ~AnswerProbe() { Stop(); }
+    void Stop() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+    }
+    int Asked() const { return m_asked; }
+    int Unanswered() const { return m_unanswered; }
+    DWORD Longest() const { return m_longest; }
+
+private:
+    void run() {
+        while (!m_stop && IsWindow(m_hWnd)) {
+            DWORD start = GetTickCount();
+            DWORD_PTR result = 0;
+            bool answered = SendMessageTimeoutA(m_hWnd, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result) != 0;
+            DWORD took = GetTickCount() - start;
+            ++m_asked;
+            if (!answered && IsWindow(m_hWnd)) ++m_unanswered;
+            if (took > m_longest) m_longest = took;
+            Sleep(100);
+        }
+    }
+    HWND m_hWnd;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_asked{0}, m_unanswered{0};
+    std::atomic<DWORD> m_longest{0};
+    std::thread m_thread;
+};
+
+// The most memory the process has held at once (its peak working set), in megabytes.
+size_t peakMegabytes(const Process& p) {
+    PROCESS_MEMORY_COUNTERS counters{sizeof counters};
+    if (!GetProcessMemoryInfo(p.pi.hProcess, &counters, sizeof counters)) return 0;
+    return counters.PeakWorkingSetSize >> 20;
+}
+size_t currentMegabytes(const Process& p) {
+    PROCESS_MEMORY_COUNTERS counters{sizeof counters};
+    if (!GetProcessMemoryInfo(p.pi.hProcess, &counters, sizeof counters)) return 0;
+    return counters.WorkingSetSize >> 20;
+}
+
+// Waits until the condition holds, at most ms; the time it took (ms + 1 when it never held).
+DWORD timeUntil(const std::function<bool()>& done, DWORD ms) {
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > ms) return ms + 1;
+        Sleep(50);
+    }
+    return GetTickCount() - start;
+}
+
+// A count of the list's rows that gives up after half a second on a program that does not answer.
+int rowsWithin(HWND list) {
+    DWORD_PTR count = 0;
+    if (!SendMessageTimeoutA(list, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, 500, &count)) return -1;
+    return int(count);
+}
+
+// Closes the main window; whether the program ended within the time, without a crash.
+void expectClosedWithin(const Process& app, DWORD ms) {
+    DWORD start = GetTickCount();
+    PostMessageA(windowOf(app, false), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(app.waitExit(ms)) << "still running " << ms << " ms after the close";
+    printf("the close ended the program after %lu ms\n", GetTickCount() - start);
+    EXPECT_EQ(std::string::npos, app.errors().find("Unhandled page fault")) << app.errors();
+}
+
+// Generous bounds for a shared machine: the lists took 35 s and more before they were kept by
+// the window itself, and fill in well under a second now.
+const DWORD kListedWithinMs = 8000;
+const DWORD kClosedWithinMs = 10000;
+
+class LongListProgramTest : public ProgramTest {};
+
+TEST_F(LongListProgramTest, AHundredThousandPagesWithHitsAreListedWithinSecondsWhileTheProgramAnswers) {
+    const int kPages = 100000;
+    const std::string pages = twoCellRows(kPages, [](int i) { return std::to_string(i); },
+                                          [](int i) { return std::to_string(1 + i % 9); });
+    FakeDocServer server;
+    FakeSearchLibrary library = manualsLibrary();
+    server.SetHandler([&](const RecordedRequest& r) {
+        return r.text.compare(0, 5, "5305;") == 0 ? borrowedReply(pages) : library.Answer(r);
+    });
+    useServer(server);
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndListManuals(app);
+    ASSERT_TRUE(b.form);
+    b.search("oil");
+    ASSERT_TRUE(b.waitStatus("All 3 documents listed in manuals")) << b.status() << app.errors();
+    int row = b.rowTitled("Document 2");
+    ASSERT_GE(row, 0);
+    for (int i = 0; i < b.rows(); ++i) remote_select_row(b.list(), i, i == row);
+    HWND button = GetDlgItem(b.form, 1034);
+    ASSERT_TRUE(waitUpTo15s([&] { return IsWindowEnabled(button) != 0; }));
+
+    size_t before = currentMegabytes(app);
+    AnswerProbe probe(windowOf(app, false));
+    PostMessageA(b.form, WM_COMMAND, MAKEWPARAM(1034, BN_CLICKED), (LPARAM)button);
+    HWND window = nullptr;
+    DWORD listed = timeUntil([&] {
+        window = waitDialogTitled(app, "Search Occurrences", 50);
+        return window && rowsWithin(GetDlgItem(window, 1091)) == kPages;
+    }, 60000);
+    probe.Stop();
+    size_t peak = peakMegabytes(app);
+    printf("%d pages (%zu bytes) listed after %lu ms; memory %zu MB before, %zu MB at most; "
+           "%d of %d questions unanswered, the longest answer %lu ms\n",
+           kPages, pages.size(), listed, before, peak, probe.Unanswered(), probe.Asked(), probe.Longest());
+    EXPECT_LE(listed, kListedWithinMs);
+    EXPECT_EQ(0, probe.Unanswered());
+    EXPECT_LT(peak, before + 8 * ((pages.size() >> 20) + 1)) << "the reply is " << (pages.size() >> 20) << " MB";
+    ASSERT_TRUE(window) << app.errors();
+
+    HWND list = GetDlgItem(window, 1091);
+    EXPECT_EQ("1", cellOf(list, 0, 0));
+    EXPECT_EQ("2", cellOf(list, 0, 1));
+    EXPECT_EQ("100000", cellOf(list, kPages - 1, 0));
+    EXPECT_EQ(std::to_string(kPages), controlTextOf(GetDlgItem(window, 1092)));
+    EXPECT_EQ(0, (int)SendMessageA(list, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED));
+
+    // Sorted by occurrences, the list answers within the same bounds; the chosen row goes along.
+    AnswerProbe sorting(windowOf(app, false));
+    HWND header = (HWND)SendMessageA(list, LVM_GETHEADER, 0, 0);
+    int x = (int)SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0) + 10;
+    DWORD start = GetTickCount();
+    PostMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 5));
+    PostMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(x, 5));
+    DWORD sorted = timeUntil([&] { return cellOf(list, 0, 1) == "1"; }, 30000);
+    printf("sorted by occurrences after %lu ms\n", GetTickCount() - start);
+    EXPECT_LE(sorted, kListedWithinMs);
+    sorting.Stop();
+    EXPECT_EQ(0, sorting.Unanswered());
+    EXPECT_EQ("9", cellOf(list, kPages - 1, 1));
+    int chosen = (int)SendMessageA(list, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED);
+    EXPECT_EQ("1", cellOf(list, chosen, 0));
+
+    expectClosedWithin(app, kClosedWithinMs);
+}
+
+TEST_F(LongListProgramTest, FourHundredThousandWordsAreListedWithinSecondsInASmallMultipleOfTheReply) {
+    const int kWords = 400000;
+    // "w1000001" on, but every thousandth word capitalised and numbered backwards: "W0000400" down
+    // to "W0000001", which come first when sorted.
+    auto word = [](int i) {
+        char text[16];
+        if (i % 1000) snprintf(text, sizeof text, "w%d", 1000000 + i);
+        else snprintf(text, sizeof text, "W%07d", 401 - i / 1000);
+        return std::string(text);
+    };
+    const std::string words = twoCellRows(kWords, word,
+        [](int i) { return std::to_string(i % 1000); });
+    FakeDocServer server;
+    FakeSearchLibrary library = manualsLibrary();
+    server.SetHandler([&](const RecordedRequest& r) {
+        return r.text.compare(0, 5, "5304;") == 0 ? borrowedReply(words) : library.Answer(r);
+    });
+    useServer(server);
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndListManuals(app);
+    ASSERT_TRUE(b.form);
+
+    PostMessageA(windowOf(app, false), WM_COMMAND, ID_WORD_LIST_CMD, 0);
+    HWND dlg = waitDialogTitled(app, "Word List", 15000);
+    ASSERT_TRUE(dlg) << app.errors();
+    HWND listButton = GetDlgItem(dlg, 1024);
+    SetDlgItemTextA(dlg, 1023, "w");
+    ASSERT_TRUE(waitUpTo15s([&] { return IsWindowEnabled(listButton) != 0; }));
+
+    size_t before = currentMegabytes(app);
+    AnswerProbe probe(windowOf(app, false));
+    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(1024, BN_CLICKED), (LPARAM)listButton);
+    HWND list = GetDlgItem(dlg, 1092);
+    DWORD listed = timeUntil([&] { return rowsWithin(list) == kWords; }, 60000);
+    probe.Stop();
+    size_t peak = peakMegabytes(app);
+    printf("%d words (%zu bytes) listed after %lu ms; memory %zu MB before, %zu MB at most; "
+           "%d of %d questions unanswered, the longest answer %lu ms\n",
+           kWords, words.size(), listed, before, peak, probe.Unanswered(), probe.Asked(), probe.Longest());
+    EXPECT_LE(listed, kListedWithinMs);
+    EXPECT_EQ(0, probe.Unanswered());
+    EXPECT_LT(peak, 300u);
+    EXPECT_LT(peak, before + 8 * (words.size() >> 20)) << "the reply is " << (words.size() >> 20) << " MB";
+
+    EXPECT_EQ("w1000001", cellOf(list, 0, 1));
+    EXPECT_EQ("1", cellOf(list, 0, 0));
+    EXPECT_EQ("w1399999", cellOf(list, kWords - 2, 1));
+    EXPECT_EQ("W0000001", cellOf(list, kWords - 1, 1));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, 3)));
+
+    // Sorted by the word, letter case aside, within the same bounds.
+    AnswerProbe sorting(windowOf(app, false));
+    HWND header = (HWND)SendMessageA(list, LVM_GETHEADER, 0, 0);
+    int x = (int)SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0) + 10;
+    DWORD start = GetTickCount();
+    PostMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 5));
+    PostMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(x, 5));
+    DWORD sorted = timeUntil([&] { return cellOf(list, 0, 1) == "W0000001"; }, 60000);
+    printf("sorted by word after %lu ms\n", GetTickCount() - start);
+    sorting.Stop();
+    EXPECT_LE(sorted, kListedWithinMs);
+    EXPECT_EQ(0, sorting.Unanswered());
+    EXPECT_EQ("W0000002", cellOf(list, 1, 1));
+    EXPECT_EQ("w1000001", cellOf(list, 400, 1));
+
+    expectClosedWithin(app, kClosedWithinMs);
+}
+
+} // namespace
