@@ -416,6 +416,15 @@ TEST_F(KitTest, BlocksOfManyDocumentsAreJumpedAcross)
         ASSERT_EQ(NewSearch("*e*", sort), VdkSuccess);
         const std::vector<std::string> names = Names();
         ASSERT_EQ(names.size(), size_t(kManyDocs)) << sort;
+        if (!*sort) {
+            // By score, and documents of the same score in their order.
+            const auto rows = Rows({"Score", "DocumentNumber"});
+            ASSERT_EQ(rows.size(), size_t(kManyDocs));
+            for (size_t r = 1; r < rows.size(); ++r)
+                ASSERT_TRUE(rows[r - 1][0] > rows[r][0] ||
+                            (rows[r - 1][0] == rows[r][0] && std::stoul(rows[r - 1][1]) < std::stoul(rows[r][1])))
+                    << "row " << r;
+        }
         for (int j = 0; j < int(names.size()); ++j) {
             const uint32_t n = uint32_t(std::stoul(names[size_t(j)].substr(1)));
             const std::string body = "Common filler" + std::to_string(n % 5) + " common." +

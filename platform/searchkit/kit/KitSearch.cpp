@@ -114,9 +114,40 @@ void _VdkSearch::SortUpTo(size_t count)
     // Asked for the result just after two pages in order: the caller walks every result.
     if (m_sorted >= 256 && count == m_sorted + 1) upTo = m_results.size();
     if ((upTo - m_sorted) * 8 >= m_results.size() - m_sorted) upTo = m_results.size();
-    if (m_byOrder) SortRange(upTo, [](const Entry& a, const Entry& b) { return a.order < b.order; });
+    if (m_byOrder && upTo == m_results.size()) SortByOrder(m_results.begin() + m_sorted, m_results.end());
+    else if (m_byOrder) SortRange(upTo, [](const Entry& a, const Entry& b) { return a.order < b.order; });
     else SortRange(upTo, [this](const Entry& a, const Entry& b) { return Before(a, b); });
     m_sorted = upTo;
+}
+
+// By the order numbers, a byte at a time from the lowest (each pass keeps the order of the one
+// before); a byte that is the same in every entry takes no pass.
+void _VdkSearch::SortByOrder(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last)
+{
+    const size_t n = size_t(last - first);
+    if (n < 256) {
+        std::sort(first, last, [](const Entry& a, const Entry& b) { return a.order < b.order; });
+        return;
+    }
+    std::vector<size_t> counts(8 * 256, 0);
+    for (auto it = first; it != last; ++it)
+        for (int b = 0; b < 8; ++b) ++counts[size_t(b) * 256 + ((it->order >> (8 * b)) & 0xFF)];
+    std::vector<Entry> other(n);
+    Entry* from = &*first;
+    Entry* to = other.data();
+    for (int b = 0; b < 8; ++b) {
+        size_t* count = &counts[size_t(b) * 256];
+        if (count[(from->order >> (8 * b)) & 0xFF] == n) continue;
+        size_t at = 0;
+        for (int d = 0; d < 256; ++d) {
+            const size_t c = count[d];
+            count[d] = at;
+            at += c;
+        }
+        for (size_t i = 0; i < n; ++i) to[count[(from[i].order >> (8 * b)) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != &*first) std::copy(from, from + n, first);
 }
 
 template <class Less>

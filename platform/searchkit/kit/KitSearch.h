@@ -54,6 +54,7 @@ private:
     void SortUpTo(size_t count);
     template <class Less>
     void SortRange(size_t upTo, Less less);
+    static void SortByOrder(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last);
     VdkError FindHits(const std::vector<uint32_t>& slots, const std::vector<uint32_t>* docs);
 
     std::unique_ptr<searchkit::QueryNode> m_query;
