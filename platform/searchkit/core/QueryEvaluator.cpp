@@ -443,29 +443,45 @@ bool QueryEvaluator::WordHits(const std::string& pattern, const DocSet& only, Do
         }
     found->hits.resize(size_t(total));
     Hit* hits = found->hits.data();
+    // The positions are read a window of documents at a time, every word's in turn, so that the
+    // runs being filled stay few; each window's runs are then put in order.
+    std::vector<PostingCursor> cursors;
+    std::vector<size_t> listed(infos.size(), 0);
+    std::vector<uint8_t> live(infos.size(), 0);
+    cursors.reserve(infos.size());
     for (size_t k = 0; k < infos.size(); ++k) {
-        PostingCursor c(m_index, infos[k]);
-        const uint32_t id = (*terms)[k];
-        size_t listed = 0;
-        while (NextIn(c, &only, &listed)) {
-            const uint32_t doc = c.Doc();
-            uint32_t words, at = m_counts[doc];
-            if (!m_index.DocWords(doc, &words) || !((m_seen[doc / 64] >> (doc % 64)) & 1) ||
-                uint64_t(at) + c.Count() > total)
-                return false;
-            if (!c.Positions(words, [&](uint32_t p, uint32_t v) { hits[at++] = Hit{p, id, v}; })) return false;
-            m_counts[doc] = at;
+        cursors.emplace_back(m_index, infos[k]);
+        live[k] = NextIn(cursors[k], &only, &listed[k]);
+        if (!live[k] && !cursors[k].Ok()) return false;
+    }
+    const uint32_t kWindow = 1024;
+    size_t sorted = 0;  // the documents whose runs are full and in order
+    for (uint64_t end = kWindow; sorted < found->docs.size(); end += kWindow) {
+        for (size_t k = 0; k < cursors.size(); ++k) {
+            PostingCursor& c = cursors[k];
+            const uint32_t id = (*terms)[k];
+            while (live[k] && c.Doc() < end) {
+                const uint32_t doc = c.Doc();
+                uint32_t words, at = m_counts[doc];
+                if (!m_index.DocWords(doc, &words) || !((m_seen[doc / 64] >> (doc % 64)) & 1) ||
+                    uint64_t(at) + c.Count() > total)
+                    return false;
+                if (!c.Positions(words, [&](uint32_t p, uint32_t v) { hits[at++] = Hit{p, id, v}; })) return false;
+                m_counts[doc] = at;
+                live[k] = NextIn(c, &only, &listed[k]);
+                if (!live[k] && !c.Ok()) return false;
+            }
         }
-        if (!c.Ok()) return false;
+        for (; sorted < found->docs.size() && found->docs[sorted] < end; ++sorted) {
+            // A run must be full: the second walk read what the first one counted.
+            if (m_counts[found->docs[sorted]] != found->first[sorted + 1]) return false;
+            if (infos.size() > 1)
+                std::sort(hits + found->first[sorted], hits + found->first[sorted + 1],
+                          [](const Hit& a, const Hit& b) { return a.position < b.position; });
+        }
     }
-    for (size_t i = 0; i < found->docs.size(); ++i) {
-        // A run must be full: the second walk read what the first one counted.
-        if (m_counts[found->docs[i]] != found->first[i + 1]) return false;
-        if (infos.size() > 1)
-            std::sort(hits + found->first[i], hits + found->first[i + 1],
-                      [](const Hit& a, const Hit& b) { return a.position < b.position; });
-    }
-    return true;
+    // The second walk found no document that the first one did not.
+    return std::find(live.begin(), live.end(), 1) == live.end();
 }
 
 // Words in a row: the first word at p, the second at p + 1, and so on.

@@ -121,7 +121,7 @@ bool KitTimings::WordPrefix(const std::string& prefix, int* words, int* hits)
     for (int j = 0; j < r.found; ++j) {
         VdkDocOccResult* occ = r.Occurrences(j);
         if (!occ) return false;
-        for (VdkHit* h = occ->hits; h; h = h->next) counts.Add(h->word);
+        counts.AddHits(occ->hits);
         *hits += occ->numHits;
         m_kit.FreeDocOccurrences(occ);
     }
