@@ -24,7 +24,7 @@ HANDLE KitHeap()
 // such blocks freed are kept for the next ones instead (a request's hit list, its result list).
 const std::size_t kLargeBlock = 256 * 1024;
 const std::size_t kKeptBlocks = 4;
-const std::size_t kKeptBytes = 64 * 1024 * 1024;
+const std::size_t kKeptBytes = 16 * 1024 * 1024;
 
 class KeptBlocks {
 public:
