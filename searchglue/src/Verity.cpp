@@ -984,9 +984,8 @@ int VERITY_CLASS::GatherWordOccs()
                 m_nError = status;
                 return -1;
             }
-            for (const VdkHit* hit = occ.p->hits; hit; hit = hit->next)
-                if (!words.Add(hit->word))
-                    return -5;
+            if (!words.AddHits(occ.p->hits))
+                return -5;
         }
     }
 

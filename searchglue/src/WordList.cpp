@@ -12,23 +12,23 @@ bool SameWord(const std::string& key, const char* word)
 }
 }  // namespace
 
-bool WordList::Add(const char* word)
+bool WordList::Add(const char* word, int hits)
 {
     if (!word)
         word = "";
     const uintptr_t address = reinterpret_cast<uintptr_t>(word);
     Seen& seen = m_seen[((address >> 2) ^ (address >> 12)) % kSeen];
     if (seen.address == word && SameWord(seen.entry->first, word)) {
-        ++seen.entry->second;
+        seen.entry->second += hits;
         return true;
     }
     const std::string_view key(word, strnlen(word, kLongest));
     auto it = m_counts.find(key);
     if (it != m_counts.end()) {
-        ++it->second;
+        it->second += hits;
     } else {
         try {
-            it = m_counts.emplace(std::string(key), 1).first;
+            it = m_counts.emplace(std::string(key), hits).first;
         } catch (const std::bad_alloc&) {
             return false;
         }

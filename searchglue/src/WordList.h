@@ -24,9 +24,23 @@ public:
     WordList(const WordList&) = delete;   // the table by address points into this list
     WordList& operator=(const WordList&) = delete;
 
-    // Counts one hit of the word: an equal word's count goes up by 1, otherwise the word is
-    // added with count 1. False when no memory could be had.
-    bool Add(const char* word);
+    // Counts hits of the word: an equal word's count goes up by their number, otherwise the
+    // word is added with it. False when no memory could be had.
+    bool Add(const char* word, int hits = 1);
+    // Counts each hit of a kit's hit list (nodes with next and word). Hits in a row whose word
+    // lies at the same place in the list's memory, which the list holds as it stands, are the
+    // same word and are counted together.
+    template <class HitNode>
+    bool AddHits(const HitNode* hit)
+    {
+        while (hit) {
+            const char* word = hit->word;
+            int hits = 0;
+            for (; hit && hit->word == word; hit = hit->next) ++hits;
+            if (!Add(word, hits)) return false;
+        }
+        return true;
+    }
     int Count() const { return int(m_counts.size()); }
     // The i-th word in ascending byte order.
     const wordrec& At(int i) const;

@@ -186,6 +186,28 @@ TEST(WordList, CountsByTextWhateverTheAddress)
     }
 }
 
+// A result's hit list: hits in a row at one address are counted together, every other hit by
+// its text, wherever it lies.
+TEST(WordList, CountsAHitListHitByHit)
+{
+    struct Node {
+        const Node* next;
+        const char* word;
+    };
+    const char engine[] = "engine", engineAgain[] = "engine", brake[] = "brake";
+    const char* spelled[] = {engine, engine, brake, engine, engineAgain, engineAgain, brake, brake, brake};
+    Node nodes[9];
+    for (int i = 0; i < 9; ++i) nodes[i] = Node{i + 1 < 9 ? &nodes[i + 1] : nullptr, spelled[i]};
+    WordList words;
+    ASSERT_TRUE(words.AddHits(&nodes[0]));
+    ASSERT_TRUE(words.AddHits(static_cast<const Node*>(nullptr)));
+    ASSERT_EQ(2, words.Count());
+    EXPECT_STREQ("brake", words.At(0).word);
+    EXPECT_EQ(4, words.At(0).count);
+    EXPECT_STREQ("engine", words.At(1).word);
+    EXPECT_EQ(5, words.At(1).count);
+}
+
 TEST(WordList, LongWordIsCutToItsArray)
 {
     WordList words;

@@ -409,6 +409,36 @@ TEST_F(KitTest, BlocksOfManyDocumentsAreJumpedAcross)
     EXPECT_EQ(walked, int(docs([](uint32_t n) { return n % 5 == 3; }).size() +
                           docs([](uint32_t n) { return n % 97 == 0; }).size()));
 
+    // A word pattern of several words: every result's hits, the first result's alone and then
+    // all the others' together, are the document's matching words in position order, whichever
+    // word they belong to, in score order and in an order by field alike.
+    for (const char* sort : {"", "DocumentNumber desc"}) {
+        ASSERT_EQ(NewSearch("*e*", sort), VdkSuccess);
+        const std::vector<std::string> names = Names();
+        ASSERT_EQ(names.size(), size_t(kManyDocs)) << sort;
+        if (!*sort) {
+            // By score, and documents of the same score in their order.
+            const auto rows = Rows({"Score", "DocumentNumber"});
+            ASSERT_EQ(rows.size(), size_t(kManyDocs));
+            for (size_t r = 1; r < rows.size(); ++r)
+                ASSERT_TRUE(rows[r - 1][0] > rows[r][0] ||
+                            (rows[r - 1][0] == rows[r][0] && std::stoul(rows[r - 1][1]) < std::stoul(rows[r][1])))
+                    << "row " << r;
+        }
+        for (int j = 0; j < int(names.size()); ++j) {
+            const uint32_t n = uint32_t(std::stoul(names[size_t(j)].substr(1)));
+            const std::string body = "Common filler" + std::to_string(n % 5) + " common." +
+                                     (n % 97 == 0 ? " rare marker." : "") + (n % 3 == 0 ? " Alpha beta." : " Beta alpha.");
+            std::vector<std::pair<uint32_t, std::string>> want, got;
+            const searchkit::TextLayout layout = searchkit::LayoutText(body);
+            for (size_t w = 0; w < layout.words.size(); ++w)
+                if (layout.words[w].find_first_of("eE") != std::string_view::npos)
+                    want.emplace_back(uint32_t(w), std::string(layout.words[w]));
+            for (const HitInfo& h : Hits(j)) got.emplace_back(h.offset, h.word);
+            ASSERT_EQ(got, want) << sort << " result " << j << ": " << body;
+        }
+    }
+
     // Damaged postings and skip tables are errors, never a crash or a wrong jump into nowhere.
     const std::string good = ReadBytes(CollectionPath("many") + "\\index.dat");
     const size_t sections = searchkit::kHeaderSize - searchkit::SectionCount * 16;
@@ -426,7 +456,7 @@ TEST_F(KitTest, BlocksOfManyDocumentsAreJumpedAcross)
         VdkSession s = OpenSession();
         VdkCollection dc = nullptr;
         if (OpenCollectionStatus(s, folder, &dc) == VdkSuccess) {
-            for (const char* q : {"common AND rare", "rare <NEAR/1> common", "VdkVgwKey <MATCHES> many/docs/d300.pdf <AND> common"}) {
+            for (const char* q : {"common AND rare", "rare <NEAR/1> common", "VdkVgwKey <MATCHES> many/docs/d300.pdf <AND> common", "*e*"}) {
                 VdkSearchNewArg a = KitRecord<VdkSearchNewArg>();
                 a.query = q;
                 VdkSearch search = nullptr;
@@ -436,8 +466,14 @@ TEST_F(KitTest, BlocksOfManyDocumentsAreJumpedAcross)
                 VdkDocOccArg oa = KitRecord<VdkDocOccArg>();
                 oa.occFlags = 3;
                 oa.search = search;
-                VdkDocOccResult* occ = nullptr;
-                if (s_lib->DocOccurrences(s, &oa, &occ) == VdkSuccess) s_lib->FreeDocOccurrences(occ);
+                // The first result's hits alone, then every result's.
+                for (int32_t j = 0; j < 2; ++j) {
+                    oa.resultIndex = j;
+                    VdkDocOccResult* occ = nullptr;
+                    const VdkError oe = s_lib->DocOccurrences(s, &oa, &occ);
+                    EXPECT_TRUE(oe == VdkSuccess || oe == VdkErrDamaged || oe == VdkErrNoSuchDoc) << oe;
+                    if (oe == VdkSuccess) s_lib->FreeDocOccurrences(occ);
+                }
                 s_lib->FreeSearch(search);
             }
             s_lib->CloseCollection(dc);

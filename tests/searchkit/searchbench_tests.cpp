@@ -14,8 +14,8 @@ void ExpectFigures(const std::string& out, int documents)
     for (const char* request :
          {"5307 document count", "5301 first page, frequent word", "5301 first page, mid-frequency word",
           "5301 first page, rare word", "5301 first page, two words AND", "5301 first page, NEAR/8",
-          "5301 first page, phrase", "5301 first page, filter AND word", "5304 word prefix", "5305 pages with hits",
-          "5250 hit list"})
+          "5301 first page, phrase", "5301 first page, filter AND word", "5304 word prefix",
+          "5304 word prefix, frequent", "5305 pages with hits", "5250 hit list"})
         EXPECT_TRUE(std::regex_search(out, std::regex(std::string(request) + " +\\d+ +\\d+   "))) << request << "\n" << out;
     EXPECT_EQ(out.find("failed"), std::string::npos) << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("5307 document count +\\d+ +\\d+   " + std::to_string(documents) +
@@ -55,7 +55,7 @@ TEST(SearchBenchTest, SourcesFolderBuiltByMkcoll)
         return notes;
     };
     EXPECT_EQ(found(out), found(generated));
-    EXPECT_EQ(found(out).size(), 11u);
+    EXPECT_EQ(found(out).size(), 12u);
     EXPECT_TRUE(kittest::ReadBytes(root + "\\src\\doc00039.txt").find("DocumentNumber: KW-00039\n") == 0);
     kittest::RemoveTree(root);
 }

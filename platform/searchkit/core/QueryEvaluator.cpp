@@ -121,6 +121,10 @@ bool QueryEvaluator::Evaluate(const QueryNode& query, std::vector<ScoredDoc>* fo
 
 bool QueryEvaluator::FindHits(const QueryNode& query, const std::vector<uint32_t>& docs, DocHits* found)
 {
+    if (query.kind == QueryNode::Words && query.words.size() == 1) {
+        const DocSet set(docs, m_index.DocCount());
+        return WordHits(query.words[0], set, found);
+    }
     Result r;
     if (!Run(query, true, &docs, &r)) return false;
     size_t total = 0;
@@ -393,6 +397,91 @@ bool QueryEvaluator::EvalWord(Table table, const std::string& pattern, int field
     for (const PostingCursor& c : cursors)
         if (!c.Ok()) return false;
     return true;
+}
+
+// The hits of one word pattern straight into their list: a first walk over the postings counts
+// each document's hits, which places every document's run in the list; a second one reads the
+// positions into those runs, and each run is put in position order. Nothing is merged or copied.
+bool QueryEvaluator::WordHits(const std::string& pattern, const DocSet& only, DocHits* found)
+{
+    const std::vector<uint32_t>* terms;
+    if (!ExpandPattern(IndexReader::BodyTerms, pattern, -1, &terms)) return false;
+    std::vector<TermInfo> infos(terms->size());
+    for (size_t k = 0; k < terms->size(); ++k)
+        if (!m_index.Term(IndexReader::BodyTerms, (*terms)[k], &infos[k])) return false;
+
+    const uint32_t docCount = m_index.DocCount();
+    m_counts.resize(docCount);
+    m_seen.assign(size_t(docCount) / 64 + 1, 0);
+    for (const TermInfo& t : infos) {
+        PostingCursor c(m_index, t);
+        size_t listed = 0;
+        while (NextIn(c, &only, &listed)) {
+            const uint32_t doc = c.Doc();
+            uint32_t words;
+            if (!m_index.DocWords(doc, &words) || c.Count() > words) return false;
+            uint64_t& bits = m_seen[doc / 64];
+            const uint64_t bit = uint64_t(1) << (doc % 64);
+            m_counts[doc] = (bits & bit) ? m_counts[doc] + c.Count() : c.Count();
+            bits |= bit;
+        }
+        if (!c.Ok()) return false;
+    }
+    // Each document's run: m_counts becomes where its next hit goes.
+    found->docs.clear();
+    found->first.assign(1, 0);
+    uint64_t total = 0;
+    for (size_t w = 0; w < m_seen.size(); ++w)
+        for (uint64_t bits = m_seen[w]; bits; bits &= bits - 1) {
+            const uint32_t doc = uint32_t(w * 64 + __builtin_ctzll(bits));
+            const uint32_t count = m_counts[doc];
+            m_counts[doc] = uint32_t(total);
+            total += count;
+            if (total > UINT32_MAX) return false;
+            found->docs.push_back(doc);
+            found->first.push_back(uint32_t(total));
+        }
+    found->hits.resize(size_t(total));
+    Hit* hits = found->hits.data();
+    // The positions are read a window of documents at a time, every word's in turn, so that the
+    // runs being filled stay few; each window's runs are then put in order.
+    std::vector<PostingCursor> cursors;
+    std::vector<size_t> listed(infos.size(), 0);
+    std::vector<uint8_t> live(infos.size(), 0);
+    cursors.reserve(infos.size());
+    for (size_t k = 0; k < infos.size(); ++k) {
+        cursors.emplace_back(m_index, infos[k]);
+        live[k] = NextIn(cursors[k], &only, &listed[k]);
+        if (!live[k] && !cursors[k].Ok()) return false;
+    }
+    const uint32_t kWindow = 1024;
+    size_t sorted = 0;  // the documents whose runs are full and in order
+    for (uint64_t end = kWindow; sorted < found->docs.size(); end += kWindow) {
+        for (size_t k = 0; k < cursors.size(); ++k) {
+            PostingCursor& c = cursors[k];
+            const uint32_t id = (*terms)[k];
+            while (live[k] && c.Doc() < end) {
+                const uint32_t doc = c.Doc();
+                uint32_t words, at = m_counts[doc];
+                if (!m_index.DocWords(doc, &words) || !((m_seen[doc / 64] >> (doc % 64)) & 1) ||
+                    uint64_t(at) + c.Count() > total)
+                    return false;
+                if (!c.Positions(words, [&](uint32_t p, uint32_t v) { hits[at++] = Hit{p, id, v}; })) return false;
+                m_counts[doc] = at;
+                live[k] = NextIn(c, &only, &listed[k]);
+                if (!live[k] && !c.Ok()) return false;
+            }
+        }
+        for (; sorted < found->docs.size() && found->docs[sorted] < end; ++sorted) {
+            // A run must be full: the second walk read what the first one counted.
+            if (m_counts[found->docs[sorted]] != found->first[sorted + 1]) return false;
+            if (infos.size() > 1)
+                std::sort(hits + found->first[sorted], hits + found->first[sorted + 1],
+                          [](const Hit& a, const Hit& b) { return a.position < b.position; });
+        }
+    }
+    // The second walk found no document that the first one did not.
+    return std::find(live.begin(), live.end(), 1) == live.end();
 }
 
 // Words in a row: the first word at p, the second at p + 1, and so on.

@@ -123,6 +123,8 @@ private:
     // Words in a row: keeps the documents of parts[0] where the words follow each other, with
     // their rows as spans.
     void Rows(std::vector<Result>& parts, Result* r);
+    // FindHits for a query of one word pattern.
+    bool WordHits(const std::string& pattern, const DocSet& only, DocHits* found);
     bool EvalContains(const QueryNode& n, Result* r, const DocSet* only);
     bool ContainsWords(const QueryNode& n, int field, Result* r, const DocSet* only);
     bool ScanContains(const QueryNode& n, Result* r, const DocSet* only);

@@ -362,10 +362,13 @@ VdkError kitDocOccurrences(VdkSession session, VdkDocOccArg* arg, VdkDocOccResul
         if (nodeCount > 0) {
             b->index = search->indexes[e.slot];
             VdkHit* nodes = b->Nodes();
+            std::string_view word;
             for (size_t i = 0; i < count; ++i) {
-                std::string_view word;
-                err = search->HitWord(e, hits[i], &word);
-                if (err != VdkSuccess) return err;
+                // A word often comes again with the next hit in the same spelling.
+                if (i == 0 || hits[i].term != hits[i - 1].term || hits[i].variant != hits[i - 1].variant) {
+                    err = search->HitWord(e, hits[i], &word);
+                    if (err != VdkSuccess) return err;
+                }
                 VdkHit& n = nodes[i];
                 memset(&n, 0, sizeof n);
                 n.next = i + 1 < count ? &nodes[i + 1] : nullptr;

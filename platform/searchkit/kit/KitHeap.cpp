@@ -19,8 +19,63 @@ HANDLE KitHeap()
     return heap;
 }
 
+// A block this large is mapped for itself by the heap and handed back to the system when freed,
+// so that the next request's block of the same size is taken again page by page. The last few
+// such blocks freed are kept for the next ones instead (a request's hit list, its result list).
+const std::size_t kLargeBlock = 256 * 1024;
+const std::size_t kKeptBlocks = 4;
+const std::size_t kKeptBytes = 16 * 1024 * 1024;
+
+class KeptBlocks {
+public:
+    // A kept block of at least n bytes and not much more, or null.
+    void* Take(std::size_t n)
+    {
+        AcquireSRWLockExclusive(&m_lock);
+        void* p = nullptr;
+        for (std::size_t i = 0; i < m_count && !p; ++i)
+            if (m_sizes[i] >= n && m_sizes[i] / 2 <= n) {
+                p = m_blocks[i];
+                m_bytes -= m_sizes[i];
+                --m_count;
+                m_blocks[i] = m_blocks[m_count];
+                m_sizes[i] = m_sizes[m_count];
+            }
+        ReleaseSRWLockExclusive(&m_lock);
+        return p;
+    }
+    // Keeps the block of n bytes when there is room; false when the caller is to free it.
+    bool Keep(void* p, std::size_t n)
+    {
+        AcquireSRWLockExclusive(&m_lock);
+        const bool kept = m_count < kKeptBlocks && m_bytes + n <= kKeptBytes;
+        if (kept) {
+            m_blocks[m_count] = p;
+            m_sizes[m_count] = n;
+            ++m_count;
+            m_bytes += n;
+        }
+        ReleaseSRWLockExclusive(&m_lock);
+        return kept;
+    }
+
+private:
+    SRWLOCK m_lock = SRWLOCK_INIT;
+    void* m_blocks[kKeptBlocks] = {};
+    std::size_t m_sizes[kKeptBlocks] = {};
+    std::size_t m_count = 0, m_bytes = 0;
+};
+
+KeptBlocks& Kept()
+{
+    static KeptBlocks kept;
+    return kept;
+}
+
 void* Allocate(std::size_t n)
 {
+    if (n >= kLargeBlock)
+        if (void* p = Kept().Take(n)) return p;
     return HeapAlloc(KitHeap(), 0, n ? n : 1);
 }
 
@@ -57,8 +112,14 @@ void operator delete[](void* p) noexcept
     operator delete(p);
 }
 
-void operator delete(void* p, std::size_t) noexcept
+void operator delete(void* p, std::size_t n) noexcept
 {
+    // Only a delete that tells the size can keep a large block: the size a block really has is
+    // asked of the heap, as a kept block may be larger than the one it was taken for.
+    if (p && n >= kLargeBlock) {
+        const SIZE_T size = HeapSize(KitHeap(), 0, p);
+        if (size != SIZE_T(-1) && Kept().Keep(p, size)) return;
+    }
     operator delete(p);
 }
 

@@ -74,11 +74,17 @@ VdkError _VdkSearch::Run(const char* query, const char* sortSpec, int32_t maxDoc
             for (size_t k = 0; k < found[slot].size(); ++k) {
                 const ScoredDoc& m = found[slot][k];
                 double score = std::floor(std::min(1.0, std::max(0.0, m.score)) * 10000 + 0.5) / 10000;
-                m_results.push_back(Entry{slot, m.doc, score, uint32_t(k)});
+                m_results.push_back(Entry{slot, m.doc, score, uint32_t(k), 0});
             }
     }
     VdkError e = Sort(sortSpec);
     if (e != VdkSuccess) return e;
+    m_byOrder = m_byScore && found.size() <= kOrderSlots;
+    if (m_byOrder)
+        for (Entry& r : m_results) {
+            const uint64_t score = uint64_t(std::lround(r.score * 10000));
+            r.order = (m_descending ? 10000 - score : score) << 50 | uint64_t(r.slot) << 32 | r.doc;
+        }
     if (maxDocs > 0 && m_count > size_t(maxDocs)) {
         m_count = size_t(maxDocs);
         if (!m_results.empty()) {
@@ -107,16 +113,53 @@ void _VdkSearch::SortUpTo(size_t count)
     size_t upTo = std::min(m_results.size(), std::max({count, 2 * m_sorted, size_t(128)}));
     // Asked for the result just after two pages in order: the caller walks every result.
     if (m_sorted >= 256 && count == m_sorted + 1) upTo = m_results.size();
-    auto before = [this](const Entry& a, const Entry& b) { return Before(a, b); };
-    if ((upTo - m_sorted) * 8 >= m_results.size() - m_sorted) {
+    if ((upTo - m_sorted) * 8 >= m_results.size() - m_sorted) upTo = m_results.size();
+    if (m_byOrder && upTo == m_results.size()) SortByOrder(m_results.begin() + m_sorted, m_results.end());
+    else if (m_byOrder) SortRange(upTo, [](const Entry& a, const Entry& b) { return a.order < b.order; });
+    else SortRange(upTo, [this](const Entry& a, const Entry& b) { return Before(a, b); });
+    m_sorted = upTo;
+}
+
+// By the order numbers, a byte at a time from the lowest (each pass keeps the order of the one
+// before); a byte that is the same in every entry takes no pass.
+void _VdkSearch::SortByOrder(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last)
+{
+    const size_t n = size_t(last - first);
+    if (n < 256) {
+        std::sort(first, last, [](const Entry& a, const Entry& b) { return a.order < b.order; });
+        return;
+    }
+    std::vector<size_t> counts(8 * 256, 0);
+    for (auto it = first; it != last; ++it)
+        for (int b = 0; b < 8; ++b) ++counts[size_t(b) * 256 + ((it->order >> (8 * b)) & 0xFF)];
+    std::vector<Entry> other(n);
+    Entry* from = &*first;
+    Entry* to = other.data();
+    for (int b = 0; b < 8; ++b) {
+        size_t* count = &counts[size_t(b) * 256];
+        if (count[(from->order >> (8 * b)) & 0xFF] == n) continue;
+        size_t at = 0;
+        for (int d = 0; d < 256; ++d) {
+            const size_t c = count[d];
+            count[d] = at;
+            at += c;
+        }
+        for (size_t i = 0; i < n; ++i) to[count[(from[i].order >> (8 * b)) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != &*first) std::copy(from, from + n, first);
+}
+
+template <class Less>
+void _VdkSearch::SortRange(size_t upTo, Less less)
+{
+    if (upTo == m_results.size()) {
         // Much of what is left is wanted (a walk through every result): sort it all.
-        upTo = m_results.size();
-        std::sort(m_results.begin() + m_sorted, m_results.end(), before);
+        std::sort(m_results.begin() + m_sorted, m_results.end(), less);
     } else {
         // A heap of the best ones: most results are passed over with one comparison.
-        std::partial_sort(m_results.begin() + m_sorted, m_results.begin() + upTo, m_results.end(), before);
+        std::partial_sort(m_results.begin() + m_sorted, m_results.begin() + upTo, m_results.end(), less);
     }
-    m_sorted = upTo;
 }
 
 _VdkSearch::Entry _VdkSearch::At(size_t i)
@@ -125,7 +168,7 @@ _VdkSearch::Entry _VdkSearch::At(size_t i)
         // In the order of the collections and their documents, as every score is the same.
         const uint32_t slot =
             uint32_t(std::upper_bound(m_firstOfSlot.begin(), m_firstOfSlot.end(), uint32_t(i)) - m_firstOfSlot.begin() - 1);
-        return Entry{slot, uint32_t(i - m_firstOfSlot[slot]), 1.0, kEveryDocument};
+        return Entry{slot, uint32_t(i - m_firstOfSlot[slot]), 1.0, kEveryDocument, 0};
     }
     SortUpTo(i + 1);
     return m_results[i];
@@ -164,7 +207,7 @@ VdkError _VdkSearch::Sort(const char* sortSpec)
         for (uint32_t slot = 0; slot < indexes.size(); ++slot)
             if (indexes[slot])
                 for (uint32_t d = 0; d < indexes[slot]->DocCount(); ++d)
-                    m_results.push_back(Entry{slot, d, 1.0, kEveryDocument});
+                    m_results.push_back(Entry{slot, d, 1.0, kEveryDocument, 0});
     }
     auto byPlace = [](const Entry& a, const Entry& b) {
         return a.slot != b.slot ? a.slot < b.slot : a.doc < b.doc;
@@ -274,13 +317,28 @@ VdkError _VdkSearch::FindHits(const std::vector<uint32_t>& slots, const std::vec
         if (docs) {
             wanted = *docs;
         } else {
-            for (size_t k = 0; k < matches.size(); ++k)
-                if (slotHits.begin[k] > slotHits.end[k]) wanted.push_back(matches[k].doc);
+            bool missing = false;
+            for (size_t k = 0; k < matches.size() && !missing; ++k) missing = slotHits.begin[k] > slotHits.end[k];
+            if (!missing) continue;
+            // Every result of the slot at once: their hits replace those found so far, taken
+            // over as the evaluation lays them out.
+            wanted.reserve(matches.size());
+            for (const ScoredDoc& m : matches) wanted.push_back(m.doc);
         }
-        if (wanted.empty()) continue;
         QueryEvaluator evaluator(*indexes[slot]);
         DocHits got;
         if (!evaluator.FindHits(*m_query, wanted, &got)) return VdkErrDamaged;
+        if (!docs) {
+            slotHits.hits = std::move(got.hits);
+            size_t g = 0;
+            for (size_t k = 0; k < matches.size(); ++k) {
+                while (g < got.docs.size() && got.docs[g] < matches[k].doc) ++g;
+                const bool any = g < got.docs.size() && got.docs[g] == matches[k].doc;
+                slotHits.begin[k] = any ? got.first[g] : 0;
+                slotHits.end[k] = any ? got.first[g + 1] : 0;
+            }
+            continue;
+        }
         // Every wanted document is a match; those the evaluation did not find have no hits.
         size_t k = 0, g = 0;
         for (uint32_t d : wanted) {
@@ -300,17 +358,25 @@ VdkError _VdkSearch::FindHits(const std::vector<uint32_t>& slots, const std::vec
 
 VdkError _VdkSearch::HitWord(const Entry& e, const Hit& h, std::string_view* word)
 {
-    // The same spellings come back hit after hit: each is looked up once.
+    // The same spellings come back hit after hit: each is looked up once, and those of late
+    // are found again in a small table by their key before the map is asked.
     const uint64_t key = (uint64_t(e.slot) << 56) | (uint64_t(h.term) << 24) | h.variant;
+    RecentSpelling& recent = m_recentSpellings[(h.term * 31 + h.variant + e.slot * 7) % kRecentSpellings];
+    if (recent.key == key && recent.word.data()) {
+        *word = recent.word;
+        return VdkSuccess;
+    }
     auto it = m_spellings.find(key);
     if (it != m_spellings.end()) {
         *word = it->second;
-        return VdkSuccess;
+    } else {
+        TermInfo t;
+        const IndexReader& index = *indexes[e.slot];
+        if (h.variant >= (1u << 24) || !index.Term(h.term, &t) || !index.Spelling(t, h.variant, word))
+            return VdkErrDamaged;
+        m_spellings.emplace(key, *word);
     }
-    TermInfo t;
-    const IndexReader& index = *indexes[e.slot];
-    if (h.variant >= (1u << 24) || !index.Term(h.term, &t) || !index.Spelling(t, h.variant, word))
-        return VdkErrDamaged;
-    m_spellings.emplace(key, *word);
+    recent.key = key;
+    recent.word = *word;
     return VdkSuccess;
 }

@@ -5,6 +5,7 @@
 // for (a search that lists documents never reads positions): for the first document asked about
 // alone, for every result at the next request.
 #pragma once
+#include <array>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -18,6 +19,9 @@ struct _VdkSearch {
         uint32_t doc;
         double score;    // rounded to the four decimals it is shown with
         uint32_t match;  // its index in found[slot]; kEveryDocument when there is no match record
+        // By score: the score (turned for a descending sort), slot and document in one number
+        // that ascends in result order.
+        uint64_t order;
     };
     static const uint32_t kEveryDocument = 0xFFFFFFFF;
 
@@ -48,6 +52,9 @@ private:
     VdkError Sort(const char* sortSpec);
     bool Before(const Entry& a, const Entry& b) const;
     void SortUpTo(size_t count);
+    template <class Less>
+    void SortRange(size_t upTo, Less less);
+    static void SortByOrder(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last);
     VdkError FindHits(const std::vector<uint32_t>& slots, const std::vector<uint32_t>* docs);
 
     std::unique_ptr<searchkit::QueryNode> m_query;
@@ -58,6 +65,9 @@ private:
     std::vector<Entry> m_results;         // otherwise: the results, sorted up to m_sorted
     size_t m_count = 0, m_sorted = 0;
     bool m_byScore = true, m_descending = true;
+    // The results are sorted by their order numbers (by score with few enough slots).
+    static const size_t kOrderSlots = size_t(1) << 18;
+    bool m_byOrder = false;
     // By slot: the hits found so far, and for each match where its hits begin and end (begin
     // above end: not found yet).
     struct SlotHits {
@@ -73,6 +83,12 @@ private:
     std::vector<std::string_view> m_fieldValues;
     std::string m_scoreText;
     std::unordered_map<uint64_t, std::string_view> m_spellings;  // by slot, term and variant
+    struct RecentSpelling {
+        uint64_t key = 0;
+        std::string_view word;  // no data: the entry is empty
+    };
+    static const size_t kRecentSpellings = 256;
+    std::array<RecentSpelling, kRecentSpellings> m_recentSpellings{};
 };
 
 std::string FormatScore(double score);

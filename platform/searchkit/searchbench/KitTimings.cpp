@@ -112,15 +112,17 @@ bool KitTimings::FirstPage(const std::string& query, int* found, std::string* to
     return true;
 }
 
-bool KitTimings::WordPrefix(const std::string& prefix, int* words)
+bool KitTimings::WordPrefix(const std::string& prefix, int* words, int* hits)
 {
     Request r(m_kit, m_path, prefix + "*", nullptr);
     if (!r.ok) return false;
     WordList counts;  // as the wrapper counts them
+    *hits = 0;
     for (int j = 0; j < r.found; ++j) {
         VdkDocOccResult* occ = r.Occurrences(j);
         if (!occ) return false;
-        for (VdkHit* h = occ->hits; h; h = h->next) counts.Add(h->word);
+        counts.AddHits(occ->hits);
+        *hits += occ->numHits;
         m_kit.FreeDocOccurrences(occ);
     }
     *words = counts.Count();

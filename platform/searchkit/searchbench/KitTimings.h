@@ -12,7 +12,7 @@ public:
     // Each returns false when a kit call fails; *figure tells what the request found.
     bool Count(int* found);                                                 // 5307
     bool FirstPage(const std::string& query, int* found, std::string* topKey);  // 5301, 100 rows by score
-    bool WordPrefix(const std::string& prefix, int* words);                  // 5304
+    bool WordPrefix(const std::string& prefix, int* words, int* hits);       // 5304
     bool PageOccurrences(const std::string& key, const std::string& query, int* pages);  // 5305
     bool HitList(const std::string& key, const std::string& query, int* hits);           // 5250
 

@@ -107,7 +107,9 @@ int PrintFigures(const Options& o, const std::string& folder, CorpusGenerator& c
     KitTimings t(kit, folder);
     auto many = [&](uint32_t rank) { return "(<MANY>" + corpus.Word(rank) + ")"; };
     const auto pair = corpus.Pair(0);
-    const std::string prefix = corpus.Word(300).substr(0, 3);
+    // The word list of a mid-frequency prefix and of a frequent one (the tenth word's, whose
+    // words occur tens of thousands of times in the default collection): it costs per hit.
+    const std::string prefix = corpus.Word(300).substr(0, 3), frequentPrefix = corpus.Word(9).substr(0, 3);
     struct Query {
         const char* what;
         std::string text;
@@ -140,8 +142,11 @@ int PrintFigures(const Options& o, const std::string& folder, CorpusGenerator& c
         time = TimeRuns(o.runs, [&] { return t.FirstPage(q.text, &figure, nullptr); });
         line(q.what, time, std::to_string(figure) + " found: " + q.text);
     }
-    time = TimeRuns(o.runs, [&] { return t.WordPrefix(prefix, &figure); });
-    line("5304 word prefix", time, std::to_string(figure) + " words: " + prefix + "*");
+    for (const auto& p : {std::make_pair("5304 word prefix", prefix), std::make_pair("5304 word prefix, frequent", frequentPrefix)}) {
+        int hits = 0;
+        time = TimeRuns(o.runs, [&] { return t.WordPrefix(p.second, &figure, &hits); });
+        line(p.first, time, std::to_string(figure) + " words, " + std::to_string(hits) + " hits: " + p.second + "*");
+    }
     time = TimeRuns(o.runs, [&] { return t.PageOccurrences(key, many(60), &figure); });
     line("5305 pages with hits", time, std::to_string(figure) + " pages of " + key);
     time = TimeRuns(o.runs, [&] { return t.HitList(key, many(60), &figure); });
