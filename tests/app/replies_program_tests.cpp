@@ -57,16 +57,15 @@ TEST_F(RepliesProgramTest, AServerPromisingMoreRowsThanItSendsIsAskedOncePerColl
     EXPECT_FALSE(crashed(app)) << app.errors();
 }
 
-TEST_F(RepliesProgramTest, DamagedRepliesLoseOnlyTheirDamagedParts) {
+TEST_F(RepliesProgramTest, ARowOrACountThatCannotBeReadLosesOnlyItself) {
     FakeDocServer server;
     FakeSearchLibrary library;
-    // The first collection's name holds a NUL; the notes' count does not fit in 32 bits; the
-    // second row of every page holds a NUL in its title.
-    library.collectionList = std::string("[127.0.0.1];10243;man\0uals;manuals;Manuals;", 43) +
-                             "[127.0.0.1];10243;notes;notes;Notes;";
-    library.documents = {{"notes", 3}};
+    library.documents = {{"manuals", 3}, {"notes", 3}};
+    // The manuals' count does not fit in 32 bits; the second row of every page holds a NUL in
+    // its title.
     server.SetHandler([&](const RecordedRequest& r) {
-        if (r.text.compare(0, 5, "5307;") == 0) return ScriptedReply::Whole("99999999999;");
+        if (r.text.compare(0, 5, "5307;") == 0 && FakeSearchLibrary::Fields(r.text)[2] == "manuals")
+            return ScriptedReply::Whole("99999999999;");
         if (!isPage(r)) return library.Answer(r);
         std::string page = ReplyBody(library.Answer(r));
         size_t title = page.find("Document 2");
@@ -75,38 +74,56 @@ TEST_F(RepliesProgramTest, DamagedRepliesLoseOnlyTheirDamagedParts) {
     });
     useServer(server);
     Process app(tessarin(), m_errors);
-    std::vector<std::string> offered;
-    ASSERT_TRUE(logIn(app)) << app.errors();
-    Browser b = chooseAllCollections(app, &offered);
+    Browser b = logInAndChooseAll(app);
     ASSERT_TRUE(b.form) << app.errors();
-    EXPECT_EQ(std::vector<std::string>{"notes"}, offered);
-    ASSERT_TRUE(b.waitStatus("2 documents listed in notes; the document server's count of them cannot be read"))
+    ASSERT_TRUE(b.waitStatus("4 documents listed in 2 collections; the document server's count of them cannot be read"))
         << b.status() << "\n" << app.errors();
-    EXPECT_EQ("Document 1", b.cell(0, 3));
-    EXPECT_EQ("Document 3", b.cell(1, 3));
+    const char* titles[] = {"Document 1", "Document 3", "Document 1", "Document 3"};
+    for (int row = 0; row < 4; ++row) EXPECT_EQ(titles[row], b.cell(row, 3)) << row;
+    EXPECT_EQ("notes", b.cell(2, 4));
 
     closeProgram(app);
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
     EXPECT_FALSE(crashed(app)) << app.errors();
 }
 
-TEST_F(RepliesProgramTest, ACollectionListWithNothingReadableSaysItIsDamaged) {
-    FakeDocServer server;
-    FakeSearchLibrary library;
-    library.collectionList = "Collections: manuals, notes";   // and the plain list is "<ERROR>"
-    server.SetHandler([&](const RecordedRequest& r) { return library.Answer(r); });
-    useServer(server);
-    Process app(tessarin(), m_errors);
-    ASSERT_TRUE(logIn(app)) << app.errors();
-    ASSERT_TRUE(waitFor([&] { return app.errors().find("message 5207:") != std::string::npos; }, 20000)) << app.errors();
-    EXPECT_NE(std::string::npos,
-              app.errors().find("message 5207: The list of collections is damaged: no collection in it can be read."))
-        << app.errors();
-    HWND main = windowOf(app, false);
-    ASSERT_TRUE(main);
-    PostMessageA(main, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
-    EXPECT_FALSE(crashed(app)) << app.errors();
+TEST_F(RepliesProgramTest, ACollectionListIsOfferedAsFarAsItCanBeReadAndSaidToBeDamagedWhenNothingCan) {
+    const std::string notes = "[127.0.0.1];10243;notes;notes;Notes;";
+    struct Case {
+        const char* what;
+        std::string list;   // the plain list that follows a list without "[" is "<ERROR>"
+        std::vector<std::string> offered;
+    } cases[] = {
+        {"a NUL in the first name", std::string("[127.0.0.1];10243;man\0uals;manuals;Manuals;", 43) + notes, {"notes"}},
+        {"text without \"[\"", "Collections: manuals, notes", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeDocServer server;
+        FakeSearchLibrary library;
+        library.collectionList = c.list;
+        library.documents = {{"notes", 2}};
+        server.SetHandler([&](const RecordedRequest& r) { return library.Answer(r); });
+        useServer(server);
+        Process app(tessarin(), m_errors);
+        ASSERT_TRUE(logIn(app)) << app.errors();
+        const std::string damaged = "message 5207: The list of collections is damaged: no collection in it can be read.";
+        if (c.offered.empty()) {
+            EXPECT_TRUE(waitFor([&] { return app.errors().find(damaged) != std::string::npos; }, 20000)) << app.errors();
+        } else {
+            std::vector<std::string> offered;
+            Browser b = chooseAllCollections(app, &offered);
+            ASSERT_TRUE(b.form) << app.errors();
+            EXPECT_EQ(c.offered, offered);
+            EXPECT_TRUE(b.waitStatus("All 2 documents listed in notes")) << b.status() << "\n" << app.errors();
+            EXPECT_EQ(std::string::npos, app.errors().find(damaged)) << app.errors();
+        }
+        HWND main = windowOf(app, false);
+        ASSERT_TRUE(main);
+        PostMessageA(main, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+        EXPECT_FALSE(crashed(app)) << app.errors();
+    }
 }
 
 } // namespace
