@@ -8,20 +8,21 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Narrows [*first, *last) to the text between its leading and trailing blanks.
-void trim(const char** first, const char** last) {
+// [*first, *last) := the text without the blanks around it; false when nothing else is left.
+bool trimmed(const char* text, size_t length, const char** first, const char** last) {
+    if (!text) return false;
+    *first = text;
+    *last = text + length;
     while (*first < *last && isBlank(**first)) ++*first;
     while (*last > *first && isBlank((*last)[-1])) --*last;
+    return *first < *last;
 }
 
 } // namespace
 
 bool ReadReplyCount(const char* text, size_t length, int32_t* value) {
-    if (!text) return false;
-    const char* p = text;
-    const char* end = text + length;
-    trim(&p, &end);
-    if (p == end) return false;
+    const char *p, *end;
+    if (!trimmed(text, length, &p, &end)) return false;
     int64_t n = 0;
     for (; p < end; ++p) {
         if (*p < '0' || *p > '9') return false;
@@ -33,11 +34,8 @@ bool ReadReplyCount(const char* text, size_t length, int32_t* value) {
 }
 
 bool ReadReplyFraction(const char* text, size_t length, float* value) {
-    if (!text) return false;
-    const char* first = text;
-    const char* last = text + length;
-    trim(&first, &last);
-    if (first == last) return false;
+    const char *first, *last;
+    if (!trimmed(text, length, &first, &last)) return false;
     std::string number(first, last);   // a terminated copy: the cell need not be
     char* stop = nullptr;
     double d = strtod(number.c_str(), &stop);
