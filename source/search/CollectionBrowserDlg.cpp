@@ -1,9 +1,11 @@
 #include "CollectionBrowserDlg.h"
+#include "MemoryReport.h"
 #include "ServerRequest.h"
 #include "TessBrowserView.h"
 #include "TessarinApp.h"
 #include "resource.h"
 #include <memory>
+#include <new>
 
 BEGIN_MESSAGE_MAP(CCollectionBrowserDlg, CDialog)
     ON_BN_CLICKED(IDC_PREFERENCES_BUTTON, OnHelpButton)
@@ -102,43 +104,56 @@ int CCollectionBrowserDlg::ListCollections() {
     if (!created || reply.IsEmpty()) return 0;
     if (reply[0] == '[') {
         m_bWithDescriptions = 1;
-        ParseCollections(reply);
-        return 1;
+        return ParseCollections(reply, reply.GetLength());
     }
     // The server knows no descriptions: the plain list instead.
     format.LoadString(IDS_REQ_COLLECTIONS);
     text.Format(format, (const char*)user, (const char*)password);
     reply = runRequest(text, &created, &succeeded);
     if (!created || !succeeded) return 0;
-    if (!reply.IsEmpty()) {
-        m_bWithDescriptions = 0;
-        ParseCollections(reply);
+    if (reply.IsEmpty()) return 1;
+    m_bWithDescriptions = 0;
+    return ParseCollections(reply, reply.GetLength());
+}
+
+int CCollectionBrowserDlg::ParseCollections(const char* reply, int nLength) {
+    try {
+        if (m_bWithDescriptions) {
+            CString heading;
+            heading.LoadString(IDS_COLUMN_DESCRIPTION);
+            m_listCollections.InsertColumn(1, heading, LVCFMT_LEFT, 400, 1);
+        } else {
+            m_listCollections.SetColumnWidth(0, 343);
+        }
+        int read = ReadCollectionList(reply, nLength > 0 ? static_cast<size_t>(nLength) : 0, m_bWithDescriptions != 0,
+                                      [this](const CollectionRecord& record) { AddCollection(record); });
+        if (read == 0) {
+            AfxMessageBox(IDS_COLLECTION_LIST_DAMAGED, MB_OK | MB_ICONEXCLAMATION);
+            return 0;
+        }
+        PreselectChosenCollections();
+    } catch (const std::bad_alloc& e) {
+        // The records made so far stay listed; the preselection is skipped.
+        ReportNoMemory(e, "CollectionBrowserDlg", __LINE__);
     }
     return 1;
 }
 
-void CCollectionBrowserDlg::ParseCollections(const char* reply) {
-    if (m_bWithDescriptions) {
-        CString heading;
-        heading.LoadString(IDS_COLUMN_DESCRIPTION);
-        m_listCollections.InsertColumn(1, heading, LVCFMT_LEFT, 400, 1);
-    } else {
-        m_listCollections.SetColumnWidth(0, 343);
-    }
-    for (const CollectionRecord& record : ParseCollectionList(reply, m_bWithDescriptions != 0)) {
-        m_collections.push_back(record);
-        int row = m_listCollections.InsertItem(m_listCollections.GetItemCount(), record.name);
-        if (row < 0) {
-            if (!m_bWithDescriptions) {
-                CString message;
-                message.Format(IDS_COLLECTION_ROW_REFUSED, record.name);
-                AfxShowMessageBox(nullptr, message, nullptr, MB_OK, IDS_COLLECTION_ROW_REFUSED);
-            }
-            continue;
+void CCollectionBrowserDlg::AddCollection(const CollectionRecord& record) {
+    m_collections.push_back(record);
+    int row = m_listCollections.InsertItem(m_listCollections.GetItemCount(), record.name);
+    if (row < 0) {
+        if (!m_bWithDescriptions) {
+            CString message;
+            message.Format(IDS_COLLECTION_ROW_REFUSED, record.name);
+            AfxShowMessageBox(nullptr, message, nullptr, MB_OK, IDS_COLLECTION_ROW_REFUSED);
         }
-        if (m_bWithDescriptions) m_listCollections.SetItemText(row, 1, record.path);
+        return;
     }
+    if (m_bWithDescriptions) m_listCollections.SetItemText(row, 1, record.path);
+}
 
+void CCollectionBrowserDlg::PreselectChosenCollections() {
     // The collections chosen last time are chosen again.
     CTessarinApp* pApp = GetTessarinApp();
     auto* pView = DYNAMIC_DOWNCAST(CTessBrowserView, pApp ? pApp->GetBrowserView() : nullptr);

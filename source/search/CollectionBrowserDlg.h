@@ -15,9 +15,15 @@ public:
 
     // The server's message in the edit control; 1 when the server gave one.
     int ShowServerMessage();
-    // Asks for the collection list ("5270", else "5230") and lists it; 0 when no list came.
+    // Asks for the collection list ("5270", else "5230") and lists it; 0 when no list came or
+    // none of it could be read.
     int ListCollections();
-    void ParseCollections(const char* reply);
+    // Lists the records of a reply of nLength bytes and chooses again the collections chosen
+    // last; 0, after saying so, when no record could be read. When memory runs out, that is
+    // reported and what was listed so far stays.
+    int ParseCollections(const char* reply, int nLength);
+    void AddCollection(const CollectionRecord& record);
+    void PreselectChosenCollections();
     // Whether the selection may be taken (and OK enabled accordingly).
     BOOL UpdateOK();
 

@@ -2,27 +2,29 @@
 #include "MemoryReport.h"
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
-// The text between the n-th opening marker and the closing marker that follows it.
-CString between(const char* text, int n, const char* open, const char* close) {
+// The text between the n-th opening marker and the closing marker that follows it; the whole
+// text is searched, whatever bytes it holds.
+CString between(const std::string& text, int n, const char* open, const char* close) {
     const size_t openLength = strlen(open);
-    const char* p = strstr(text, open);
-    if (!p) return CString();
+    size_t p = text.find(open);
+    if (p == std::string::npos) return CString();
     for (int i = 1; i < n; ++i) {
-        p = strstr(p + openLength, open);
-        if (!p) return CString();
+        p = text.find(open, p + openLength);
+        if (p == std::string::npos) return CString();
     }
-    const char* start = p + openLength;
-    const char* end = strstr(start, close);
-    if (!end) return CString();
-    return CString(start, static_cast<int>(end - start));
+    const size_t start = p + openLength;
+    const size_t end = text.find(close, start);
+    if (end == std::string::npos) return CString();
+    return CString(text.substr(start, end - start));
 }
 
 // The same; when no memory is left for the text, the report names the parser and the text is
 // empty.
-CString betweenOrEmpty(const char* text, int n, const char* open, const char* close, int nLine) {
+CString betweenOrEmpty(const std::string& text, int n, const char* open, const char* close, int nLine) {
     try {
         return between(text, n, open, close);
     } catch (const std::bad_alloc& e) {
@@ -39,10 +41,10 @@ CString CHTMLParser::GetCell(const CString& text, short row, short column) {
     return FindCell(rowText, column);
 }
 
-CString CHTMLParser::FindRow(const CString& text, int n) { return betweenOrEmpty(text, n, "<TR>", "</TR>", __LINE__); }
+CString CHTMLParser::FindRow(const CString& text, int n) { return betweenOrEmpty(text.str(), n, "<TR>", "</TR>", __LINE__); }
 
 CString CHTMLParser::FindCell(const CString& rowText, int n) {
-    return betweenOrEmpty(rowText, n, "<TD>", "</TD>", __LINE__);
+    return betweenOrEmpty(rowText.str(), n, "<TD>", "</TD>", __LINE__);
 }
 
 namespace {
@@ -61,13 +63,17 @@ const char* findIn(const char* from, const char* end, const char* marker) {
 } // namespace
 
 bool CHTMLRowReader::NextRow(CString& rowText) {
-    const char* open = findIn(m_text, m_end, "<TR>");
-    if (!open) return false;
-    const char* start = open + 4;
-    const char* close = findIn(start, m_end, "</TR>");
-    if (!close) return false;
-    rowText = CString(start, static_cast<int>(close - start));
-    // Rows are counted by their opening markers: the next one is looked for behind this one.
-    m_text = start;
-    return true;
+    for (;;) {
+        const char* open = findIn(m_text, m_end, "<TR>");
+        if (!open) return false;
+        const char* start = open + 4;
+        const char* close = findIn(start, m_end, "</TR>");
+        if (!close) return false;
+        // Rows are counted by their opening markers: the next one is looked for behind this one.
+        m_text = start;
+        // A NUL byte has no place in a reply's text: the row that holds it is damaged.
+        if (memchr(start, '\0', static_cast<size_t>(close - start))) continue;
+        rowText = CString(start, static_cast<int>(close - start));
+        return true;
+    }
 }

@@ -19,7 +19,8 @@ public:
 
 // Reads the rows of a reply one after the other, in one pass over it: each row is found once
 // and the count of rows has no limit. A row is the text between an opening "<TR>" and the first
-// "</TR>" behind it, as CHTMLParser::FindRow reads it.
+// "</TR>" behind it, as CHTMLParser::FindRow reads it; a row that holds a NUL byte is damaged and
+// passed over.
 class CHTMLRowReader {
 public:
     CHTMLRowReader(const char* text, int nLength) : m_text(text), m_end(text ? text + (nLength > 0 ? nLength : 0) : nullptr) {}

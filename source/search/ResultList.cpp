@@ -83,9 +83,14 @@ int MatchDocumentName(const char* lpszName, const std::vector<const char*>& keys
 
 // ------------------------------------------------------------------ the view's result list
 
-int CTessBrowserView::ParseResultPage(const char* reply, const CollectionRecord& collection, int withQuery) {
+int CTessBrowserView::ParseResultPage(const char* reply, int nLength, const CollectionRecord& collection, int withQuery,
+                                      int* pRows) {
+    if (pRows) *pRows = 0;
     try {
-        for (auto& record : ReadResultPage(reply, collection)) AddResultRecord(std::move(record), withQuery);
+        // Each record is listed as soon as it is read: those made before an allocation fails stay.
+        int rows = ReadResultPage(reply, nLength > 0 ? static_cast<size_t>(nLength) : 0, collection,
+                                  [&](std::unique_ptr<DocumentRecord> record) { AddResultRecord(std::move(record), withQuery); });
+        if (pRows) *pRows = rows;
     } catch (const std::bad_alloc& e) {
         ReportNoMemory(e, "TessBrowserView", __LINE__);
         return 0;
@@ -94,9 +99,9 @@ int CTessBrowserView::ParseResultPage(const char* reply, const CollectionRecord&
 }
 
 int CTessBrowserView::AddResultRecord(std::unique_ptr<DocumentRecord> record, int withQuery) {
-    if (!withQuery) ++m_status.m_nListed;
     DocumentRecord* pRecord = record.get();
     m_records.push_back(std::move(record));
+    if (!withQuery) ++m_status.m_nListed;
     InsertResultRow(pRecord);
     return 1;
 }

@@ -1,62 +1,87 @@
 #include "ResultPage.h"
-#include <cstdlib>
+#include "ReplyNumber.h"
 #include <cstring>
 #include <string>
 
-int ReadReplyTotal(const char* reply) {
-    if (!reply) return 0;
-    const char* semicolon = strchr(reply, ';');
-    if (!semicolon) return 0;
-    std::string number(reply, static_cast<size_t>(semicolon - reply));
-    if (number.size() > 255) number.resize(255);
-    return atoi(number.c_str());
+bool ReadReplyTotal(const char* reply, size_t length, int32_t* total) {
+    const char* semicolon = reply ? static_cast<const char*>(memchr(reply, ';', length)) : nullptr;
+    if (!semicolon) {
+        *total = 0;
+        return true;
+    }
+    size_t digits = static_cast<size_t>(semicolon - reply);
+    if (digits > 255) digits = 255;
+    return ReadReplyCount(reply, digits, total);
 }
 
-CString GetCellText(const char* line, const char* open, const char* close) {
-    const char* start = strstr(line, open);
-    const char* end = strstr(line, close);
-    if (!start || !end) return CString();
+CString GetCellText(const std::string& line, const char* open, const char* close) {
+    size_t start = line.find(open);
+    size_t end = line.find(close);
+    if (start == std::string::npos || end == std::string::npos) return CString();
     start += strlen(open);
     if (end < start) return CString();
-    return CString(start, static_cast<int>(end - start));
+    return CString(line.substr(start, end - start));
 }
 
-std::vector<std::unique_ptr<DocumentRecord>> ReadResultPage(const char* reply, const CollectionRecord& collection) {
-    enum { kCells = 13 };
-    std::vector<std::unique_ptr<DocumentRecord>> records;
+namespace {
+
+enum { kCells = 13 };
+
+// A record of the row's cells; null when the row is damaged.
+std::unique_ptr<DocumentRecord> makeRecord(const CString (&cells)[kCells], const CollectionRecord& collection) {
+    // Empty number cells read as zero; any other text must be a number that fits.
+    float score = 0.0f;
+    int32_t pages = 0;
+    if (!cells[5].IsEmpty() && !ReadReplyFraction(cells[5], &score)) return nullptr;
+    if (!cells[9].IsEmpty() && !ReadReplyCount(cells[9], &pages)) return nullptr;
+    auto r = std::make_unique<DocumentRecord>();
+    CopyField(r->CollectionAddress, collection.address);
+    CopyField(r->CollectionPath, 100, collection.path);
+    CopyField(r->CollectionName, cells[0]);
+    CopyField(r->VdkVgwKey, cells[1]);
+    CopyField(r->DocumentNumber, cells[2]);
+    CopyField(r->DocumentRevision, cells[3]);
+    CopyField(r->DocumentTitle, cells[4]);
+    r->Score = score;
+    CopyField(r->DocumentType, cells[6]);
+    CopyField(r->DocumentFunction, cells[7]);
+    CopyField(r->ProductName, cells[8]);
+    r->NumPages = pages;
+    CopyField(r->SubmitterEMail, cells[11]);
+    CopyField(r->LanguageCode, cells[12]);
+    return r;
+}
+
+} // namespace
+
+int ReadResultPage(const char* reply, size_t length, const CollectionRecord& collection, const ResultRecordSink& add) {
     CString cells[kCells];
     int n = 0;
+    int rows = 0;
+    bool damaged = false;
     const char* p = reply ? reply : "";
-    while (*p) {
-        const char* end = strchr(p, '\n');
-        size_t length = end ? static_cast<size_t>(end - p) : strlen(p);
-        if (length > 0) {
-            std::string line(p, length);
+    const char* const end = reply ? reply + length : p;
+    while (p < end) {
+        const char* lineEnd = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (!lineEnd) lineEnd = end;
+        if (lineEnd > p) {
+            std::string line(p, lineEnd);
+            // A NUL byte has no place in a reply's text: the row that holds it is damaged.
+            if (line.find('\0') != std::string::npos) damaged = true;
             if (n < kCells) {
-                cells[n++] = GetCellText(line.c_str(), "<TD>", "</TD>");
+                cells[n++] = GetCellText(line, "<TD>", "</TD>");
             } else {
                 // The row's end line: its text is not used.
-                auto r = std::make_unique<DocumentRecord>();
-                CopyField(r->CollectionAddress, collection.address);
-                CopyField(r->CollectionPath, 100, collection.path);
-                CopyField(r->CollectionName, cells[0]);
-                CopyField(r->VdkVgwKey, cells[1]);
-                CopyField(r->DocumentNumber, cells[2]);
-                CopyField(r->DocumentRevision, cells[3]);
-                CopyField(r->DocumentTitle, cells[4]);
-                r->Score = static_cast<float>(atof(cells[5]));
-                CopyField(r->DocumentType, cells[6]);
-                CopyField(r->DocumentFunction, cells[7]);
-                CopyField(r->ProductName, cells[8]);
-                r->NumPages = atoi(cells[9]);
-                CopyField(r->SubmitterEMail, cells[11]);
-                CopyField(r->LanguageCode, cells[12]);
-                records.push_back(std::move(r));
+                ++rows;
+                if (!damaged) {
+                    if (std::unique_ptr<DocumentRecord> record = makeRecord(cells, collection)) add(std::move(record));
+                }
                 n = 0;
+                damaged = false;
             }
         }
-        if (!end) break;
-        p = end + 1;
+        if (lineEnd == end) break;
+        p = lineEnd + 1;
     }
-    return records;
+    return rows;
 }

@@ -12,8 +12,16 @@ CString FormatResultStatus(int nSelected, const char* lpszFirstCollection, int n
     CString collections;
     if (nSelected == 1) collections = lpszFirstCollection;
     else collections.Format(IDS_COLLECTIONS_COUNT, nSelected);
-    if (nRows == nTotal) text.Format(IDS_STATUS_ALL_LISTED, nTotal, (const char*)collections);
+    if (nTotal == kUnknownTotal) text.Format(IDS_STATUS_LISTED_UNCOUNTED, nRows, (const char*)collections);
+    else if (nRows == nTotal) text.Format(IDS_STATUS_ALL_LISTED, nTotal, (const char*)collections);
     else text.Format(IDS_STATUS_SOME_LISTED, nRows, nTotal, (const char*)collections);
+    return text;
+}
+
+CString FormatListedRow(int nRow, int nTotal) {
+    CString text;
+    if (nTotal == kUnknownTotal) text.Format(IDS_STATUS_ROW_UNCOUNTED, nRow);
+    else text.Format(IDS_STATUS_ROW, nRow, nTotal);
     return text;
 }
 

@@ -20,6 +20,11 @@ public:
     CTessBrowserView* m_pView;
 };
 
+// The total of documents when a document count of the server could not be read.
+const int kUnknownTotal = -1;
+
 // The status line's text for n selected collections (the first one's name given), the rows of
-// the list and the total of documents; empty text when no collection is selected.
+// the list and the total of documents (kUnknownTotal: the rows alone are told).
 CString FormatResultStatus(int nSelected, const char* lpszFirstCollection, int nRows, int nTotal);
+// The status bar's text while a row is listed: the row, counted from 1, of the total.
+CString FormatListedRow(int nRow, int nTotal);

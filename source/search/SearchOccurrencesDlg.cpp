@@ -6,10 +6,10 @@
 #include "HTMLParser.h"
 #include "MainFrm.h"
 #include "MemoryReport.h"
+#include "ReplyNumber.h"
 #include "ServerRequest.h"
 #include "TessarinApp.h"
 #include "resource.h"
-#include <cstdlib>
 #include <new>
 
 BEGIN_MESSAGE_MAP(CSearchOccurrencesDlg, CDialog)
@@ -166,9 +166,12 @@ int CSearchOccurrencesDlg::ParseOccurrences(const char* reply, int nLength) {
             CString page = cells.FindCell(rowText, 1);
             CString count = cells.FindCell(rowText, 2);
             if (page.IsEmpty() || count.IsEmpty()) break;
+            // A number that cannot be read is damaged: that row is left out, the others stay.
+            int32_t pageNumber = 0, occurrences = 0;
+            if (!ReadReplyCount(page, &pageNumber) || !ReadReplyCount(count, &occurrences)) continue;
             OccurrenceRow row;
-            row.page = atol(page);
-            row.occurrences = atol(count);
+            row.page = pageNumber;
+            row.occurrences = occurrences;
             AddOccurrence(row);
             ++added;
         }

@@ -2,6 +2,7 @@
 // collection's matches page by page. Each page request runs on the view's worker thread while
 // the user-interface thread keeps its windows alive by pumping messages, so that Stop works.
 #include "TessBrowserView.h"
+#include "ReplyNumber.h"
 #include "ResultPage.h"
 #include "ServerRequest.h"
 #include "resource.h"
@@ -73,7 +74,8 @@ void CTessBrowserView::RunSearch(int withQuery, int quiet) {
 }
 
 void CTessBrowserView::CountCollectionDocuments() {
-    int total = 0;
+    int32_t total = 0;
+    bool counted = true;
     for (const CollectionRecord& collection : m_chosenCollections) {
         if (!collection.selected) continue;
         CString text;
@@ -83,9 +85,12 @@ void CTessBrowserView::CountCollectionDocuments() {
         request->Execute();
         char* reply = nullptr;
         int length = request->GetResult(&reply);
-        if (length > 0 && reply) total += ReadReplyTotal(CString(reply, length));
+        int32_t count = 0;
+        // A count that cannot be read, or a sum that does not fit, leaves the total unknown.
+        if (length > 0 && reply && !(ReadReplyTotal(reply, static_cast<size_t>(length), &count) && AddReplyCount(&total, count)))
+            counted = false;
     }
-    m_nTotalDocuments = total;
+    m_nTotalDocuments = counted ? total : kUnknownTotal;
 }
 
 int CTessBrowserView::SearchCollection(const CollectionRecord& collection, int withQuery) {
@@ -122,10 +127,14 @@ int CTessBrowserView::SearchCollection(const CollectionRecord& collection, int w
             if (m_worker.m_nFailureMessage == IDS_QUERY_NOT_ACCEPTED) m_nSearchFailure = IDS_QUERY_NOT_ACCEPTED;
             more = 0;
         } else {
-            CString reply(m_worker.m_pszReply, m_worker.m_nReplyLength);
-            int total = ReadReplyTotal(reply);
-            more = ParseResultPage(reply, collection, withQuery);
-            last = total < (page + 1) * kPageSize;
+            int32_t total = 0;
+            bool totalRead = ReadReplyTotal(m_worker.m_pszReply, static_cast<size_t>(m_worker.m_nReplyLength), &total);
+            int rows = 0;
+            more = ParseResultPage(m_worker.m_pszReply, m_worker.m_nReplyLength, collection, withQuery, &rows);
+            // The last page: by the total in front of it, and whenever the server sent fewer rows
+            // than asked or a total that cannot be read, so that a server promising more than it
+            // sends is not asked again and again.
+            last = !totalRead || total < static_cast<int64_t>(page + 1) * kPageSize || rows < kPageSize;
         }
         // The reply has been read: the worker deletes the request, and its reply with it.
         ::SetEvent(m_worker.m_hRelease);

@@ -445,9 +445,7 @@ void CTessBrowserView::OnListItemChanged(NMHDR* pNMHDR, LRESULT* pResult) {
 
 void CTessBrowserView::OnListInsertItem(NMHDR* pNMHDR, LRESULT* pResult) {
     auto* pInfo = reinterpret_cast<NMLISTVIEW*>(pNMHDR);
-    CString text;
-    text.Format(IDS_STATUS_ROW, pInfo->iItem + 1, m_nTotalDocuments);
-    SetMessageText(text);
+    SetMessageText(FormatListedRow(pInfo->iItem + 1, m_nTotalDocuments));
     *pResult = 0;
 }
 

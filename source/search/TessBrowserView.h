@@ -120,7 +120,10 @@ public:
     void OnUpdatePrintResults(CCmdUI* pCmdUI);
 
     // ---- result list (ResultList.cpp)
-    int ParseResultPage(const char* reply, const CollectionRecord& collection, int withQuery);
+    // Lists the records of a reply page of nLength bytes; 1 when it was read, 0 when memory ran
+    // out (reported; the records made before stay listed). *pRows gets the rows the page held.
+    int ParseResultPage(const char* reply, int nLength, const CollectionRecord& collection, int withQuery,
+                        int* pRows = nullptr);
     int AddResultRecord(std::unique_ptr<DocumentRecord> record, int withQuery);
     int InsertResultRow(DocumentRecord* record);
     void DeleteResults();
@@ -188,7 +191,7 @@ public:
     int m_bContinuePrinting = 0;
     int m_nPrintTop = 0;          // device y of the first row on each page
     int m_nLastPrintedRow = -1;
-    int m_nTotalDocuments = 0;
+    int m_nTotalDocuments = 0;   // the sum of the document counts, or kUnknownTotal
     BYTE m_bQueryLineMode = 0;
     // Set when a request of the running search failed (as against finding nothing).
     int m_bSearchFailed = 0;

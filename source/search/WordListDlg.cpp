@@ -1,10 +1,10 @@
 #include "WordListDlg.h"
 #include "HTMLParser.h"
 #include "MemoryReport.h"
+#include "ReplyNumber.h"
 #include "ServerRequest.h"
 #include "TessBrowserView.h"
 #include "resource.h"
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -137,9 +137,12 @@ int CWordListDlg::ParseWords(const char* reply, int nLength) {
             CString word = cells.FindCell(rowText, 1);
             CString count = cells.FindCell(rowText, 2);
             if (word.IsEmpty() || count.IsEmpty()) break;
+            // A count that cannot be read is damaged: that row is left out, the others stay.
+            int32_t occurrences = 0;
+            if (!ReadReplyCount(count, &occurrences)) continue;
             WordRow row;
             CopyField(row.word, word);
-            row.occurrences = atol(count);
+            row.occurrences = occurrences;
             AddWord(row);
         }
     } catch (const std::bad_alloc& e) {

@@ -46,3 +46,23 @@ ScriptedReply FakeSearchLibrary::Answer(const RecordedRequest& r) {
     }
     return ScriptedReply::Whole("<ERROR>");
 }
+
+// ---- replies that mislead or are damaged
+
+std::string ReplyBody(const ScriptedReply& reply) {
+    std::string all;
+    for (const ReplyStep& step : reply.steps) all += step.bytes;
+    return all.size() > 80 ? all.substr(80) : std::string();
+}
+
+std::string WithTotalAndRows(const std::string& page, const std::string& total, int n) {
+    std::string out = total + ";";
+    size_t at = page.find(';') + 1;
+    for (int i = 0; i < n; ++i) {
+        size_t end = page.find("</TR>\r\n", at);
+        if (end == std::string::npos) break;
+        out += page.substr(at, end + 7 - at);
+        at = end + 7;
+    }
+    return out + "</TABLE>\r\n";
+}

@@ -29,3 +29,9 @@ struct FakeSearchLibrary {
     // The text's fields between ";" (the last one is what follows the last ";").
     static std::vector<std::string> Fields(const std::string& text);
 };
+
+// ---- replies that mislead or are damaged
+// The body of a whole reply, without its 80-byte header.
+std::string ReplyBody(const ScriptedReply& reply);
+// A result page (a body) with another total in front and only its first n rows.
+std::string WithTotalAndRows(const std::string& page, const std::string& total, int n);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "CommandState.h"
 #include "FakeSearchLibrary.h"
+#include "../support/AllocationFault.h"
 #include "RequestTestSupport.h"
 #include "CollectionBrowserDlg.h"
 #include "DialogDriver.h"
@@ -20,6 +21,7 @@
 #include "fwsocket.h"
 #include "resource.h"
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
@@ -277,6 +279,270 @@ TEST_F(BrowserViewTest, ExactlyOnePageOfMatchesAsksForASecondEmptyPage) {
     view->OnSearch();
     EXPECT_EQ((std::vector<std::string>{"manuals@1", "manuals@101"}), pageStarts());
     EXPECT_EQ(100, view->m_listResults.GetItemCount());
+}
+
+// ------------------------------------------------------------------ damaged and misleading replies
+
+TEST_F(BrowserViewTest, AServerThatPromisesMoreRowsThanItSendsIsAskedOncePerCollection) {
+    library.documents = {{"manuals", 1000000000}, {"notes", 1000000000}};
+    choose({{"manuals", 1}, {"notes", 1}});
+    std::atomic<int> rowsSent{0}, pagesAsked{0};
+    server.SetHandler([&](const RecordedRequest& r) {
+        if (r.text.compare(0, 5, "5301;") != 0) return library.Answer(r);
+        // Past this the search would never end by itself: the request fails instead.
+        if (++pagesAsked > 20) return ScriptedReply::Raw("");
+        return ScriptedReply::Whole(WithTotalAndRows(ReplyBody(library.Answer(r)), "1000000000", rowsSent));
+    });
+    struct Case {
+        int rows;
+        const char* status;
+        std::vector<UINT> messages;
+    } cases[] = {
+        {3, "6 of 2000000000 documents listed in 2 collections", {}},
+        {0, "0 of 2000000000 documents listed in 2 collections", {IDS_NOTHING_FOUND}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows a page");
+        rowsSent = c.rows;
+        pagesAsked = 0;
+        messages.calls.clear();
+        size_t before = pageStarts().size();
+        type(IDC_TERM1, "oil");
+        view->OnSearch();
+        std::vector<std::string> pages = pageStarts();
+        EXPECT_EQ((std::vector<std::string>{"manuals@1", "notes@1"}), std::vector<std::string>(pages.begin() + before, pages.end()));
+        EXPECT_EQ(2 * c.rows, view->m_listResults.GetItemCount());
+        EXPECT_EQ(CString(c.status), controlText(IDC_STATUS));
+        EXPECT_EQ(c.messages, messages.ids());
+        EXPECT_EQ(0, view->m_bBusy);
+    }
+}
+
+TEST_F(BrowserViewTest, ANulInAResultRowLeavesOutThatRowAlone) {
+    library.documents = {{"manuals", 3}, {"notes", 3}};
+    choose({{"manuals", 1}, {"notes", 1}});
+    server.SetHandler([&](const RecordedRequest& r) {
+        if (r.text.compare(0, 5, "5301;") != 0) return library.Answer(r);
+        std::string page = ReplyBody(library.Answer(r));
+        size_t title = page.find("Document 2");
+        if (title != std::string::npos) page[title + 4] = '\0';
+        return ScriptedReply::Whole(page);
+    });
+    type(IDC_TERM1, "oil");
+    view->OnSearch();
+    ASSERT_EQ(4, view->m_listResults.GetItemCount());
+    EXPECT_EQ("Document 1", rowText(0, 3));
+    EXPECT_EQ("Document 3", rowText(1, 3));
+    EXPECT_EQ("notes", rowText(2, 4));
+    EXPECT_EQ("Document 3", rowText(3, 3));
+    EXPECT_EQ(CString("4 of 6 documents listed in 2 collections"), controlText(IDC_STATUS));
+    EXPECT_TRUE(messages.calls.empty());
+}
+
+TEST_F(BrowserViewTest, ADocumentCountThatDoesNotFitLeavesTheTotalUnknownNeverNegative) {
+    library.documents = {{"manuals", 3}, {"notes", 3}};
+    choose({{"manuals", 1}, {"notes", 1}});
+    std::string manualsCount, notesCount;
+    server.SetHandler([&](const RecordedRequest& r) {
+        if (r.text.compare(0, 5, "5307;") != 0) return library.Answer(r);
+        return ScriptedReply::Whole(FakeSearchLibrary::Fields(r.text)[2] == "manuals" ? manualsCount : notesCount);
+    });
+    const std::string unknown = "6 documents listed in 2 collections; the document server's count of them cannot be read";
+    struct Case {
+        const char* manuals;
+        const char* notes;
+        std::string status;
+    } cases[] = {
+        {"99999999999;", "3;", unknown},
+        {"3;", "-3;", unknown},
+        {"2147483647;", "1;", unknown},   // the sum does not fit
+        {"3;", "3;", "All 6 documents listed in 2 collections"},
+        {"2147483640;", "3;", "6 of 2147483643 documents listed in 2 collections"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.manuals) + " " + c.notes);
+        manualsCount = c.manuals;
+        notesCount = c.notes;
+        type(IDC_TERM1, "oil");
+        view->OnSearch();
+        EXPECT_EQ(6, view->m_listResults.GetItemCount());
+        EXPECT_EQ(CString(c.status.c_str()), controlText(IDC_STATUS));
+    }
+    EXPECT_TRUE(messages.calls.empty());
+}
+
+TEST_F(BrowserViewTest, AnUnreadableCollectionListOffersWhatCanBeReadAndSaysWhenNothingCan) {
+    const std::string notes = "[127.0.0.1];10243;notes;notes;Notes;";
+    struct Case {
+        const char* what;
+        std::string list;
+        std::vector<std::string> rows;   // none: the dialog does not show
+    } cases[] = {
+        {"a NUL in the first name", std::string("[127.0.0.1];10243;man\0uals;manuals;Manuals;", 43) + notes, {"notes"}},
+        {"a cut record before a whole one", "[127.0.0.1];10243;manu" + notes, {"notes"}},
+        {"text without \"[\"", "<ERROR>", {}},
+        {"a cut record alone", "[127.0.0.1];10243;manuals", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        library.collectionList = c.list;
+        messages.calls.clear();
+        std::vector<std::string> rows;
+        bool shown = false;
+        whenDialogShows([&](HWND dlg) {
+            shown = true;
+            HWND list = GetDlgItem(dlg, IDC_COLLECTION_LIST);
+            for (int i = 0; i < (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0); ++i) {
+                char text[100] = "";
+                LVITEMA it{};
+                it.pszText = text;
+                it.cchTextMax = sizeof text;
+                SendMessageA(list, LVM_GETITEMTEXTA, i, (LPARAM)&it);
+                rows.push_back(text);
+            }
+            PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+        });
+        view->OnOpenCollections();
+        dialogdriver::pendingAction() = nullptr;   // a dialog that never showed takes no later action
+        EXPECT_EQ(!c.rows.empty(), shown);
+        EXPECT_EQ(c.rows, rows);
+        EXPECT_EQ(c.rows.empty() ? std::vector<UINT>{IDS_COLLECTION_LIST_DAMAGED} : std::vector<UINT>{}, messages.ids());
+    }
+    EXPECT_TRUE(requestsOf("5301").empty());
+}
+
+// The collection dialog over a reply of the test's own: it asks the server for nothing.
+class ReplyCollectionDlg : public CCollectionBrowserDlg {
+public:
+    ReplyCollectionDlg(CWnd* pParent, std::function<void(ReplyCollectionDlg&)> onShown)
+        : CCollectionBrowserDlg(pParent), m_onShown(std::move(onShown)) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        m_listCollections.InsertColumn(0, "Collection", LVCFMT_LEFT, 150);
+        m_onShown(*this);
+        EndDialog(IDCANCEL);
+        return TRUE;
+    }
+    std::function<void(ReplyCollectionDlg&)> m_onShown;
+};
+
+// Runs the step with each allocation of the calling thread failing in turn (allocation 0: none).
+void withEachAllocationFailing(const std::function<void()>& reset, const std::function<void()>& step,
+                               const std::function<void(long failing)>& check) {
+    reset();
+    allocfault::Watch(0);
+    step();
+    long allocations = allocfault::Stop();
+    ASSERT_GT(allocations, 0);
+    check(0);
+    for (long failing = 1; failing <= allocations; ++failing) {
+        SCOPED_TRACE("allocation " + std::to_string(failing) + " of " + std::to_string(allocations));
+        reset();
+        allocfault::Watch(failing);
+        step();
+        allocfault::Stop();
+        check(failing);
+    }
+}
+
+// The names among the expected ones that were kept, which must be the first of them.
+size_t keptPrefix(const std::vector<std::string>& kept, const std::vector<std::string>& all) {
+    EXPECT_LE(kept.size(), all.size());
+    EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + std::min(kept.size(), all.size())), kept);
+    return kept.size();
+}
+
+TEST_F(BrowserViewTest, MemoryRunningOutWhileTheCollectionListIsReadIsReportedAndKeepsTheRecordsMadeSoFar) {
+    // Names and titles too long to be kept inside a string object: each takes an allocation.
+    const std::vector<std::string> all = {"alpha collection of manuals", "beta collection of manuals",
+                                          "gamma collection of manuals"};
+    std::string reply;
+    for (const std::string& name : all) reply += "[1.1.1.1];80;" + name + ";folder of the " + name + ";Title of the " + name + ";";
+    size_t mostKept = 0;
+    ReplyCollectionDlg dlg(view, [&](ReplyCollectionDlg& d) {
+        d.m_bWithDescriptions = 1;
+        withEachAllocationFailing(
+            [&] {
+                d.m_listCollections.DeleteAllItems();
+                std::vector<CollectionRecord>().swap(d.m_collections);   // every run grows the list alike
+                messages.calls.clear();
+            },
+            [&] { EXPECT_EQ(1, d.ParseCollections(reply.data(), (int)reply.size())); },
+            [&](long failing) {
+                std::vector<std::string> kept;
+                for (const CollectionRecord& r : d.m_collections) kept.push_back(r.name);
+                EXPECT_EQ((int)kept.size(), d.m_listCollections.GetItemCount());
+                size_t n = keptPrefix(kept, all);
+                if (failing == 0) {
+                    EXPECT_EQ(3u, n);
+                    EXPECT_TRUE(messages.calls.empty());
+                    return;
+                }
+                ASSERT_EQ(1u, messages.calls.size());
+                EXPECT_EQ((UINT)IDS_NO_MEMORY_AT, messages.calls[0].id);
+                EXPECT_NE(std::string::npos, std::string(messages.calls[0].text).find(" (CollectionBrowserDlg, line "))
+                    << messages.calls[0].text;
+                mostKept = std::max(mostKept, n);
+            });
+    });
+    dlg.DoModal();
+    EXPECT_EQ(2u, mostKept);
+}
+
+TEST_F(BrowserViewTest, MemoryRunningOutWhileAPageIsReadIsReportedAndKeepsTheRecordsMadeBefore) {
+    library.documents = {{"manuals", 3}};
+    RecordedRequest request;
+    request.text = "5301;1;manuals;;MISC;HTML;1;100;12;VdkVgwKey;DocumentNumber;DocumentRevision;DocumentTitle;Score;"
+                   "DocumentType;DocumentFunction;ProductName;NumPages;EncryptOnCD;SubmitterEMail;LanguageCode;Score desc;";
+    const std::string page = ReplyBody(library.Answer(request));
+    const std::vector<std::string> all = {"manuals/docs/doc1.pdf", "manuals/docs/doc2.pdf", "manuals/docs/doc3.pdf"};
+    CollectionRecord collection;
+    strcpy(collection.name, "manuals");
+    size_t mostKeptAfterReport = 0;
+    int parsed = -1, rows = -1;
+    // What the program's start-up sets: a handler of a message that throws reports it.
+    AFX_UNEXPECTED_HANDLER before = AfxSetUnexpectedHandler([] {
+        CException e(FALSE);
+        e.ReportError(MB_OK | MB_ICONSTOP, IDS_UNEXPECTED_EXCEPTION);
+    });
+    withEachAllocationFailing(
+        [&] {
+            view->DeleteResults();
+            decltype(view->m_records)().swap(view->m_records);   // every run grows the list alike
+            view->m_status.m_nListed = 0;
+            messages.calls.clear();
+        },
+        [&] { parsed = view->ParseResultPage(page.data(), (int)page.size(), collection, 0, &rows); },
+        [&](long failing) {
+            std::vector<std::string> kept;
+            for (const auto& r : view->m_records) kept.push_back(r->VdkVgwKey);
+            // Every record made is listed, counted once, in reply order.
+            EXPECT_EQ((int)kept.size(), view->m_listResults.GetItemCount());
+            EXPECT_EQ((int)kept.size(), view->m_status.m_nListed);
+            size_t n = keptPrefix(kept, all);
+            if (failing == 0) {
+                EXPECT_EQ(1, parsed);
+                EXPECT_EQ(3, rows);
+                EXPECT_EQ(3u, n);
+                EXPECT_TRUE(messages.calls.empty());
+                return;
+            }
+            ASSERT_EQ(1u, messages.calls.size());
+            if (messages.calls[0].id == (UINT)IDS_UNEXPECTED_EXCEPTION) {
+                // The allocation failed in a handler of the list's notifications: the window
+                // reported it, and the page went on.
+                EXPECT_EQ(1, parsed);
+                EXPECT_EQ(3u, n);
+                return;
+            }
+            EXPECT_EQ((UINT)IDS_NO_MEMORY_AT, messages.calls[0].id);
+            EXPECT_NE(std::string::npos, std::string(messages.calls[0].text).find(" (TessBrowserView, line "))
+                << messages.calls[0].text;
+            EXPECT_EQ(0, parsed);
+            mostKeptAfterReport = std::max(mostKeptAfterReport, n);
+        });
+    AfxSetUnexpectedHandler(before);
+    EXPECT_EQ(2u, mostKeptAfterReport);
 }
 
 TEST_F(BrowserViewTest, AnEmptyOrBrokenFormStartsNoSearch) {

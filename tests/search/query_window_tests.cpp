@@ -666,6 +666,40 @@ TEST_F(ServedWindowTest, TheOccurrencesWindowListsPagesAndKeepsItsOwnRecord) {
     dlg.DestroyWindow();
 }
 
+TEST_F(ServedWindowTest, ARowWhoseNumberDoesNotFitOrThatHoldsANulIsLeftOutAlone) {
+    std::vector<CollectionRecord> collections(1);
+    strcpy(collections[0].name, "First");
+    collections[0].selected = 1;
+    CWordListDlg words(nullptr, &collections);
+    ASSERT_TRUE(words.Create(IDD_WORD_LIST, &host));
+    SetDlgItemTextA(words.m_hWnd, IDC_WORD_PREFIX, "ab");
+    reply = rows({{"able", "5"}, {"about", "99999999999"}, {"above", "-2"}, {std::string("ab\0c", 4), "3"},
+                  {"abs", "2147483647"}});
+    words.OnListWords();
+    HWND list = GetDlgItem(words.m_hWnd, IDC_WORD_ROWS);
+    ASSERT_EQ(2, (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    EXPECT_EQ("able", cell(list, 0, 1));
+    EXPECT_EQ("5", cell(list, 0, 0));
+    EXPECT_EQ("abs", cell(list, 1, 1));
+    EXPECT_EQ("2147483647", cell(list, 1, 0));
+    words.DestroyWindow();
+
+    DocumentRecord record;
+    CopyField(record.CollectionName, "guides");
+    CopyField(record.VdkVgwKey, "guides\\docs\\lx4.pdf");
+    reply = rows({{"3", "7"}, {"99999999999", "1"}, {"4", "4294967297"}, {"-1", "2"}, {std::string("5\0", 2), "1"}, {"12", "1"}});
+    CSearchOccurrencesDlg pages(nullptr, &record, "(<MANY>battery)");
+    ASSERT_TRUE(pages.Create(IDD_OCCURRENCES, nullptr));
+    list = GetDlgItem(pages.m_hWnd, IDC_OCCURRENCE_PAGES);
+    ASSERT_EQ(2, (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    EXPECT_EQ("3", cell(list, 0, 0));
+    EXPECT_EQ("7", cell(list, 0, 1));
+    EXPECT_EQ("12", cell(list, 1, 0));
+    EXPECT_EQ("2", textOf(GetDlgItem(pages.m_hWnd, IDC_OCCURRENCE_COUNT)));
+    pages.DestroyWindow();
+    EXPECT_TRUE(messages.calls.empty());
+}
+
 // ------------------------------------------------------------------ turning the viewer's pages
 
 bool waitFor(const std::function<bool()>& cond, DWORD ms) {

@@ -7,6 +7,7 @@
 #include "HTMLParser.h"
 #include "ResultList.h"
 #include "ResultPage.h"
+#include "ReplyNumber.h"
 #include "ResultStatus.h"
 #include "ServerRequest.h"
 #include <string>
@@ -24,6 +25,26 @@ std::string row(const std::string& collection, const std::string& key, const std
     std::string r = "<TR>";
     for (const std::string& c : cells) r += "<TD>" + c + "</TD>\r\n";
     return r + "</TR>\r\n";
+}
+
+// The records of a reply page, read by its length, and the rows it held.
+struct PageRead {
+    std::vector<std::unique_ptr<DocumentRecord>> records;
+    int rows = 0;
+};
+PageRead readPage(const std::string& reply, const CollectionRecord& collection) {
+    PageRead page;
+    page.rows = ReadResultPage(reply.data(), reply.size(), collection,
+                               [&](std::unique_ptr<DocumentRecord> r) { page.records.push_back(std::move(r)); });
+    return page;
+}
+
+std::vector<CollectionRecord> readCollections(const std::string& reply, bool withDescriptions) {
+    std::vector<CollectionRecord> records;
+    int read = ReadCollectionList(reply.data(), reply.size(), withDescriptions,
+                                  [&](const CollectionRecord& r) { records.push_back(r); });
+    EXPECT_EQ(read, (int)records.size());
+    return records;
 }
 
 TEST(HtmlCells, RowsAndCellsAreCountedByTheirOpeningMarkers) {
@@ -102,7 +123,9 @@ TEST(ResultPages, RowsBecomeRecordsInReplyOrderWithFieldsCut) {
     std::string title(150, 't'), number(40, 'n');
     std::string reply = "2;" + row("manuals", "manuals/docs/a.pdf", number, title, "0.875") +
                         row("manuals", "manuals/docs/b.pdf", "N-2", "Second", "", "") + "</TABLE>\r\n";
-    auto records = ReadResultPage(reply.c_str(), collection);
+    PageRead page = readPage(reply, collection);
+    EXPECT_EQ(2, page.rows);
+    const auto& records = page.records;
     ASSERT_EQ(2u, records.size());
     const DocumentRecord& a = *records[0];
     EXPECT_STREQ("manuals/docs/a.pdf", a.VdkVgwKey);
@@ -127,37 +150,123 @@ TEST(ResultPages, RowsBecomeRecordsInReplyOrderWithFieldsCut) {
 
     // Blank lines between rows are skipped; the count alone gives no record.
     std::string spaced = "1;" + row("m", "k", "1", "T", "1") + "\r\n\n\n</TABLE>\r\n";
-    EXPECT_EQ(1u, ReadResultPage(spaced.c_str(), collection).size());
-    EXPECT_TRUE(ReadResultPage("0;</TABLE>\r\n", collection).empty());
+    EXPECT_EQ(1u, readPage(spaced, collection).records.size());
+    EXPECT_EQ(0, readPage("0;</TABLE>\r\n", collection).rows);
 }
 
-TEST(ResultPages, TheTotalStandsInFrontOfTheFirstSemicolon) {
-    EXPECT_EQ(250, ReadReplyTotal("250;<TR><TD>x</TD>"));
-    EXPECT_EQ(0, ReadReplyTotal("0;</TABLE>\r\n"));
-    EXPECT_EQ(0, ReadReplyTotal("<TR><TD>no count</TD></TR>"));
-    EXPECT_EQ(17, ReadReplyTotal("17;"));
+TEST(ResultPages, ADamagedRowIsLeftOutAloneAndStillCountsAsARowOfThePage) {
+    CollectionRecord collection;
+    strcpy(collection.name, "manuals");
+    struct Case {
+        const char* what;
+        std::string title, score, pages;
+    } cases[] = {
+        {"a NUL in the title", std::string("Sec\0ond", 7), "1.5", "12"},
+        {"a NUL in the end of a cell", std::string("Second</TD>\0", 12), "1.5", "12"},
+        {"a page count beyond 32 bits", "Second", "1.5", "99999999999"},
+        {"a negative page count", "Second", "1.5", "-3"},
+        {"a page count that is no number", "Second", "1.5", "12 pages"},
+        {"a score beyond a float", "Second", "1e99", "12"},
+        {"a score that is no number", "Second", "nan", "12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string reply = "3;" + row("manuals", "a.pdf", "1", "First", "2.5") + row("manuals", "b.pdf", "2", c.title, c.score, c.pages) +
+                            row("manuals", "c.pdf", "3", "Third", "0.5") + "</TABLE>\r\n";
+        PageRead page = readPage(reply, collection);
+        EXPECT_EQ(3, page.rows);
+        ASSERT_EQ(2u, page.records.size());
+        EXPECT_STREQ("a.pdf", page.records[0]->VdkVgwKey);
+        EXPECT_STREQ("c.pdf", page.records[1]->VdkVgwKey);
+        EXPECT_STREQ("Third", page.records[1]->DocumentTitle);
+    }
+    // The largest page count that fits is read as it stands.
+    PageRead big = readPage("1;" + row("manuals", "a.pdf", "1", "First", "0.25", "2147483647"), collection);
+    ASSERT_EQ(1u, big.records.size());
+    EXPECT_EQ(2147483647, big.records[0]->NumPages);
+}
+
+TEST(ResultPages, TheTotalStandsInFrontOfTheFirstSemicolonAndMustFit) {
+    struct Case {
+        std::string reply;
+        bool read;
+        int32_t total;
+    } cases[] = {
+        {"250;<TR><TD>x</TD>", true, 250},
+        {"0;</TABLE>\r\n", true, 0},
+        {"<TR><TD>no count</TD></TR>", true, 0},   // no ";": no count
+        {"17;", true, 17},
+        {"2147483647;", true, 2147483647},
+        {"2147483648;", false, 0},
+        {"99999999999;<TR>", false, 0},
+        {"-5;", false, 0},
+        {std::string("1\0" "2;", 4), false, 0},
+        {";<TR>", false, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t total = -99;
+        EXPECT_EQ(c.read, ReadReplyTotal(c.reply.data(), c.reply.size(), &total)) << c.reply;
+        EXPECT_EQ(c.read ? c.total : -99, total) << c.reply;
+    }
+}
+
+TEST(ReplyNumbers, ANumberThatDoesNotFitOrIsNoNumberIsDamaged) {
+    struct Count {
+        std::string text;
+        bool read;
+        int32_t value;
+    } counts[] = {
+        {"0", true, 0},           {"42", true, 42},         {" 42\r\n", true, 42},   {"00000000000012", true, 12},
+        {"2147483647", true, 2147483647},                   {"2147483648", false, 0}, {"99999999999", false, 0},
+        {"4294967297", false, 0}, {"-1", false, 0},         {"+1", false, 0},         {"", false, 0},
+        {"  ", false, 0},         {"12abc", false, 0},      {"1 2", false, 0},        {std::string("1\0", 2), false, 0},
+    };
+    for (const Count& c : counts) {
+        int32_t value = -99;
+        EXPECT_EQ(c.read, ReadReplyCount(c.text.data(), c.text.size(), &value)) << "[" << c.text << "]";
+        EXPECT_EQ(c.read ? c.value : -99, value) << "[" << c.text << "]";
+    }
+    struct Fraction {
+        const char* text;
+        bool read;
+        float value;
+    } fractions[] = {
+        {"0.875", true, 0.875f}, {" 2.25 ", true, 2.25f}, {"3", true, 3.0f}, {"", false, 0},
+        {"1e39", false, 0},      {"nan", false, 0},       {"inf", false, 0}, {"1.5x", false, 0},
+    };
+    for (const Fraction& f : fractions) {
+        float value = -99;
+        EXPECT_EQ(f.read, ReadReplyFraction(f.text, strlen(f.text), &value)) << f.text;
+        EXPECT_EQ(f.read ? f.value : -99.0f, value) << f.text;
+    }
+    // A sum of counts that does not fit is refused and leaves the total as it was.
+    int32_t total = 2147483600;
+    EXPECT_TRUE(AddReplyCount(&total, 47));
+    EXPECT_EQ(2147483647, total);
+    EXPECT_FALSE(AddReplyCount(&total, 1));
+    EXPECT_EQ(2147483647, total);
 }
 
 TEST(CollectionLists, RecordsAreReadFieldByFieldInTheirPlaces) {
-    auto titled = ParseCollectionList("[0.0.0.0];0;manuals;manuals;Product manuals;", true);
+    auto titled = readCollections("[0.0.0.0];0;manuals;manuals;Product manuals;", true);
     ASSERT_EQ(1u, titled.size());
     EXPECT_STREQ("0.0.0.0:0", titled[0].address);
     EXPECT_STREQ("manuals", titled[0].name);
     EXPECT_STREQ("Product manuals", titled[0].path);
     EXPECT_EQ(0, titled[0].selected);
 
-    auto plain = ParseCollectionList("[0.0.0.0];0;Manuals;manuals;", false);
+    auto plain = readCollections("[0.0.0.0];0;Manuals;manuals;", false);
     ASSERT_EQ(1u, plain.size());
     EXPECT_STREQ("Manuals", plain[0].name);
     EXPECT_STREQ("manuals", plain[0].path);
 
     // The port is cut to two bytes, the address to twelve.
-    auto cut = ParseCollectionList("[192.168.100.200];10243;notes;notes;Notes;", true);
+    auto cut = readCollections("[192.168.100.200];10243;notes;notes;Notes;", true);
     ASSERT_EQ(1u, cut.size());
     EXPECT_STREQ("192.168.100.:10", cut[0].address);
 
     // An empty field stays in its place: the name is not taken for the port.
-    auto empty = ParseCollectionList("[1.2.3.4];;guides;;Field guides;[1.2.3.4];80;notes;notes;;", true);
+    auto empty = readCollections("[1.2.3.4];;guides;;Field guides;[1.2.3.4];80;notes;notes;;", true);
     ASSERT_EQ(2u, empty.size());
     EXPECT_STREQ("1.2.3.4:", empty[0].address);
     EXPECT_STREQ("guides", empty[0].name);
@@ -166,10 +275,34 @@ TEST(CollectionLists, RecordsAreReadFieldByFieldInTheirPlaces) {
     EXPECT_STREQ("", empty[1].path);
 
     // Records on lines of their own; a record cut short by the reply's end is dropped.
-    auto lines = ParseCollectionList("[a];1;one;One;\r\n[b];2;two;Two;\r\n[c];3;three", false);
+    auto lines = readCollections("[a];1;one;One;\r\n[b];2;two;Two;\r\n[c];3;three", false);
     ASSERT_EQ(2u, lines.size());
     EXPECT_STREQ("two", lines[1].name);
-    EXPECT_TRUE(ParseCollectionList("<ERROR>", true).empty());
+    EXPECT_TRUE(readCollections("<ERROR>", true).empty());
+}
+
+TEST(CollectionLists, ADamagedRecordIsLeftOutAndTheRecordsAfterItAreRead) {
+    const std::string notes = "[1.2.3.4];80;notes;notes;Notes;";
+    struct Case {
+        const char* what;
+        std::string reply;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"a NUL in the first name", std::string("[1.2.3.4];80;man\0uals;manuals;Manuals;", 38) + notes, {"notes"}},
+        {"a NUL in the address", std::string("[1.2\0.3.4];80;manuals;manuals;Manuals;", 38) + notes, {"notes"}},
+        {"a record cut by the next one", "[1.2.3.4];80;manu" + notes, {"notes"}},
+        {"an address without its end", "[1.2.3.4;80;manuals;manuals;Manuals;" + notes, {"notes"}},
+        {"a record cut by the reply's end", notes + "[1.2.3.4];80;manuals;man", {"notes"}},
+        {"a NUL behind the last record", notes + std::string("\0\0", 2), {"notes"}},
+        {"text without \"[\"", "Collections: manuals, notes", {}},
+        {"a cut record alone", "[1.2.3.4];80;manuals", {}},
+        {"a lone bracket", "[", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> names;
+        for (const CollectionRecord& r : readCollections(c.reply, true)) names.push_back(r.name);
+        EXPECT_EQ(c.names, names) << c.what;
+    }
 }
 
 class FormQueries : public ::testing::Test {
@@ -318,6 +451,11 @@ TEST(ResultStatusLine, NamesTheCollectionsAndTheListedShare) {
     EXPECT_EQ(CString("Choose the collections to search with Open Collections."), FormatResultStatus(0, "", 5, 9));
     EXPECT_EQ(CString("All 120 documents listed in manuals"), FormatResultStatus(1, "manuals", 120, 120));
     EXPECT_EQ(CString("12 of 900 documents listed in 3 collections"), FormatResultStatus(3, "manuals", 12, 900));
+    // A count that could not be read: the rows alone, and never a negative total.
+    EXPECT_EQ(CString("11 documents listed in manuals; the document server's count of them cannot be read"),
+              FormatResultStatus(1, "manuals", 11, kUnknownTotal));
+    EXPECT_EQ(CString("Document 3 of 900"), FormatListedRow(3, 900));
+    EXPECT_EQ(CString("Document 3"), FormatListedRow(3, kUnknownTotal));
 }
 
 TEST(DocumentInformation, CategoriesComeFromRowOneColumnsThreeToFive) {
