@@ -205,9 +205,7 @@ void fw::PumpingWait::Dispatch(MSG& msg) {
 bool fw::CloseWhenNotModal(HWND hWnd) {
     ThreadState& st = ThreadState::get();
     if (st.m_nModalDepth <= 0) return false;
-    bool kept = false;
-    for (HWND h : st.m_closesKept) kept = kept || h == hWnd;
-    if (!kept) st.m_closesKept.push_back(hWnd);
+    if (!IsCloseKept(hWnd)) st.m_closesKept.push_back(hWnd);
     bool program = isProgramWindow(hWnd);
     for (PumpingWait* w : st.m_waits) {
         HWND owner = w->GetOwner();
