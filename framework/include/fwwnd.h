@@ -225,14 +225,74 @@ namespace fw {
 class ModalScope {
 public:
     ModalScope();
-    // The last one to end posts the close that was kept meanwhile (CloseWhenNotModal).
+    // The last one to end (of these and the pumping waits) posts the closes that were kept
+    // meanwhile (CloseWhenNotModal).
     ~ModalScope();
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
 };
-// While the thread is in a modal state, keeps a close request of the window (WM_CLOSE is posted
-// to it once the last modal state has ended) and returns true; returns false otherwise.
+
+// For the length of a block, names the window whose own work the pumping waits begun in it do
+// (a modeless window asking for its contents): a close of that window gives them up.
+class WaitOwner {
+public:
+    explicit WaitOwner(HWND hWnd);
+    ~WaitOwner();
+    WaitOwner(const WaitOwner&) = delete;
+    WaitOwner& operator=(const WaitOwner&) = delete;
+private:
+    HWND m_hPrevious;
+};
+
+// A wait that handles the thread's messages until what it waits for has come. It counts with the
+// modal states, so a close that arrives meanwhile is kept until the stack has unwound. A close of
+// the program's main window, or of the window named by the enclosing WaitOwner (or a window
+// holding it), gives the wait up: IsGivenUp turns true and Next wakes at once, and the caller
+// drops what it waited for and returns. Messages sent by other programs are answered throughout.
+class PumpingWait {
+public:
+    PumpingWait();
+    // Posts again a WM_QUIT that arrived meanwhile: it belongs to the loop further down.
+    ~PumpingWait();
+    PumpingWait(const PumpingWait&) = delete;
+    PumpingWait& operator=(const PumpingWait&) = delete;
+
+    // The next message of the thread (a WM_QUIT is kept back, see QuitArrived): true with msg
+    // filled. When there is none, sleeps until a message arrives (sent ones are answered while
+    // looking), one of the handles is set, the wait is given up or the time has passed, and
+    // returns false: the caller looks at what it waits for and calls again. *pSignalled (when
+    // given) is then the index of the handle that ended the sleep, else -1; an auto-reset event
+    // is consumed by that sleep, so this is the only word of it.
+    bool Next(MSG& msg, DWORD nCount = 0, const HANDLE* pHandles = nullptr, DWORD dwMilliseconds = INFINITE,
+              int* pSignalled = nullptr);
+    // The thread's and the windows' pre-translation first, then translation and dispatch, as in
+    // every message loop of the program.
+    static void Dispatch(MSG& msg);
+
+    bool IsGivenUp() const;
+    bool QuitArrived() const { return m_bQuit; }
+    // Set when the wait is given up (another thread's request may wait on it); stays the wait's own.
+    HANDLE GetGiveUpEvent() const { return m_hGiveUp; }
+    HWND GetOwner() const { return m_hOwner; }
+    void GiveUp();
+
+private:
+    HANDLE m_hGiveUp;     // manual-reset event, owned
+    HWND m_hOwner;        // the window whose work this is; null: the program's
+    bool m_bGivenUp = false;
+    bool m_bQuit = false;
+    int m_nQuitCode = 0;
+};
+
+// While the thread is in a modal state or a pumping wait, keeps a close request of the window
+// (WM_CLOSE is posted to it once the last has ended), gives up the pumping waits that work for
+// it (all of them for the program's main window) and returns true; returns false otherwise.
 bool CloseWhenNotModal(HWND hWnd);
+// Whether a close of the window is kept on this thread (the window goes once the stack unwinds).
+bool IsCloseKept(HWND hWnd);
+// Whether a close of the program's main window is kept on this thread: the program ends as soon
+// as the stack has unwound, so no new box or modal dialog is put up meanwhile.
+bool IsProgramClosing();
 } // namespace fw
 
 // ------------------------------------------------------------------ windows

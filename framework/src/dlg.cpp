@@ -336,6 +336,8 @@ INT_PTR CDialog::DoModal() {
     HINSTANCE hInst = nullptr;
     LPCDLGTEMPLATEA lpTemplate = LoadTemplate(m_lpszTemplateName, &hInst);
     if (!lpTemplate) return -1;
+    // The program is ending once the stack has unwound: no new dialog is put up.
+    if (fw::IsProgramClosing()) return IDCANCEL;
     fw::ModalScope modal;
     HWND hOwner = GetSafeOwner();
     BOOL bEnableOwner = FALSE;

@@ -231,6 +231,9 @@ void CFrameWnd::OnSize(UINT nType, int, int) {
 }
 
 void CFrameWnd::OnClose() {
+    // A close that arrives while code further down the stack waits (a box, a dialog, a request)
+    // is kept until the stack has unwound; the waits that work for this frame give up meanwhile.
+    if (fw::CloseWhenNotModal(m_hWnd)) return;
     CWinApp* pApp = AfxGetApp();
     if (pApp && pApp->m_pMainWnd == this) {
         if (!pApp->SaveAllModified()) return;

@@ -105,6 +105,8 @@ DWORD TickCount() {
 } // namespace fw
 
 int AfxShowMessageBox(HWND hWndOwner, const char* lpszText, const char* lpszCaption, UINT nType, UINT nIDPrompt) {
+    // The program is ending once the stack has unwound: a new box would only hold it up.
+    if (fw::IsProgramClosing()) return fw::DefaultUnattendedAnswer(nType);
     fw::MessageBoxCall call{nIDPrompt, CString(lpszText), nType};
     fw::MessageBoxHook hook;
     {

@@ -94,6 +94,8 @@ INT_PTR CPropertySheet::DoModal() {
         pages.push_back(psp);
     }
     if (pages.empty()) return -1;
+    // The program is ending once the stack has unwound: no new sheet is put up.
+    if (fw::IsProgramClosing()) return IDCANCEL;
     fw::ModalScope modal;
 
     HWND hOwner = m_pParentWnd->GetSafeHwnd();

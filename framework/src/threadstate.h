@@ -3,11 +3,13 @@
 #pragma once
 #include <windows.h>
 #include <map>
+#include <vector>
 
 class CWnd;
 class CWinThread;
 
 namespace fw {
+class PumpingWait;
 struct ThreadState {
     std::map<HWND, CWnd*> m_permanent;
     std::map<HWND, CWnd*> m_temporary;
@@ -18,8 +20,10 @@ struct ThreadState {
     CWinThread* m_pThread = nullptr;
     int m_nWaitCursorCount = 0;
     HCURSOR m_hcurWaitRestore = nullptr;
-    int m_nModalDepth = 0;
-    HWND m_hWndCloseKept = nullptr;   // a close that waits for the modal state's end
+    int m_nModalDepth = 0;                 // modal states and pumping waits under way
+    std::vector<HWND> m_closesKept;        // closes that wait for the last of them to end
+    std::vector<PumpingWait*> m_waits;     // the pumping waits under way, innermost last
+    HWND m_hWaitOwner = nullptr;           // the window named by the innermost WaitOwner
     static ThreadState& get();
 };
 } // namespace fw

@@ -107,22 +107,123 @@ void CCmdTarget::RestoreWaitCursor() {
     if (fw::ThreadState::get().m_nWaitCursorCount > 0) ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
 }
 
-fw::ModalScope::ModalScope() { ++ThreadState::get().m_nModalDepth; }
+namespace {
+// One more modal state or pumping wait on the thread.
+void enterWait() { ++fw::ThreadState::get().m_nModalDepth; }
 
-fw::ModalScope::~ModalScope() {
-    ThreadState& st = ThreadState::get();
+// One less; the last to end posts the closes kept meanwhile. The program's main window comes
+// last: its close takes the others with it.
+void leaveWait() {
+    fw::ThreadState& st = fw::ThreadState::get();
     if (--st.m_nModalDepth > 0) return;
     st.m_nModalDepth = 0;
-    HWND hWnd = st.m_hWndCloseKept;
-    st.m_hWndCloseKept = nullptr;
-    if (hWnd && ::IsWindow(hWnd)) ::PostMessageA(hWnd, WM_CLOSE, 0, 0);
+    std::vector<HWND> kept;
+    kept.swap(st.m_closesKept);
+    CWnd* pMain = AfxGetMainWnd();
+    HWND hMain = pMain ? pMain->m_hWnd : nullptr;
+    for (HWND h : kept)
+        if (h != hMain && ::IsWindow(h)) ::PostMessageA(h, WM_CLOSE, 0, 0);
+    for (HWND h : kept)
+        if (h == hMain && ::IsWindow(h)) ::PostMessageA(h, WM_CLOSE, 0, 0);
+}
+
+bool isProgramWindow(HWND hWnd) {
+    CWnd* pMain = AfxGetMainWnd();
+    return hWnd && pMain && pMain->m_hWnd == hWnd;
+}
+} // namespace
+
+fw::ModalScope::ModalScope() { enterWait(); }
+fw::ModalScope::~ModalScope() { leaveWait(); }
+
+fw::WaitOwner::WaitOwner(HWND hWnd) : m_hPrevious(ThreadState::get().m_hWaitOwner) {
+    ThreadState::get().m_hWaitOwner = hWnd;
+}
+fw::WaitOwner::~WaitOwner() { ThreadState::get().m_hWaitOwner = m_hPrevious; }
+
+fw::PumpingWait::PumpingWait()
+    : m_hGiveUp(::CreateEventA(nullptr, TRUE, FALSE, nullptr)), m_hOwner(ThreadState::get().m_hWaitOwner) {
+    ThreadState& st = ThreadState::get();
+    st.m_waits.push_back(this);
+    enterWait();
+    // A close of the program kept already: there is nothing left to wait for.
+    if (IsProgramClosing()) GiveUp();
+}
+
+fw::PumpingWait::~PumpingWait() {
+    ThreadState& st = ThreadState::get();
+    for (auto it = st.m_waits.begin(); it != st.m_waits.end(); ++it)
+        if (*it == this) {
+            st.m_waits.erase(it);
+            break;
+        }
+    if (m_hGiveUp) ::CloseHandle(m_hGiveUp);
+    if (m_bQuit) ::PostQuitMessage(m_nQuitCode);
+    leaveWait();
+}
+
+void fw::PumpingWait::GiveUp() {
+    m_bGivenUp = true;
+    if (m_hGiveUp) ::SetEvent(m_hGiveUp);
+}
+
+bool fw::PumpingWait::IsGivenUp() const { return m_bGivenUp; }
+
+bool fw::PumpingWait::Next(MSG& msg, DWORD nCount, const HANDLE* pHandles, DWORD dwMilliseconds, int* pSignalled) {
+    if (pSignalled) *pSignalled = -1;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message != WM_QUIT) return true;
+        // The quit is for the loop that owns it, once this wait has ended.
+        m_bQuit = true;
+        m_nQuitCode = static_cast<int>(msg.wParam);
+    }
+    if (m_bGivenUp) return false;
+    HANDLE handles[MAXIMUM_WAIT_OBJECTS - 1];
+    int index[MAXIMUM_WAIT_OBJECTS - 1];   // the caller's index of each handle waited for
+    DWORD n = 0;
+    for (DWORD k = 0; k < nCount && n + 1 < MAXIMUM_WAIT_OBJECTS - 1; ++k)
+        if (pHandles[k]) {
+            index[n] = static_cast<int>(k);
+            handles[n++] = pHandles[k];
+        }
+    DWORD own = n;
+    if (m_hGiveUp) handles[n++] = m_hGiveUp;
+    // Every kind of input wakes the wait, messages sent by other threads included, and input
+    // that is already there counts.
+    DWORD rc = ::MsgWaitForMultipleObjectsEx(n, n ? handles : nullptr, dwMilliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (pSignalled && rc >= WAIT_OBJECT_0 && rc < WAIT_OBJECT_0 + own) *pSignalled = index[rc - WAIT_OBJECT_0];
+    return false;
+}
+
+void fw::PumpingWait::Dispatch(MSG& msg) {
+    CWinThread* pThread = AfxGetThread();
+    if (pThread && pThread->PreTranslateMessage(&msg)) return;
+    ::TranslateMessage(&msg);
+    ::DispatchMessageA(&msg);
 }
 
 bool fw::CloseWhenNotModal(HWND hWnd) {
     ThreadState& st = ThreadState::get();
     if (st.m_nModalDepth <= 0) return false;
-    st.m_hWndCloseKept = hWnd;
+    if (!IsCloseKept(hWnd)) st.m_closesKept.push_back(hWnd);
+    bool program = isProgramWindow(hWnd);
+    for (PumpingWait* w : st.m_waits) {
+        HWND owner = w->GetOwner();
+        if (program || (owner && (owner == hWnd || ::IsChild(hWnd, owner)))) w->GiveUp();
+    }
     return true;
+}
+
+bool fw::IsCloseKept(HWND hWnd) {
+    for (HWND h : ThreadState::get().m_closesKept)
+        if (h == hWnd) return true;
+    return false;
+}
+
+bool fw::IsProgramClosing() {
+    for (HWND h : ThreadState::get().m_closesKept)
+        if (isProgramWindow(h)) return true;
+    return false;
 }
 
 CWaitCursor::CWaitCursor() : m_hOld(::SetCursor(::LoadCursorA(nullptr, IDC_WAIT))) {}

@@ -162,8 +162,15 @@ int CAsyncServerSocket::WaitForReply() {
     pdfsrv.LoadString(IDS_SERVICE_PDFSRV);
     // Document bytes are fetched while a document is shown: no wait cursor for them.
     bool waitCursor = pdfsrv.IsEmpty() || pdfsrv != m_pHeader->service;
-    CWinThread* pThread = AfxGetThread();
     CWinApp* pApp = AfxGetApp();
+    // Counts as a wait of the thread: a close that comes meanwhile is kept, and a close of the
+    // program (or of the window that asked) gives the reply up.
+    fw::PumpingWait pump;
+    m_pPump = &pump;
+    struct PumpGone {
+        const fw::PumpingWait*& p;
+        ~PumpGone() { p = nullptr; }
+    } gone{m_pPump};
     // Without a timer nothing would end a wait for a reply that never comes.
     if (!StartTimer()) finish(REQ_NO_REPLY, IDS_REQFAIL_CONNECTION);
     // A connection that died before the selection (a reset) is not always notified: look once.
@@ -188,8 +195,9 @@ int CAsyncServerSocket::WaitForReply() {
             m_nReceived -= kHeaderSize;
             return 1;
         }
-        if (WasAbandoned()) {
-            // Whoever waited has gone: no box, no reply.
+        if (WasAbandoned() || pump.QuitArrived()) {
+            // Whoever waited has gone, or the program is ending: no box, no reply. A quit is
+            // left for the loop that owns it.
             StopTimer();
             AsyncSelect(0);
             giveUp();
@@ -197,18 +205,7 @@ int CAsyncServerSocket::WaitForReply() {
             return 0;
         }
         MSG msg;
-        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            MsgWaitForMultipleObjectsEx(m_hAbandon ? 1 : 0, m_hAbandon ? &m_hAbandon : nullptr, INFINITE, QS_ALLINPUT,
-                                        MWMO_INPUTAVAILABLE);
-            continue;
-        }
-        if (msg.message == WM_QUIT) {
-            // Leave the quit for the loop that owns it.
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            StopTimer();
-            giveUp();
-            return 0;
-        }
+        if (!pump.Next(msg, m_hAbandon ? 1 : 0, &m_hAbandon)) continue;
         if (msg.message == WM_TIMER && msg.hwnd == nullptr && m_nTimer && msg.wParam == m_nTimer) {
             StopTimer();
             if (!AsyncSelect(0)) {
@@ -238,11 +235,7 @@ int CAsyncServerSocket::WaitForReply() {
             readAvailable();
             continue;
         }
-        // The thread's own handlers and the windows' pre-translation come first, as in every
-        // message loop of the program.
-        if (pThread && pThread->PreTranslateMessage(&msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        pump.Dispatch(msg);
     }
 }
 

@@ -34,7 +34,10 @@ public:
     // Once the event is set, a connection attempt or a wait ends at once, without a word and
     // without a reply. Not owned.
     void AbandonWhen(HANDLE hEvent) { m_hAbandon = hEvent; }
-    bool WasAbandoned() const { return m_hAbandon && ::WaitForSingleObject(m_hAbandon, 0) == WAIT_OBJECT_0; }
+    // Abandoned also when the wait for the reply has been given up (fw::PumpingWait).
+    bool WasAbandoned() const {
+        return (m_hAbandon && ::WaitForSingleObject(m_hAbandon, 0) == WAIT_OBJECT_0) || (m_pPump && m_pPump->IsGivenUp());
+    }
     // Why the last wait brought no reply (a message number of the request layer); 0 when it
     // was abandoned or the memory report said it.
     UINT GetFailureMessage() const { return m_nFailureMessage; }
@@ -75,5 +78,6 @@ private:
     int m_nFailure = 0;               // 0, REQ_NO_REPLY or REQ_NO_MEMORY once complete
     int m_nTimeout;
     HANDLE m_hAbandon = nullptr;
+    const fw::PumpingWait* m_pPump = nullptr;   // the wait under way, while WaitForReply runs
     UINT m_nFailureMessage = 0;
 };

@@ -115,6 +115,9 @@ BOOL CSearchOccurrencesDlg::OnInitDialog() {
 }
 
 void CSearchOccurrencesDlg::OnCancel() {
+    // Closed while its own request (or a box) is awaited further down the stack: the request
+    // gives up and the window goes once the stack has unwound.
+    if (fw::CloseWhenNotModal(m_hWnd)) return;
     CDialog::OnCancel();
     // The main frame destroys and deletes this window: nothing of it may be touched after.
     if (CMainFrame* pFrame = DYNAMIC_DOWNCAST(CMainFrame, AfxGetMainWnd())) pFrame->CloseSearchOccurrences();
@@ -136,6 +139,7 @@ void CSearchOccurrencesDlg::DeleteRows() { m_rows.Clear(); }
 
 int CSearchOccurrencesDlg::RequestOccurrences() {
     CWaitCursor wait;
+    fw::WaitOwner mine(m_hWnd);
     std::unique_ptr<CServerRequest> request(CreateServerRequest(FormatOccurrencesRequest(m_record, m_strQuery)));
     if (!request) return 0;
     int result = 0;

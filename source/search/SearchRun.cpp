@@ -16,37 +16,28 @@ const char kPageRequest[] =
     "DocumentFunction;ProductName;NumPages;EncryptOnCD;SubmitterEMail;LanguageCode;Score desc;%s";
 const int kPageSize = 100;
 
-// Waits for the event while the thread's messages go on being handled: the thread's own
-// handlers and the windows' pre-translation first, as in every message loop of the program.
-void pumpUntil(HANDLE hEvent, CWaitCursor& wait) {
-    const DWORD kWakeMask = QS_KEY | QS_MOUSEMOVE | QS_MOUSEBUTTON | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY;
-    bool quit = false;
-    int quitCode = 0;
+// Waits for the event while the thread's messages go on being handled, those that other
+// programs send included; the queue is looked at before the event, so no message waits for the
+// end of a page. Ends early when the wait is given up (the program is closing).
+void pumpUntil(HANDLE hEvent, CWaitCursor& wait, fw::PumpingWait& pump) {
+    MSG msg;
     for (;;) {
-        DWORD rc = ::MsgWaitForMultipleObjectsEx(1, &hEvent, INFINITE, kWakeMask, MWMO_INPUTAVAILABLE);
-        if (rc == WAIT_OBJECT_0) break;
-        if (rc != WAIT_OBJECT_0 + 1) {
-            // The wait itself failed: the worker still signals, so wait for it plainly.
+        int signalled = -1;
+        if (pump.Next(msg, 1, &hEvent, INFINITE, &signalled)) {
+            pump.Dispatch(msg);
+            wait.Restore();
+            continue;
+        }
+        // The worker's event resets itself: the wait that saw it set is the only one to know.
+        if (signalled == 0) break;
+        if (pump.IsGivenUp()) {
+            // The worker's request gives up with the wait; its end is awaited plainly.
             ::WaitForSingleObject(hEvent, INFINITE);
             break;
         }
-        MSG msg;
-        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                // Leave the quit for the loop that owns it, once the page is done.
-                quit = true;
-                quitCode = static_cast<int>(msg.wParam);
-                continue;
-            }
-            CWinThread* pThread = AfxGetThread();
-            if (!(pThread && pThread->PreTranslateMessage(&msg))) {
-                ::TranslateMessage(&msg);
-                ::DispatchMessageA(&msg);
-            }
-            wait.Restore();
-        }
     }
-    if (quit) ::PostQuitMessage(quitCode);
+    // What came with the page's end is handled before the next page is asked for.
+    while (pump.Next(msg, 0, nullptr, 0)) pump.Dispatch(msg);
 }
 
 } // namespace
@@ -96,6 +87,7 @@ void CTessBrowserView::CountCollectionDocuments() {
 int CTessBrowserView::SearchCollection(const CollectionRecord& collection, int withQuery) {
     if (!m_bRunning) return 0;
     CWaitCursor wait;
+    fw::PumpingWait pump;
     CString query = withQuery ? BuildQuery(1) : CString();
     int more = 1;
     for (int page = 0; more; ++page) {
@@ -115,12 +107,17 @@ int CTessBrowserView::SearchCollection(const CollectionRecord& collection, int w
             m_bSearchFailed = 1;
             return 0;
         }
+        pRequest->AbandonWhen(pump.GetGiveUpEvent());
         m_worker.m_pRequest = pRequest;   // the worker deletes it
         ::SetEvent(m_worker.m_hStart);
-        pumpUntil(m_worker.m_hDone, wait);
+        pumpUntil(m_worker.m_hDone, wait, pump);
 
         bool last = false;
-        if (m_worker.m_nExecuteResult != 1 || m_worker.m_nReplyLength < 1 || !m_worker.m_pszReply) {
+        if (pump.IsGivenUp()) {
+            // The program is closing: the search stops without a word.
+            m_bRunning = 0;
+            more = 0;
+        } else if (m_worker.m_nExecuteResult != 1 || m_worker.m_nReplyLength < 1 || !m_worker.m_pszReply) {
             // No reply at all: the request failed (a search that finds nothing still answers
             // with its count), or the search service refused its query.
             m_bSearchFailed = 1;

@@ -49,6 +49,9 @@ BOOL CWordListDlg::OnInitDialog() {
 }
 
 void CWordListDlg::OnCancel() {
+    // Closed while its own request (or a box) is awaited further down the stack: the request
+    // gives up and the dialog goes once the stack has unwound.
+    if (fw::CloseWhenNotModal(m_hWnd)) return;
     // The view destroys this dialog and its drop targets.
     if (m_pView) m_pView->CloseWordList();
 }
@@ -91,6 +94,8 @@ void CWordListDlg::OnListWords() {
     if (pCancel) pCancel->EnableWindow(FALSE);
     int rows = RequestWords();
     if (pCancel) pCancel->EnableWindow(TRUE);
+    // A dialog closed meanwhile goes once this returns: it has nothing more to say.
+    if (fw::IsCloseKept(m_hWnd)) return;
     if (rows == 0) AfxMessageBox(IDS_NO_WORDS, MB_OK | MB_ICONINFORMATION);
     if (m_listWords.GetItemCount() > 0) {
         m_listWords.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
@@ -102,6 +107,7 @@ void CWordListDlg::OnListWords() {
 
 int CWordListDlg::RequestWords() {
     CWaitCursor wait;
+    fw::WaitOwner mine(m_hWnd);
     UpdateData(TRUE);
     m_strPrefix = CleanPrefix(m_strPrefix);
     SetDlgItemText(IDC_WORD_PREFIX, m_strPrefix);

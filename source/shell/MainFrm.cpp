@@ -50,16 +50,15 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
 void CMainFrame::OnToggleMinimize() { ShowWindow(IsIconic() ? SW_RESTORE : SW_MINIMIZE); }
 
 void CMainFrame::OnClose() {
-    // A close that arrives while a message box or dialog is up (from another program: this
-    // window is disabled) waits until the last has ended: the code that runs it still works
-    // with this window's views and documents.
-    if (fw::CloseWhenNotModal(m_hWnd)) return;
     CTessarinApp* pApp = GetTessarinApp();
     CTessBrowserView* pView = DYNAMIC_DOWNCAST(CTessBrowserView, pApp ? pApp->GetBrowserView() : nullptr);
     if (pView && pView->m_bBusy) {
         AfxMessageBox("Cannot quit Tessarin... Search is in progress.", MB_ICONINFORMATION);
         return;
     }
+    // A close that arrives while a box, a dialog or a request is awaited further down the
+    // stack is kept (the frame's close) and the requests give up: the code that waits still
+    // works with this window's views and documents, and the program ends once it has unwound.
     CMDIFrameWnd::OnClose();
 }
 

@@ -91,7 +91,6 @@ BOOL CProgressDialog::CheckCancelButton() {
 
 void CProgressDialog::PumpMessages() {
     // Only what is waiting now: the work goes on as soon as the queue is empty.
-    CWinThread* pThread = AfxGetThread();
     MSG msg;
     while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
@@ -101,8 +100,6 @@ void CProgressDialog::PumpMessages() {
         }
         if (m_hWnd && msg.hwnd && (msg.hwnd == m_hWnd || ::IsChild(m_hWnd, msg.hwnd)) && ::IsDialogMessageA(m_hWnd, &msg))
             continue;
-        if (pThread && pThread->PreTranslateMessage(&msg)) continue;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
+        fw::PumpingWait::Dispatch(msg);
     }
 }

@@ -77,7 +77,6 @@ void CSplashWindow::OnTimer(UINT_PTR) {
 void CSplashWindow::PostNcDestroy() { delete this; }
 
 void CSplashWindow::WaitForSplash() {
-    CWinThread* pThread = AfxGetThread();
     MSG msg;
     while (c_bShowing) {
         BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
@@ -86,10 +85,7 @@ void CSplashWindow::WaitForSplash() {
             ::PostQuitMessage((int)msg.wParam);
             break;
         }
-        if (!pThread || !pThread->PreTranslateMessage(&msg)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        }
+        fw::PumpingWait::Dispatch(msg);
         // The splash's own timer ends the wait.
         if (msg.message == WM_TIMER && c_pSplashWnd == nullptr) break;
     }

@@ -700,7 +700,12 @@ void CTessarinApp::OnCloseDocumentMessage(WPARAM wParam, LPARAM lParam) {
             if (pTemplate->GetNextDoc(dpos) == pTarget) {
                 CTessarinDoc* pDoc = DYNAMIC_DOWNCAST(CTessarinDoc, pTarget);
                 CString key = pDoc ? pDoc->m_strPath : CString();
-                pTarget->OnCloseDocument();
+                // While a wait further down the stack may still use the document, its window's
+                // close is kept (and the document's own requests give up) until it has unwound.
+                POSITION vpos = pTarget->GetFirstViewPosition();
+                CView* pView = vpos ? pTarget->GetNextView(vpos) : nullptr;
+                CFrameWnd* pFrame = pView ? pView->GetParentFrame() : nullptr;
+                if (!(pFrame && fw::CloseWhenNotModal(pFrame->m_hWnd))) pTarget->OnCloseDocument();
                 if (pDoc) ReportDocumentNotRead(key, UINT(lParam));
                 return;
             }

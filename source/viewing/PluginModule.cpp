@@ -168,6 +168,8 @@ CPluginViewer::~CPluginViewer() {
 
 int CPluginViewer::Open(CTessarinDoc* pDocument, HWND hWnd) {
     CWaitCursor wait;
+    // The document's ranges are this window's own: closing its frame gives them up.
+    fw::WaitOwner mine(hWnd);
     m_pDocument = pDocument;
     m_hViewWnd = hWnd;
     if (!m_pWindow) {

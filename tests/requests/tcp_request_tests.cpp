@@ -394,6 +394,69 @@ TEST_F(TcpRequestTest, AClientHoldsAboutWhatItWasSent) {
     EXPECT_LT(atQuestion, size_t(8u << 20)) << (atQuestion >> 20) << " MiB held";
 }
 
+// A window that closes the framework's way: kept while the thread waits, else destroyed.
+class KeptCloseWnd : public CWnd {
+public:
+    void OnClose() {
+        if (fw::CloseWhenNotModal(m_hWnd)) return;
+        ++closed;
+        DestroyWindow();
+    }
+    int closed = 0;
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(KeptCloseWnd, CWnd)
+    ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+// A close that arrives while a reply is awaited never destroys what the wait still uses: the
+// close is kept until the wait has ended. A close of the program, or of the window whose request
+// it is, gives the reply up at once and without a box; another window's close lets it come.
+TEST_F(TcpRequestTest, ACloseDuringTheWaitIsKeptAndGivesUpTheReplyOfTheProgramOrOfItsWindow) {
+    enum Closed { kMain, kOwner, kOther };
+    const struct {
+        Closed closed;
+        bool givenUp;
+    } cases[] = {{kMain, true}, {kOwner, true}, {kOther, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.closed));
+        KeptCloseWnd main, owner, other;
+        for (KeptCloseWnd* w : {&main, &owner, &other})
+            ASSERT_TRUE(w->CreateEx(0, AfxRegisterWndClass(0), "wait", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr));
+        app.m_pMainWnd = &main;
+        messages.calls.clear();
+        server.Script(c.givenUp ? ScriptedReply::Never() : ScriptedReply::Slow("done", 700));
+        KeptCloseWnd* target = c.closed == kMain ? &main : c.closed == kOwner ? &owner : &other;
+        DWORD start = GetTickCount();
+        int result = 0;
+        {
+            fw::WaitOwner mine(owner.m_hWnd);
+            std::unique_ptr<CServerRequest> req(CreateServerRequest("5204;"));
+            ASSERT_EQ(req->Execute(), 1);
+            target->PostMessage(WM_CLOSE);
+            char* p = nullptr;
+            result = req->GetResult(&p);
+            EXPECT_NE(nullptr, target->m_hWnd);   // kept while the wait ran
+            EXPECT_EQ(0, target->closed);
+        }
+        DWORD took = GetTickCount() - start;
+        if (c.givenUp) {
+            EXPECT_EQ(REQ_NO_REPLY, result);
+            EXPECT_LT(took, 1500u);   // the time-out is 3 s
+        } else {
+            EXPECT_EQ(4, result);
+        }
+        EXPECT_TRUE(messages.calls.empty());
+        // Once the wait has ended, the close that was kept goes on.
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        EXPECT_EQ(1, target->closed);
+        app.m_pMainWnd = nullptr;
+        for (KeptCloseWnd* w : {&main, &owner, &other})
+            if (w->m_hWnd) w->DestroyWindow();
+    }
+}
+
 TEST(RequestHeaderFormat, BuildHeaderLeavesTheRecordInHostOrder) {
     RequestRecord record;
     record.code = 5151;

@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -937,6 +938,107 @@ TEST_F(BrowserViewTest, OccurrencesOfTheCurrentRowOpenInTheMainFramesWindow) {
     EXPECT_EQ(4u, requestsOf("5305").size());
     SysFreeString(first);
     SysFreeString(unlisted);
+}
+
+// While each page of a search is awaited, the program's windows answer what other programs send
+// them at once, not only when the page has come. (Pages of a few rows: listing them is quick.)
+TEST_F(BrowserViewTest, WhileAPageIsAwaitedTheWindowsAnswerWhatOtherProgramsSendAtOnce) {
+    library.documents = {{"manuals", 3}, {"notes", 2}};
+    library.pageDelayMs = 1500;
+    choose({{"manuals", 1}, {"notes", 1}});
+    type(IDC_TERM1, "oil");
+    HWND main = app->m_pMainWnd->m_hWnd;
+    std::atomic<bool> searching{true}, done{false};
+    std::atomic<DWORD> slowest{0};
+    std::atomic<int> answered{0}, unanswered{0};
+    std::thread other([&] {
+        while (searching) {
+            DWORD start = GetTickCount();
+            DWORD_PTR result = 0;
+            if (SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result)) ++answered;
+            else ++unanswered;
+            DWORD took = GetTickCount() - start;
+            if (took > slowest) slowest = took;
+            Sleep(200);
+        }
+        done = true;
+    });
+    view->OnSearch();
+    searching = false;
+    // The last message sent is answered here.
+    for (MSG msg; !done; Sleep(10))
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    other.join();
+    EXPECT_EQ(CString("All 5 documents listed in 2 collections"), controlText(IDC_STATUS));
+    EXPECT_GE(answered, 8);
+    EXPECT_EQ(0, unanswered);
+    EXPECT_LT(slowest, 500u);
+}
+
+// A close that arrives while the occurrences window waits for its pages never destroys what the
+// wait still uses: the window's own close gives its request up and the window goes once the
+// stack has unwound; the program's close does the same for the whole program.
+TEST_F(BrowserViewTest, ACloseWhileTheOccurrencesWindowWaitsForItsPagesGivesTheRequestUpAndGoesAfter) {
+    app->m_prefs.m_nTimeout = 20000;
+    library.documents = {{"manuals", 3}};
+    std::atomic<int> held{0};
+    server.SetHandler([&](const RecordedRequest& r) {
+        if (r.text.compare(0, 5, "5305;") == 0) {
+            if (r.text.find("doc1.pdf") != std::string::npos)
+                return ScriptedReply::Whole("1;<TR><TD>1</TD><TD>4</TD></TR></TABLE>");
+            ++held;
+            return ScriptedReply::Never();
+        }
+        return library.Answer(r);
+    });
+    choose({{"manuals", 1}});
+    type(IDC_TERM1, "oil");
+    view->OnSearch();
+    CMainFrame* frame = DYNAMIC_DOWNCAST(CMainFrame, app->m_pMainWnd);
+    view->OnOccurrences();
+    ASSERT_TRUE(frame->m_pOccurrences);
+    HWND window = frame->m_pOccurrences->m_hWnd;
+    auto selectRow = [&](int row) {
+        for (int i = 0; i < view->m_listResults.GetItemCount(); ++i)
+            view->m_listResults.SetItemState(i, i == row ? LVIS_SELECTED | LVIS_FOCUSED : 0, LVIS_SELECTED | LVIS_FOCUSED);
+    };
+    auto dispatchPosted = [] {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    };
+
+    // The window's close box while it refreshes for the next row.
+    selectRow(1);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    DWORD start = GetTickCount();
+    view->OnOccurrences();
+    EXPECT_LT(GetTickCount() - start, 3000u);
+    EXPECT_EQ(1, held);
+    ASSERT_TRUE(frame->m_pOccurrences);   // kept while the request was on the stack
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(0, (int)SendDlgItemMessageA(window, IDC_OCCURRENCE_PAGES, LVM_GETITEMCOUNT, 0, 0));
+    dispatchPosted();
+    EXPECT_FALSE(frame->m_pOccurrences);
+    EXPECT_FALSE(IsWindow(window));
+
+    // The program's close while the window is made for another row.
+    selectRow(2);
+    HWND hMain = frame->m_hWnd;
+    PostMessageA(hMain, WM_CLOSE, 0, 0);
+    start = GetTickCount();
+    view->OnOccurrences();
+    EXPECT_LT(GetTickCount() - start, 3000u);
+    EXPECT_EQ(2, held);
+    EXPECT_TRUE(IsWindow(hMain));
+    ASSERT_TRUE(frame->m_pOccurrences);
+    EXPECT_TRUE(messages.calls.empty());
+    dispatchPosted();
+    EXPECT_FALSE(IsWindow(hMain));
+    EXPECT_EQ(nullptr, app->m_pMainWnd);
+    view = nullptr;
 }
 
 } // namespace

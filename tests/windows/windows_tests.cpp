@@ -2,6 +2,7 @@
 #include "CommandState.h"
 #include "framework.h"
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -124,6 +125,122 @@ TEST_F(Fixture, DataExchangeFillsReadsAndRefusesTooLongTexts) {
     EXPECT_EQ(edit, GetFocus());   // back on the control that failed
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ((UINT)AFX_IDP_PARSE_STRING_SIZE, boxes[0].id);
+}
+
+// A window that closes the framework's way: kept while the thread waits, else destroyed.
+class ClosingWnd : public CWnd {
+public:
+    explicit ClosingWnd(std::vector<std::string>& closed, const char* name) : m_closed(closed), m_name(name) {}
+    void OnClose() {
+        if (fw::CloseWhenNotModal(m_hWnd)) return;
+        m_closed.push_back(m_name);
+        DestroyWindow();
+    }
+    std::vector<std::string>& m_closed;
+    std::string m_name;
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ClosingWnd, CWnd)
+    ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+struct WaitFixture : ::testing::Test {
+    void SetUp() override {
+        for (ClosingWnd* w : {&main, &owner, &other})
+            ASSERT_TRUE(w->CreateEx(0, AfxRegisterWndClass(0), "wait test", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr));
+        theApp.m_pMainWnd = &main;
+        fw::SetMessageBoxHook([this](const fw::MessageBoxCall& c) { boxes.push_back(c); return IDOK; });
+    }
+    void TearDown() override {
+        fw::SetMessageBoxHook(nullptr);
+        theApp.m_pMainWnd = nullptr;
+        for (ClosingWnd* w : {&main, &owner, &other})
+            if (w->m_hWnd) w->DestroyWindow();
+    }
+    void dispatchPosted() {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    }
+    std::vector<std::string> closed;
+    ClosingWnd main{closed, "main"}, owner{closed, "owner"}, other{closed, "other"};
+    std::vector<fw::MessageBoxCall> boxes;
+};
+
+// A close that comes while a pumping wait runs is kept until the last wait has ended; it gives up
+// the waits that work for the window closed, every wait for the program's main window, and once
+// the program is closing no new box is shown.
+TEST_F(WaitFixture, ACloseDuringAPumpingWaitIsKeptAndGivesUpTheWaitsThatWorkForIt) {
+    {
+        fw::PumpingWait programs;
+        {
+            fw::WaitOwner mine(owner.m_hWnd);
+            fw::PumpingWait owners;
+            other.SendMessage(WM_CLOSE);
+            EXPECT_FALSE(owners.IsGivenUp());
+            EXPECT_FALSE(programs.IsGivenUp());
+            owner.SendMessage(WM_CLOSE);
+            EXPECT_TRUE(owners.IsGivenUp());
+            EXPECT_FALSE(programs.IsGivenUp());
+            EXPECT_TRUE(fw::IsCloseKept(owner.m_hWnd));
+            EXPECT_FALSE(fw::IsProgramClosing());
+            AfxMessageBox("still shown");
+            EXPECT_EQ(1u, boxes.size());
+
+            // A given-up wait wakes at once even when told to wait for ever.
+            DWORD start = GetTickCount();
+            MSG msg;
+            while (owners.Next(msg)) fw::PumpingWait::Dispatch(msg);
+            EXPECT_LT(GetTickCount() - start, 500u);
+
+            main.SendMessage(WM_CLOSE);
+            EXPECT_TRUE(programs.IsGivenUp());
+            EXPECT_TRUE(fw::IsProgramClosing());
+            EXPECT_EQ(IDCANCEL, AfxMessageBox("not shown", MB_RETRYCANCEL));
+            EXPECT_EQ(1u, boxes.size());
+            fw::PumpingWait late;
+            EXPECT_TRUE(late.IsGivenUp());
+        }
+        dispatchPosted();
+        EXPECT_TRUE(closed.empty());   // one wait is still under way
+        EXPECT_TRUE(main.m_hWnd && owner.m_hWnd && other.m_hWnd);
+    }
+    dispatchPosted();
+    // The main window's close comes last: it would take the others with it.
+    EXPECT_EQ((std::vector<std::string>{"other", "owner", "main"}), closed);
+    EXPECT_FALSE(fw::IsProgramClosing());
+}
+
+// A pumping wait answers what other threads send to the thread's windows at once, and keeps a
+// quit for the loop further down.
+TEST_F(WaitFixture, APumpingWaitAnswersSentMessagesAtOnceAndLeavesTheQuitForTheLoopBelow) {
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    DWORD answeredIn = 0;
+    LRESULT sent = 0;
+    HWND target = other.m_hWnd;
+    std::thread sender([&] {
+        Sleep(300);
+        DWORD start = GetTickCount();
+        DWORD_PTR result = 0;
+        sent = SendMessageTimeoutA(target, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result);
+        answeredIn = GetTickCount() - start;
+        Sleep(300);
+        SetEvent(done);
+    });
+    {
+        fw::PumpingWait wait;
+        PostQuitMessage(5);
+        MSG msg;
+        while (WaitForSingleObject(done, 0) != WAIT_OBJECT_0)
+            if (wait.Next(msg, 1, &done)) fw::PumpingWait::Dispatch(msg);
+        EXPECT_TRUE(wait.QuitArrived());
+    }
+    sender.join();
+    CloseHandle(done);
+    EXPECT_NE(0, sent);
+    EXPECT_LT(answeredIn, 300u);
+    MSG quit;
+    ASSERT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(5u, quit.wParam);
 }
 
 } // namespace

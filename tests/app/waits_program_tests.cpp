@@ -1,0 +1,229 @@
+// Whole-program runs of Tessarin.exe against a document server that stalls: a close while a
+// request is awaited (of the waiting window or of the program) never destroys what the wait still
+// uses, and the main window answers other programs while a search page is awaited.
+#include "ProgramDriver.h"
+
+using namespace programdriver;
+
+namespace {
+
+// A crash under Wine often ends with exit code 0: its trace on standard error tells it.
+bool crashed(const Process& app) {
+    std::string errors = app.errors();
+    return errors.find("Unhandled page fault") != std::string::npos || errors.find("Unhandled exception") != std::string::npos;
+}
+
+// How long the main window takes to answer a message sent by another program (2 s at most).
+DWORD answerTime(HWND main) {
+    DWORD start = GetTickCount();
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result)) return 2000;
+    return GetTickCount() - start;
+}
+
+// A connection that the server keeps without a word, then ends after the delay.
+ScriptedReply endedAfter(DWORD delayMs) {
+    ScriptedReply reply;
+    reply.steps.push_back(ReplyStep{delayMs, std::string()});
+    return reply;
+}
+
+class WaitsProgramTest : public ProgramTest {
+protected:
+    WaitsProgramTest() : m_waits(kPrefs, {"Timeout", "ViewingMethod", "PluginLoc"}) {}
+    void SetUp() override {
+        ProgramTest::SetUp();
+        // Only the server ends a wait here: no time-out box comes between.
+        setDword(kPrefs, "Timeout", 120000);
+        setDword(kPrefs, "ViewingMethod", 0);
+    }
+    // The occurrences requests the server has received for the document (its key's file name).
+    int occurrencesAsked(const char* file) {
+        int n = 0;
+        for (const RecordedRequest& r : server.Requests())
+            if (r.text.compare(0, 5, "5305;") == 0 && r.text.find(file) != std::string::npos) ++n;
+        return n;
+    }
+    // Answers what the manuals library answers; the occurrences of doc1.pdf with one page, those
+    // of any other document as `stalled` says.
+    void serve(std::function<ScriptedReply()> stalled) {
+        server.SetHandler([this, stalled](const RecordedRequest& r) {
+            if (r.text.compare(0, 5, "5305;") == 0) {
+                if (r.text.find("doc1.pdf") != std::string::npos)
+                    return ScriptedReply::Whole("1;<TR><TD>2</TD><TD>5</TD></TR></TABLE>");
+                return stalled();
+            }
+            return library.Answer(r);
+        });
+        useServer(server);
+    }
+    // Starts the program, logs in, lists the manuals and searches "oil" in them.
+    Browser searchManuals(const Process& app) {
+        Browser b = logInAndListManuals(app);
+        if (!b.form) return b;
+        b.search("oil");
+        if (!b.waitStatus("All 3 documents listed in manuals")) {
+            ADD_FAILURE() << "not searched: " << b.status() << "\n" << app.errors();
+            b.form = nullptr;
+        }
+        return b;
+    }
+    // Selects the row of the title alone and presses Search Occurrences, without waiting.
+    void pressOccurrences(const Browser& b, const std::string& title) {
+        int row = b.rowTitled(title);
+        ASSERT_GE(row, 0) << title;
+        for (int i = 0; i < b.rows(); ++i) remote_select_row(b.list(), i, i == row);
+        HWND button = GetDlgItem(b.form, 1034);
+        ASSERT_TRUE(waitFor([&] { return IsWindowEnabled(button) != 0; }, 10000));
+        PostMessageA(b.form, WM_COMMAND, MAKEWPARAM(1034, BN_CLICKED), (LPARAM)button);
+    }
+    // The program ended as a normal exit does: no crash, exit code 0, the viewer's limit put back.
+    void expectCleanEnd(const Process& app, DWORD ms) {
+        ASSERT_TRUE(app.waitExit(ms)) << app.errors();
+        EXPECT_EQ(0u, app.exitCode()) << app.errors();
+        EXPECT_FALSE(crashed(app)) << app.errors();
+        DWORD limit = 0;
+        EXPECT_TRUE(readDword(kViewerKey, "MaxOpenDocuments", limit));
+        EXPECT_EQ(20u, limit);
+    }
+
+    SavedValues m_waits;
+    FakeDocServer server;
+    FakeSearchLibrary library = manualsLibrary();
+};
+
+// The occurrences window closed with its close box while it asks for the next document's pages:
+// the request is given up and the window goes at once; when the server ends that connection
+// later, nothing happens. (Before, the window was deleted under its own request and the program
+// crashed when the connection ended.)
+TEST_F(WaitsProgramTest, TheOccurrencesWindowClosedWhileItsPagesAreAwaitedGoesAtOnceAndTheProgramLivesOn) {
+    serve([] { return endedAfter(5000); });
+    Process app(tessarin(), m_errors);
+    Browser b = searchManuals(app);
+    ASSERT_TRUE(b.form);
+    HWND main = windowOf(app, false);
+    HWND window = showOccurrencesOf(app, b, "Document 1");
+    ASSERT_TRUE(window) << app.errors();
+    ASSERT_TRUE(waitFor([&] { return rowsOf(GetDlgItem(window, 1091)) == 1; }, 10000));
+
+    pressOccurrences(b, "Document 2");
+    ASSERT_TRUE(waitFor([&] { return occurrencesAsked("doc2.pdf") == 1; }, 10000)) << app.errors();
+    Sleep(300);
+    PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(waitFor([&] { return !IsWindow(window); }, 3000));
+    EXPECT_LT(answerTime(main), 1000u);
+
+    // The server ends the connection it kept: the program goes on as before.
+    Sleep(6000);
+    EXPECT_FALSE(app.waitExit(0)) << app.errors();
+    EXPECT_FALSE(crashed(app)) << app.errors();
+    EXPECT_LT(answerTime(main), 1000u);
+    EXPECT_EQ(std::string::npos, app.errors().find("message ")) << app.errors();
+    // The window opens again for another document.
+    EXPECT_TRUE(showOccurrencesOf(app, b, "Document 1")) << app.errors();
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    expectCleanEnd(app, 15000);
+}
+
+// A close request to the program while the occurrences window waits for its pages, whether it is
+// being opened or refreshed for the next document, and whether it comes as WM_CLOSE or from End
+// Task: the wait gives up and the program ends cleanly at once. (Before, the main window was
+// destroyed under the request and the program crashed some seconds later.)
+TEST_F(WaitsProgramTest, AProgramCloseWhileTheOccurrencesWindowWaitsForItsPagesEndsTheProgramCleanly) {
+    serve([] { return ScriptedReply::Never(); });
+    const struct {
+        const char* what;
+        bool refresh;   // the window is open already and asks for the next document
+        bool endTask;   // taskkill without /f, else WM_CLOSE to the main window
+    } cases[] = {
+        {"opening, WM_CLOSE", false, false},
+        {"opening, End Task", false, true},
+        {"refreshing, WM_CLOSE", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegDeleteKeyValueA(HKEY_CURRENT_USER, kViewerKey, "MaxOpenDocuments");
+        Process app(tessarin(), m_errors);
+        Browser b = searchManuals(app);
+        ASSERT_TRUE(b.form);
+        HWND main = windowOf(app, false);
+        if (c.refresh) {
+            HWND window = showOccurrencesOf(app, b, "Document 1");
+            ASSERT_TRUE(window) << app.errors();
+            ASSERT_TRUE(waitFor([&] { return rowsOf(GetDlgItem(window, 1091)) == 1; }, 10000));
+        }
+        int asked = occurrencesAsked("doc3.pdf");
+        pressOccurrences(b, "Document 3");
+        ASSERT_TRUE(waitFor([&] { return occurrencesAsked("doc3.pdf") == asked + 1; }, 10000)) << app.errors();
+        Sleep(300);
+        if (c.endTask)
+            EXPECT_EQ(0u, endTask(app));
+        else
+            PostMessageA(main, WM_CLOSE, 0, 0);
+        expectCleanEnd(app, 8000);
+        EXPECT_EQ(std::string::npos, app.errors().find("message ")) << app.errors();
+    }
+}
+
+// A close request to the program while a document shown by the hosted viewer waits for its first
+// range, with no box and no progress dialog up: the wait gives up and the program ends cleanly.
+// (Before, the program crashed some seconds later.)
+TEST_F(WaitsProgramTest, AProgramCloseWhileAHostedDocumentWaitsForItsFirstRangeEndsTheProgramCleanly) {
+    setDword(kPrefs, "ViewingMethod", 1);
+    setString(kPrefs, "PluginLoc", buildFolder() + "bin\\Viewer\\Browser");
+    std::atomic<int> firstRange{0};
+    server.SetHandler([&](const RecordedRequest& r) {
+        std::vector<std::string> f = FakeSearchLibrary::Fields(r.text);
+        if (f[0] != "5151") return library.Answer(r);
+        ++firstRange;
+        return ScriptedReply::Never();
+    });
+    useServer(server);
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndListManuals(app);
+    ASSERT_TRUE(b.form);
+    HWND main = windowOf(app, false);
+    pressOpen(b, 0);
+    ASSERT_TRUE(waitFor([&] { return firstRange > 0; }, 20000)) << app.errors();
+    Sleep(300);
+    EXPECT_LT(answerTime(main), 1000u);
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    expectCleanEnd(app, 8000);
+    EXPECT_EQ(1, firstRange);
+    EXPECT_EQ(std::string::npos, app.errors().find("message ")) << app.errors();
+}
+
+// While a search waits for a server that answers each page late, the main window answers every
+// message another program sends it within a fraction of a second, as Windows expects of a window
+// that is not hung. (Before, none was answered until the page had come.) The pages hold a few
+// rows each, so that listing them takes no time worth counting.
+TEST_F(WaitsProgramTest, TheMainWindowAnswersOtherProgramsWhileASearchPageIsAwaited) {
+    library.documents = {{"manuals", 3}, {"notes", 2}};
+    library.collectionList = "[127.0.0.1];10243;manuals;manuals;Product manuals;[127.0.0.1];10243;notes;notes;Notes;";
+    server.SetHandler([&](const RecordedRequest& r) { return library.Answer(r); });
+    useServer(server);
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndChooseAll(app);
+    ASSERT_TRUE(b.form) << app.errors();
+    ASSERT_TRUE(b.waitStatus("All 5 documents listed in 2 collections")) << b.status() << app.errors();
+    HWND main = windowOf(app, false);
+
+    library.pageDelayMs = 4000;
+    SendMessageA(GetDlgItem(b.form, 1022), WM_SETTEXT, 0, (LPARAM) "oil");
+    PostMessageA(b.form, WM_COMMAND, MAKEWPARAM(1052, BN_CLICKED), (LPARAM)GetDlgItem(b.form, 1052));
+    ASSERT_TRUE(waitFor([&] { return !b.idle(); }, 5000));
+    std::vector<DWORD> times;
+    while (!b.idle() && times.size() < 60) {
+        times.push_back(answerTime(main));
+        Sleep(250);
+    }
+    ASSERT_TRUE(b.waitStatus("All 5 documents listed in 2 collections", 20000)) << b.status() << app.errors();
+    ASSERT_GE(times.size(), 10u);   // two pages of 4 s each
+    EXPECT_LT(*std::max_element(times.begin(), times.end()), 500u);
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    expectCleanEnd(app, 15000);
+}
+
+} // namespace
