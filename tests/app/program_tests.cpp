@@ -1,286 +1,10 @@
 // Whole-program runs of Tessarin.exe: single instance, start-up and shut-down order as seen from
 // outside (the viewer's limit, the splash, the announced viewer process, the saved placement).
-#include <gtest/gtest.h>
-#include "FakeSearchLibrary.h"
-#include "SmtpPeer.h"
-#include "ChildProcess.h"
-#include "TestFiles.h"
-#include "ComServers.h"
-#include "automationkeys.h"
-#include "../../tools/remote-list.h"
-#include "../search/DialogDriver.h"
-#include "dispatchcall.h"
-#include "viewerauto.h"
-#include <windows.h>
-#include <commctrl.h>
-#include <shellapi.h>
-#include <prsht.h>
-#include <tlhelp32.h>
-#include <algorithm>
-#include <atomic>
-#include <memory>
-#include <mutex>
-#include <functional>
-#include <string>
-#include <vector>
+#include "ProgramDriver.h"
+
+using namespace programdriver;
 
 namespace {
-
-// Commands of the main window's menu.
-const WPARAM ID_QUERY_LINE_MODE_CMD = 32849;
-const WPARAM ID_WORD_LIST_CMD = 32781;
-
-const char kPrefs[] = "Software\\Kelvaro Works\\Tessarin\\Preferences";
-const char kWindowState[] = "Software\\Kelvaro Works\\Tessarin\\WindowState";
-const char kViewerKey[] = "Software\\Adobe\\Adobe Acrobat\\4.0\\AdobeViewer";
-
-std::string buildFolder() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p(path);
-    p = p.substr(0, p.rfind('\\'));
-    return p.substr(0, p.rfind('\\')) + "\\";
-}
-
-// Keeps the values a test changes below one key and puts them back afterwards.
-class SavedValues {
-public:
-    SavedValues(const char* key, std::vector<std::string> names) : m_key(key), m_names(std::move(names)) {
-        for (const std::string& n : m_names) {
-            BYTE buf[1024];
-            DWORD type = 0, size = sizeof buf;
-            bool present = RegGetValueA(HKEY_CURRENT_USER, key, n.c_str(), RRF_RT_ANY, &type, buf, &size) == 0;
-            m_saved.push_back({present, type, std::vector<BYTE>(buf, buf + (present ? size : 0))});
-        }
-    }
-    ~SavedValues() {
-        HKEY h;
-        bool any = false;
-        for (const Value& v : m_saved) any = any || v.present;
-        LONG rc = any ? RegCreateKeyExA(HKEY_CURRENT_USER, m_key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr)
-                      : RegOpenKeyExA(HKEY_CURRENT_USER, m_key.c_str(), 0, KEY_ALL_ACCESS, &h);
-        if (rc) return;
-        for (size_t i = 0; i < m_names.size(); ++i) {
-            if (m_saved[i].present)
-                RegSetValueExA(h, m_names[i].c_str(), 0, m_saved[i].type, m_saved[i].data.data(), (DWORD)m_saved[i].data.size());
-            else
-                RegDeleteValueA(h, m_names[i].c_str());
-        }
-        RegCloseKey(h);
-    }
-
-private:
-    struct Value {
-        bool present;
-        DWORD type;
-        std::vector<BYTE> data;
-    };
-    std::string m_key;
-    std::vector<std::string> m_names;
-    std::vector<Value> m_saved;
-};
-
-void setString(const char* key, const char* name, const std::string& value) {
-    RegSetKeyValueA(HKEY_CURRENT_USER, key, name, REG_SZ, value.c_str(), (DWORD)value.size() + 1);
-}
-void setDword(const char* key, const char* name, DWORD value) {
-    RegSetKeyValueA(HKEY_CURRENT_USER, key, name, REG_DWORD, &value, sizeof value);
-}
-bool readDword(const char* key, const char* name, DWORD& value) {
-    DWORD size = sizeof value;
-    return RegGetValueA(HKEY_CURRENT_USER, key, name, RRF_RT_REG_DWORD, nullptr, &value, &size) == 0;
-}
-
-struct Process {
-    PROCESS_INFORMATION pi{};
-    std::string errFile;
-    Process(const std::string& exe, const std::string& errPath = std::string()) : errFile(errPath) {
-        STARTUPINFOA si{sizeof si};
-        SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-        HANDLE hErr = nullptr;
-        if (!errFile.empty()) {
-            hErr = CreateFileA(errFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-            si.dwFlags = STARTF_USESTDHANDLES;
-            si.hStdError = hErr;
-            si.hStdOutput = hErr;
-            si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-        }
-        std::string cmd = "\"" + exe + "\"";
-        CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-        if (hErr) CloseHandle(hErr);
-    }
-    ~Process() {
-        if (!pi.hProcess) return;
-        if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 1);
-        WaitForSingleObject(pi.hProcess, 5000);
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
-    }
-    bool waitExit(DWORD ms) const { return WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0; }
-    DWORD exitCode() const {
-        DWORD code = 0;
-        GetExitCodeProcess(pi.hProcess, &code);
-        return code;
-    }
-    std::string errors() const {
-        std::string text;
-        HANDLE h = CreateFileA(errFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return text;
-        char buf[4096];
-        DWORD n;
-        while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n) text.append(buf, n);
-        CloseHandle(h);
-        return text;
-    }
-};
-
-struct Find {
-    DWORD pid;
-    bool dialog;
-    HWND found;
-};
-BOOL CALLBACK findWindow(HWND h, LPARAM l) {
-    Find* f = reinterpret_cast<Find*>(l);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    if (pid != f->pid || !IsWindowVisible(h)) return TRUE;
-    char cls[64], title[128];
-    GetClassNameA(h, cls, sizeof cls);
-    GetWindowTextA(h, title, sizeof title);
-    bool isDialog = strcmp(cls, "#32770") == 0;
-    bool isTool = (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
-    if (f->dialog ? isDialog : (!isDialog && !isTool && strncmp(title, "Tessarin", 8) == 0)) {
-        f->found = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-HWND windowOf(const Process& p, bool dialog) {
-    Find f{p.pi.dwProcessId, dialog, nullptr};
-    EnumWindows(findWindow, reinterpret_cast<LPARAM>(&f));
-    return f.found;
-}
-HWND waitWindow(const Process& p, bool dialog, DWORD ms) {
-    for (DWORD waited = 0; waited < ms; waited += 50) {
-        if (HWND h = windowOf(p, dialog)) return h;
-        Sleep(50);
-    }
-    return nullptr;
-}
-
-class ProgramTest : public ::testing::Test {
-protected:
-    ProgramTest()
-        : m_prefs(kPrefs, {"DataSrc", "RootPath", "AutoAcroLookup", "HelperName", "Language", "ServerIP", "ServerPort",
-                           "IsNear", "ServerDocTransferMode", "UserName", "AlternateAddress"}),
-          m_viewerLimit(kViewerKey, {"MaxOpenDocuments"}),
-          m_state(kWindowState, {"WPshowCmd", "WPrcNormalPositiontop", "WPrcNormalPositionbottom",
-                                 "WPrcNormalPositionleft", "WPrcNormalPositionright"}) {}
-    void SetUp() override {
-        SetEnvironmentVariableA("TESSARIN_MESSAGES_TO_STDERR", "1");
-        char tmp[MAX_PATH];
-        GetTempPathA(MAX_PATH, tmp);
-        m_library = libraryFolder();
-        // A file of each test's own: a program still ending from an earlier test cannot hold it.
-        static int runs = 0;
-        m_errors = std::string(tmp) + "tess program tests stderr " + std::to_string(++runs);
-        setDword(kPrefs, "DataSrc", 1);
-        setString(kPrefs, "RootPath", m_library);
-        setDword(kPrefs, "AutoAcroLookup", 0);
-        setString(kPrefs, "HelperName", keeper());
-        setString(kPrefs, "Language", "English");
-        HKEY h;
-        m_viewerKeyExisted = RegOpenKeyExA(HKEY_CURRENT_USER, kViewerKey, 0, KEY_READ, &h) == 0;
-        if (m_viewerKeyExisted) RegCloseKey(h);
-        RegCreateKeyExA(HKEY_CURRENT_USER, kViewerKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
-        RegDeleteValueA(h, "MaxOpenDocuments");
-        RegCloseKey(h);
-    }
-    void TearDown() override {
-        if (!m_viewerKeyExisted) RegDeleteTreeA(HKEY_CURRENT_USER, kViewerKey);
-        DeleteFileA(m_errors.c_str());
-        // Tessarin ends the viewers it started when it exits, and a test may kill one: their
-        // automation class must not outlive them for the tests that come after.
-        testcom::ForgetDeadServers();
-    }
-    // A small library of two collections built with the collection builder, once for all tests.
-    static std::string libraryFolder() {
-        char tmp[MAX_PATH];
-        GetTempPathA(MAX_PATH, tmp);
-        return std::string(tmp) + "tess program tests";
-    }
-    static void SetUpTestSuite() {
-        std::string root = libraryFolder();
-        testfiles::RemoveTree(root);
-        CreateDirectoryA(root.c_str(), nullptr);
-        std::string sources = root + " sources";
-        CreateDirectoryA(sources.c_str(), nullptr);
-        struct Source {
-            const char* collection; const char* file; const char* number; const char* title; const char* product;
-            const char* type; const char* body;
-        };
-        // The LX4 manual's hits stand on its pages 1 and 3 (form feeds separate the pages).
-        const Source docs[] = {
-            {"guides", "lx4.txt", "KW-1035", "LX4 User Manual", "LX4", "Manual",
-             "Check the battery pack before use.\fTorque values for the cover.\fThe battery lasts a year. Charge the battery."},
-            {"guides", "om9.txt", "KW-2040", "OM9 Installation Guide", "OM9", "Guide", "Mount the bracket. The battery is in the base."},
-            {"guides", "p200.txt", "KW-3001", "P200 Technical Reference", "P200", "Reference", "Torque values for the probe cable."},
-            {"guides", "qs.txt", "KW-4100", "QS Maintenance Guide", "QS", "Guide", "Clean the sensor window every month."},
-            {"notes", "rel10.txt", "RN-10", "Release Notes 1.0", "LX4", "Notes", "The battery gauge reads correctly now."},
-            {"notes", "rel11.txt", "RN-11", "Release Notes 1.1", "OM9", "Notes", "Faster start-up."},
-        };
-        for (const char* collection : {"guides", "notes"}) {
-            std::string args = std::string(" --kit ") + (strcmp(collection, "guides") == 0 ? "3" : "2") + " --root \"" + root +
-                               "\" --collection " + collection + " --title \"" + collection + " title\"";
-            for (const Source& d : docs) {
-                if (strcmp(d.collection, collection) != 0) continue;
-                std::string path = sources + "\\" + d.file;
-                std::string text = std::string("DocumentNumber: ") + d.number + "\r\nDocumentRevision: A\r\nDocumentTitle: " +
-                                   d.title + "\r\nProductName: " + d.product + "\r\nDocumentType: " + d.type + "\r\n\r\n" +
-                                   d.body + "\r\n";
-                HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-                DWORD n = 0;
-                WriteFile(h, text.data(), (DWORD)text.size(), &n, nullptr);
-                CloseHandle(h);
-                args += " \"" + path + "\"";
-            }
-            std::string exe = buildFolder() + "bin\\mkcoll.exe";
-            std::string cmd = "\"" + exe + "\"" + args;
-            STARTUPINFOA si{sizeof si};
-            PROCESS_INFORMATION pi{};
-            ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-            WaitForSingleObject(pi.hProcess, 60000);
-            DWORD code = 1;
-            GetExitCodeProcess(pi.hProcess, &code);
-            CloseHandle(pi.hProcess);
-            CloseHandle(pi.hThread);
-            ASSERT_EQ(0u, code) << cmd;
-        }
-        testfiles::RemoveTree(sources);
-    }
-    static void TearDownTestSuite() { testfiles::RemoveTree(libraryFolder()); }
-    static std::string tessarin() { return buildFolder() + "bin\\Tessarin.exe"; }
-    static std::string keeper() { return buildFolder() + "tools\\desktopkeeper.exe"; }
-    // Cancels the start-up's collection dialog, then closes the main window.
-    static void closeProgram(const Process& p) {
-        if (HWND dlg = waitWindow(p, true, 10000)) PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
-        Sleep(300);
-        if (HWND main = windowOf(p, false)) PostMessageA(main, WM_CLOSE, 0, 0);
-    }
-    // Server mode against the fake document server of the test.
-    static void useServer(const FakeDocServer& server) {
-        setDword(kPrefs, "DataSrc", 0);
-        setString(kPrefs, "ServerIP", "127.0.0.1");
-        setString(kPrefs, "ServerPort", server.PortText());
-    }
-
-    SavedValues m_prefs;
-    SavedValues m_viewerLimit;
-    SavedValues m_state;
-    bool m_viewerKeyExisted = false;
-    std::string m_library;
-    std::string m_errors;
-};
 
 TEST_F(ProgramTest, StartsBehindTheSplashAndShutsDownInOrder) {
     Process viewer(keeper());
@@ -318,23 +42,6 @@ TEST_F(ProgramTest, StartsBehindTheSplashAndShutsDownInOrder) {
     DWORD top = 0;
     EXPECT_TRUE(readDword(kWindowState, "WPrcNormalPositiontop", top));
     EXPECT_EQ(std::string(), app.errors());
-}
-
-// The floating tool bar's frame: a top-level tool window of the process.
-BOOL CALLBACK findToolWindow(HWND h, LPARAM l) {
-    Find* f = reinterpret_cast<Find*>(l);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    if (pid == f->pid && IsWindowVisible(h) && (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOOLWINDOW)) {
-        f->found = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-HWND floatingFrameOf(const Process& p) {
-    Find f{p.pi.dwProcessId, false, nullptr};
-    EnumWindows(findToolWindow, reinterpret_cast<LPARAM>(&f));
-    return f.found;
 }
 
 TEST_F(ProgramTest, PlacementIsRestoredAndTheToolBarFloatsAndDocksAgain) {
@@ -414,18 +121,6 @@ TEST_F(ProgramTest, AStartLeftBehindByAnEndedInstanceProceedsAndCancelledLogInEn
     EXPECT_EQ(nullptr, windowOf(second, false));
 }
 
-// Finds a visible dialog of the process by its title.
-HWND waitDialogTitled(const Process& p, const char* title, DWORD ms) {
-    for (DWORD waited = 0; waited < ms; waited += 50) {
-        HWND h = windowOf(p, true);
-        char text[128] = "";
-        if (h) GetWindowTextA(h, text, sizeof text);
-        if (h && strcmp(text, title) == 0) return h;
-        Sleep(50);
-    }
-    return nullptr;
-}
-
 TEST_F(ProgramTest, LogInInServerModeSendsTheUsersPairAndGoesOnToTheCollections) {
     // The request texts are the program's own strings, not the language library's: the log-in
     // must reach the server with exactly the pair the user typed.
@@ -448,38 +143,6 @@ TEST_F(ProgramTest, LogInInServerModeSendsTheUsersPairAndGoesOnToTheCollections)
     closeProgram(app);
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
     EXPECT_EQ(std::string::npos, app.errors().find("not accepted")) << app.errors();
-}
-
-// A message box of the process whose text is TEXT, once it shows.
-HWND waitMessageBox(const Process& p, const char* text, DWORD ms) {
-    struct Look {
-        DWORD pid;
-        const char* text;
-        HWND found;
-    } look{p.pi.dwProcessId, text, nullptr};
-    for (DWORD waited = 0; waited < ms && !look.found; waited += 50, Sleep(50)) {
-        EnumWindows([](HWND h, LPARAM l) -> BOOL {
-            Look* look = reinterpret_cast<Look*>(l);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(h, &pid);
-            char cls[64] = "";
-            GetClassNameA(h, cls, sizeof cls);
-            if (pid != look->pid || strcmp(cls, "#32770") != 0 || !IsWindowVisible(h)) return TRUE;
-            for (HWND child = GetWindow(h, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-                if (controlTextOf(child) == look->text) look->found = h;
-            return look->found ? FALSE : TRUE;
-        }, reinterpret_cast<LPARAM>(&look));
-    }
-    return look.found;
-}
-
-// What a task manager's End Task sends to a program: a close request to each of its windows
-// (taskkill without /f).
-DWORD endTask(const Process& p) {
-    CChildProcess taskkill;
-    DWORD code = 99;
-    if (taskkill.Start("taskkill.exe /pid " + std::to_string(p.pi.dwProcessId))) taskkill.WaitForExit(30000, &code);
-    return code;
 }
 
 TEST_F(ProgramTest, ACloseRequestWhileAStartUpBoxOrDialogIsUpEndsTheProgramCleanlyAfterIt) {
@@ -562,117 +225,6 @@ TEST_F(ProgramTest, ALibraryThatCannotBeLoadedEndsTheStartWithItsMessage) {
             << app.errors();
     }
     DeleteFileA(bad.c_str());
-}
-
-// ------------------------------------------------------------------ searching
-
-// The browser form of the program's main window: the parent of its first search term.
-HWND formOf(HWND main) {
-    HWND found = nullptr;
-    EnumChildWindows(main, [](HWND h, LPARAM l) -> BOOL {
-        if (GetDlgCtrlID(h) != 1022) return TRUE;
-        *reinterpret_cast<HWND*>(l) = GetParent(h);
-        return FALSE;
-    }, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-std::string textOf(HWND h) {
-    char buf[512] = "";
-    GetWindowTextA(h, buf, sizeof buf);
-    return buf;
-}
-
-struct Browser {
-    HWND form = nullptr;
-    HWND list() const { return GetDlgItem(form, 1055); }
-    int rows() const { return (int)SendMessageA(list(), LVM_GETITEMCOUNT, 0, 0); }
-    std::string status() const { return textOf(GetDlgItem(form, 1040)); }
-    std::string cell(int row, int column) const {
-        char buf[256] = "";
-        remote_item_text(list(), row, column, buf, sizeof buf);
-        return buf;
-    }
-    // The row of the listed document with the title, or -1.
-    int rowTitled(const std::string& title) const {
-        for (int i = 0; i < rows(); ++i)
-            if (cell(i, 3) == title) return i;
-        return -1;
-    }
-    bool idle() const {
-        HWND button = GetDlgItem(form, 1052);
-        return textOf(button) == "&Search" && IsWindowEnabled(button);
-    }
-    // Waits until the status line reads the text and the form is idle again.
-    bool waitStatus(const std::string& text, DWORD ms = 30000) const {
-        for (DWORD waited = 0; waited < ms; waited += 100, Sleep(100))
-            if (idle() && status() == text) return true;
-        return false;
-    }
-    // Types the term into the first row and presses Search; returns once the search has ended.
-    void search(const char* term) const {
-        SendMessageA(GetDlgItem(form, 1022), WM_SETTEXT, 0, (LPARAM)term);
-        DWORD_PTR result = 0;
-        SendMessageTimeoutA(form, WM_COMMAND, MAKEWPARAM(1052, BN_CLICKED), (LPARAM)GetDlgItem(form, 1052), SMTO_NORMAL,
-                            60000, &result);
-    }
-};
-
-// Chooses every collection of the start-up's collection dialog; the browser once they are listed.
-Browser chooseAllCollections(const Process& app, std::vector<std::string>* rows = nullptr) {
-    Browser b;
-    HWND dlg = waitDialogTitled(app, "Open Collections", 20000);
-    if (!dlg) return b;
-    HWND list = GetDlgItem(dlg, 1021);
-    int n = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
-    for (int i = 0; rows && i < n; ++i) {
-        char buf[128] = "";
-        remote_item_text(list, i, 0, buf, sizeof buf);
-        rows->push_back(buf);
-    }
-    remote_select_all(list);
-    PostMessageA(dlg, WM_COMMAND, IDOK, 0);
-    b.form = formOf(windowOf(app, false));
-    return b;
-}
-
-// Chooses every collection and waits until the whole sample library is listed; a browser without
-// form, and the test marked failed, when either step did not come.
-Browser listWholeLibrary(const Process& app, std::vector<std::string>* rows = nullptr) {
-    Browser b = chooseAllCollections(app, rows);
-    if (!b.form) {
-        ADD_FAILURE() << "no browser form\n" << app.errors();
-    } else if (!b.waitStatus("All 6 documents listed in 2 collections")) {
-        ADD_FAILURE() << "not listed: " << b.status() << "\n" << app.errors();
-        b.form = nullptr;
-    }
-    return b;
-}
-
-// Logs in to the document server as USER with PASSWORD once the log-in dialog shows, then
-// chooses every collection; the browser once they are listed (no form when a step failed).
-Browser logInAndChooseAll(const Process& app) {
-    HWND login = waitDialogTitled(app, "Log In to the Document Server", 20000);
-    if (!login) return Browser();
-    SetDlgItemTextA(login, 1022, "USER");
-    SetDlgItemTextA(login, 1023, "PASSWORD");
-    PostMessageA(login, WM_COMMAND, IDOK, 0);
-    return chooseAllCollections(app);
-}
-
-// Whether every control of the form lies wholly inside the form's visible client area.
-std::string controlsOutside(HWND form) {
-    RECT client;
-    GetClientRect(form, &client);
-    MapWindowPoints(form, nullptr, reinterpret_cast<POINT*>(&client), 2);
-    std::string outside;
-    for (int id : {1022, 1023, 1024, 1025, 1043, 1044, 1046, 1045, 1047, 1048, 1049, 1052, 1050, 1051, 1040, 1034, 1035, 1055}) {
-        RECT r;
-        GetWindowRect(GetDlgItem(form, id), &r);
-        if (r.left < client.left || r.top < client.top || r.right > client.right || r.bottom > client.bottom)
-            outside += std::to_string(id) + " ";
-    }
-    return outside;
 }
 
 TEST_F(ProgramTest, LocalSearchListsRankedDocumentsThatSortByColumn) {
@@ -776,40 +328,6 @@ TEST_F(ProgramTest, ServerSearchPagesStopsAndReportsAFailedRequest) {
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
 }
 
-// ------------------------------------------------------------------ preferences and mail
-
-std::string readString(const char* key, const char* name) {
-    char buf[512] = "";
-    DWORD size = sizeof buf;
-    if (RegGetValueA(HKEY_CURRENT_USER, key, name, RRF_RT_REG_SZ, nullptr, buf, &size)) return "<missing>";
-    return buf;
-}
-
-void clickButton(HWND dlg, int id) { PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dlg, id)); }
-
-// Types into an edit of another process's dialog; a multi-line edit is told of it as typing does.
-void typeInto(HWND dlg, int id, const char* text) {
-    HWND edit = GetDlgItem(dlg, id);
-    SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)text);
-    if (GetWindowLongA(edit, GWL_STYLE) & ES_MULTILINE) SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, EN_CHANGE), (LPARAM)edit);
-}
-
-// The program's preferences sheet, shown by its command; the page of the given index.
-HWND openPreferences(const Process& app) {
-    PostMessageA(windowOf(app, false), WM_COMMAND, 32783, 0);
-    return waitDialogTitled(app, "Preferences", 10000);
-}
-HWND showPage(HWND sheet, int index) {
-    SendMessageA(sheet, PSM_SETCURSEL, index, 0);
-    return (HWND)SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
-}
-
-bool waitFor(const std::function<bool()>& done, DWORD ms) {
-    for (DWORD waited = 0; waited < ms; waited += 100, Sleep(100))
-        if (done()) return true;
-    return false;
-}
-
 TEST_F(ProgramTest, PreferencesShowFourPagesAndAskBeforeAChangeClearsTheListedDocuments) {
     Process app(tessarin(), m_errors);
     Browser b = listWholeLibrary(app);
@@ -833,66 +351,6 @@ TEST_F(ProgramTest, PreferencesShowFourPagesAndAskBeforeAChangeClearsTheListedDo
     EXPECT_EQ(6, b.rows());
     PostMessageA(windowOf(app, false), WM_CLOSE, 0, 0);
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
-}
-
-// A language library beside the program that serves "Testlan": a copy of the English one.
-class TestlanLibrary {
-public:
-    TestlanLibrary() : m_path(buildFolder() + "bin\\TessTestlan.dll") {
-        std::string bytes = readFile(buildFolder() + "bin\\TessEnu.dll");
-        auto utf16 = [](const char* t) { std::string s; for (; *t; ++t) s += std::string(1, *t) + '\0'; return s; };
-        size_t value = bytes.find(utf16("English"), bytes.find(utf16("InternalName")));
-        if (value != std::string::npos) bytes.replace(value, 14, utf16("Testlan"));
-        writeFile(m_path, bytes);
-    }
-    ~TestlanLibrary() { DeleteFileA(m_path.c_str()); }
-private:
-    static std::string readFile(const std::string& path) {
-        std::string text;
-        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        char buf[65536];
-        DWORD n;
-        while (h != INVALID_HANDLE_VALUE && ReadFile(h, buf, sizeof buf, &n, nullptr) && n) text.append(buf, n);
-        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-        return text;
-    }
-    static void writeFile(const std::string& path, const std::string& bytes) {
-        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD n = 0;
-        WriteFile(h, bytes.data(), (DWORD)bytes.size(), &n, nullptr);
-        CloseHandle(h);
-    }
-    std::string m_path;
-};
-
-// The main window of a Tessarin other than the given process's, and that process's id.
-HWND otherTessarin(DWORD notPid, DWORD* pid) {
-    struct Search { DWORD notPid; HWND found; } s{notPid, nullptr};
-    EnumWindows([](HWND h, LPARAM l) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(l);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(h, &owner);
-        char cls[64], title[128];
-        GetClassNameA(h, cls, sizeof cls);
-        GetWindowTextA(h, title, sizeof title);
-        if (owner == s->notPid || !IsWindowVisible(h) || strcmp(cls, "#32770") == 0 || strncmp(title, "Tessarin", 8) != 0 ||
-            (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOOLWINDOW))
-            return TRUE;
-        s->found = h;
-        return FALSE;
-    }, reinterpret_cast<LPARAM>(&s));
-    if (s.found) GetWindowThreadProcessId(s.found, pid);
-    return s.found;
-}
-
-bool processHasModule(DWORD pid, const char* name) {
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
-    if (snap == INVALID_HANDLE_VALUE) return false;
-    MODULEENTRY32 me{sizeof me};
-    bool found = false;
-    for (BOOL ok = Module32First(snap, &me); ok && !found; ok = Module32Next(snap, &me)) found = _stricmp(me.szModule, name) == 0;
-    CloseHandle(snap);
-    return found;
 }
 
 TEST_F(ProgramTest, AChangeOfLanguageRestartsTheProgramInTheNewLanguage) {
@@ -1032,26 +490,6 @@ TEST_F(ProgramTest, TheNearDistanceOfThePreferencesReachesTheQueryAndACommentIsM
     WriteProfileStringA("MAIL", "MAPI", strcmp(mapi, "<none>") ? mapi : nullptr);
 }
 
-// ------------------------------------------------------------------ query helpers
-
-const int kQueryLine = 1053;
-
-// Posts characters to an edit of the program, one message each, as the keyboard would.
-void typeInto(HWND edit, const char* text) {
-    for (const char* p = text; *p; ++p) PostMessageA(edit, WM_CHAR, (unsigned char)*p, 1);
-}
-void pressKey(HWND edit, UINT vk) {
-    PostMessageA(edit, WM_KEYDOWN, vk, 1);
-    PostMessageA(edit, WM_KEYUP, vk, 0xC0000001);
-}
-std::string cellOf(HWND list, int row, int column) {
-    char buf[256] = "";
-    remote_item_text(list, row, column, buf, sizeof buf);
-    return buf;
-}
-int rowsOf(HWND list) { return (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0); }
-bool waitUpTo15s(const std::function<bool()>& cond) { return waitFor(cond, 15000) || cond(); }
-
 TEST_F(ProgramTest, QueryLineCompletesKeywordsSearchesAndRemembersTheQuery) {
     const char* history = "Software\\Tessarin\\59648\\1053";
     RegDeleteTreeA(HKEY_CURRENT_USER, history);
@@ -1138,37 +576,6 @@ TEST_F(ProgramTest, CategoryFilterNarrowsTheListToTheChosenProductsOfAType) {
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
 }
 
-// The page the viewer's active document shows (from 0), through its automation server; -1 for none.
-LONG activePage() {
-    CLSID clsid;
-    IDispatch* acro = nullptr;
-    if (FAILED(CLSIDFromProgID(L"AcroExch.App", &clsid)) ||
-        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, (void**)&acro)))
-        return -1;
-    LONG page = -1;
-    if (IDispatch* doc = testdisp::CallObject(acro, viewer::kAppGetActiveDoc)) {
-        if (IDispatch* view = testdisp::CallObject(doc, viewer::kAVDocGetAVPageView)) {
-            page = testdisp::CallLong(view, viewer::kPageViewGetPageNum);
-            view->Release();
-        }
-        doc->Release();
-    }
-    acro->Release();
-    return page;
-}
-
-// Selects the listed document with the title alone and presses Search Occurrences; the window
-// once it shows (null when the row, the button or the window did not come).
-HWND showOccurrencesOf(const Process& app, const Browser& b, const std::string& title) {
-    int row = b.rowTitled(title);
-    if (row < 0) return nullptr;
-    for (int i = 0; i < b.rows(); ++i) remote_select_row(b.list(), i, i == row);
-    HWND button = GetDlgItem(b.form, 1034);
-    if (!waitUpTo15s([&] { return IsWindowEnabled(button) != 0; })) return nullptr;
-    PostMessageA(b.form, WM_COMMAND, MAKEWPARAM(1034, BN_CLICKED), (LPARAM)button);
-    return waitDialogTitled(app, "Search Occurrences", 15000);
-}
-
 TEST_F(ProgramTest, SearchOccurrencesListThePagesWithHitsAndTurnTheViewerToThem) {
     ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
     std::string viewerProgram = buildFolder() + "bin\\Viewer\\Acrobat.exe";
@@ -1250,130 +657,6 @@ TEST_F(ProgramTest, WordListListsWordsByTheirBeginningAndInsertsTheChosenOneInto
     closeProgram(app);
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
 }
-
-// ------------------------------------------------------------------ viewing listed documents
-
-// The viewer stand-in's document windows: their titles (the file names), whatever process.
-std::vector<std::string> viewerWindows() {
-    std::vector<std::string> titles;
-    EnumWindows([](HWND h, LPARAM l) -> BOOL {
-        char cls[64] = "", title[MAX_PATH] = "";
-        GetClassNameA(h, cls, sizeof cls);
-        if (strcmp(cls, "TessViewerDocument") != 0) return TRUE;
-        GetWindowTextA(h, title, sizeof title);
-        reinterpret_cast<std::vector<std::string>*>(l)->push_back(title);
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&titles));
-    std::sort(titles.begin(), titles.end());
-    return titles;
-}
-bool waitViewerWindow(const std::string& title, DWORD ms = 20000) {
-    return waitFor([&] {
-        auto titles = viewerWindows();
-        return std::find(titles.begin(), titles.end(), title) != titles.end();
-    }, ms);
-}
-// Closes every document window of the viewer stand-in; the stand-in ends with its last one once
-// no program drives it any more.
-void closeViewer() {
-    std::vector<DWORD> pids;
-    EnumWindows([](HWND h, LPARAM l) -> BOOL {
-        char cls[64] = "";
-        GetClassNameA(h, cls, sizeof cls);
-        if (strcmp(cls, "TessViewerDocument") != 0) return TRUE;
-        DWORD pid = 0;
-        GetWindowThreadProcessId(h, &pid);
-        reinterpret_cast<std::vector<DWORD>*>(l)->push_back(pid);
-        PostMessageA(h, WM_CLOSE, 0, 0);
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&pids));
-    for (DWORD pid : pids) {
-        HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
-        if (!h) continue;
-        if (WaitForSingleObject(h, 15000) == WAIT_TIMEOUT) TerminateProcess(h, 1);
-        CloseHandle(h);
-    }
-}
-
-// Registration the viewing tests need, as an installation has it: the event broker, and the
-// viewer stand-in as the PDF handler and automation server (removed again when the test added it).
-class Registrations {
-public:
-    Registrations() {
-        run("regsvr32.exe /s \"" + BinFolder() + "TAESvr.dll\"");
-        HKEY h;
-        bool registered = RegOpenKeyExA(HKEY_CLASSES_ROOT, "AcroExch.App\\CLSID", 0, KEY_READ, &h) == 0;
-        if (registered) RegCloseKey(h);
-        if (!registered) m_viewerAdded = run("\"" + viewer() + "\" /register") == 0;
-    }
-    ~Registrations() {
-        if (m_viewerAdded) run("\"" + viewer() + "\" /unregister");
-    }
-    static std::string viewer() { return BinFolder() + "Viewer\\Acrobat.exe"; }
-    static DWORD run(const std::string& command) {
-        CChildProcess child;
-        DWORD code = 99;
-        if (child.Start(command)) child.WaitForExit(60000, &code);
-        return code;
-    }
-private:
-    bool m_viewerAdded = false;
-};
-
-// The bytes of taeprobe's hex text.
-std::string fromHex(const std::string& hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += char(strtoul(hex.substr(i, 2).c_str(), nullptr, 16));
-    return bytes;
-}
-std::string probe(const std::string& args) { return "\"" + BinFolder() + "taeprobe.exe\" " + args; }
-
-// The left button clicked twice on the first row of the result list (its top row).
-void doubleClickFirstRow(HWND list) {
-    RECT header{};
-    GetWindowRect((HWND)SendMessageA(list, LVM_GETHEADER, 0, 0), &header);
-    LPARAM at = MAKELPARAM(30, header.bottom - header.top + 6);
-    PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    PostMessageA(list, WM_LBUTTONUP, 0, at);
-    PostMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
-    PostMessageA(list, WM_LBUTTONUP, 0, at);
-}
-void pressOpen(const Browser& b, int row) {
-    remote_select_row(b.list(), 0, 0);
-    remote_select_row(b.list(), row, 1);
-    PostMessageA(b.form, WM_COMMAND, MAKEWPARAM(1035, BN_CLICKED), (LPARAM)GetDlgItem(b.form, 1035));
-}
-
-// The search service's hit list of the release notes 1.0 for the query of "battery" in the form
-// (its 5250 reply, as tessreq gets it from the library); "" when there is none.
-std::string releaseNotesHits(const std::string& library) {
-    CChildProcess expected;
-    if (!expected.Start("\"" + BinFolder() + "tessreq.exe\" --local \"" + library +
-                        "\" \"5250;1;notes;notes/docs/rel10.pdf;MISC;PLAIN;;;0;;(<MANY>battery)\"") ||
-        !expected.WaitForExit(30000))
-        return "";
-    std::string reply;
-    for (const std::string& l : expected.TakeLines()) reply += (reply.empty() ? "" : "\n") + l;
-    size_t xml = reply.find("<XML>");   // after the search kit's trace lines
-    return xml == std::string::npos ? "" : reply.substr(xml);
-}
-
-class ViewingProgramTest : public ProgramTest {
-protected:
-    ViewingProgramTest() : m_viewing(kPrefs, {"ViewingMethod", "ServerDocTransferMode"}) {}
-    void SetUp() override {
-        ProgramTest::SetUp();
-        setString(kPrefs, "HelperName", Registrations::viewer());
-        setDword(kPrefs, "ViewingMethod", 0);
-        closeViewer();
-    }
-    void TearDown() override {
-        closeViewer();
-        ProgramTest::TearDown();
-    }
-    SavedValues m_viewing;
-    Registrations m_registrations;
-};
 
 TEST_F(ViewingProgramTest, ALocalDocumentOpensInTheViewerAndTheBrokerCarriesItsHitsToTheViewer) {
     Process app(tessarin(), m_errors);
@@ -1462,85 +745,6 @@ TEST_F(ViewingProgramTest, AnOpenOccurrencesWindowFollowsTheDocumentOpenedFromTh
     closeProgram(app);
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
     EXPECT_EQ(std::string::npos, app.errors().find("message ")) << app.errors();
-}
-
-// A machine-wide value of an installation (below HKLM Tessarin), set for one test and put back
-// as it was afterwards.
-class MachineValue {
-public:
-    MachineValue(const char* name, const std::string& value) : m_name(name) {
-        DWORD size = sizeof m_saved;
-        m_had = RegGetValueA(HKEY_LOCAL_MACHINE, kMachine, name, RRF_RT_REG_SZ, nullptr, m_saved, &size) == 0;
-        RegSetKeyValueA(HKEY_LOCAL_MACHINE, kMachine, name, REG_SZ, value.c_str(), DWORD(value.size() + 1));
-    }
-    ~MachineValue() {
-        if (m_had)
-            RegSetKeyValueA(HKEY_LOCAL_MACHINE, kMachine, m_name.c_str(), REG_SZ, m_saved, DWORD(strlen(m_saved) + 1));
-        else
-            RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kMachine, m_name.c_str());
-    }
-    MachineValue(const MachineValue&) = delete;
-    MachineValue& operator=(const MachineValue&) = delete;
-
-private:
-    static constexpr const char* kMachine = "SOFTWARE\\Kelvaro Works\\Tessarin\\Tessarin";
-    std::string m_name;
-    char m_saved[MAX_PATH] = "";
-    bool m_had = false;
-};
-
-// The cache folder that an installation sets up (the machine-wide value Cache), for one test;
-// removed with everything in it afterwards.
-class CacheFolder {
-public:
-    explicit CacheFolder(const std::string& path) : m_path(path), m_value("Cache", path) {
-        CreateDirectoryA(m_path.c_str(), nullptr);
-    }
-    ~CacheFolder() { testfiles::RemoveTree(m_path); }
-    const std::string& path() const { return m_path; }
-    // Whether any file lies below the folder.
-    bool holdsFiles() const { return !testfiles::FilesBelow(m_path).empty(); }
-
-private:
-    std::string m_path;
-    MachineValue m_value;
-};
-
-// A server library of one collection, "manuals", of three documents (doc1.pdf to doc3.pdf).
-FakeSearchLibrary manualsLibrary() {
-    FakeSearchLibrary library;
-    library.documents = {{"manuals", 3}};
-    library.collectionList = "[127.0.0.1];10243;manuals;manuals;Product manuals;";
-    return library;
-}
-
-// Logs in, chooses the collection and waits until the three documents of manualsLibrary are
-// listed; a browser without form, and the test marked failed, when a step did not come.
-Browser logInAndListManuals(const Process& app) {
-    Browser b = logInAndChooseAll(app);
-    if (!b.form) {
-        ADD_FAILURE() << "no browser form\n" << app.errors();
-    } else if (!b.waitStatus("All 3 documents listed in manuals")) {
-        ADD_FAILURE() << "not listed: " << b.status() << "\n" << app.errors();
-        b.form = nullptr;
-    }
-    return b;
-}
-
-// A linearised document of three and a half ranges of 131072 bytes; the first kilobyte may
-// claim another length.
-std::string serverPdf(const char* lengthHint = "458752") {
-    std::string pdf = std::string("%PDF-1.4\n1 0 obj\n<< /Linearized 1 /L ") + lengthHint +
-                      " /H [ 0 0 ] /O 3 /E 400 /N 1 /T 0 >>\nendobj\n";
-    for (unsigned x = 7; pdf.size() < 458752;) pdf += char((x = x * 1103515245u + 12345) >> 16);
-    return pdf;
-}
-
-// How many times the text occurs.
-size_t occurrences(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
 }
 
 TEST_F(ViewingProgramTest, ServerModeCopiesTheDocumentIntoTheCacheWithItsProgressThenOpensIt) {
@@ -1686,25 +890,6 @@ TEST_F(ViewingProgramTest, AServerDocumentWhoseCopyFailsSaysWhyAndOpensNothing) 
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
 }
 
-// ------------------------------------------------------------------ the hosted viewer
-
-// A descendant window of the class, or none.
-HWND findDescendant(HWND parent, const char* cls) {
-    struct Find {
-        const char* cls;
-        HWND found;
-    } f{cls, nullptr};
-    EnumChildWindows(parent, [](HWND h, LPARAM l) -> BOOL {
-        Find* f = reinterpret_cast<Find*>(l);
-        char name[64] = "";
-        GetClassNameA(h, name, sizeof name);
-        if (strcmp(name, f->cls) != 0) return TRUE;
-        f->found = h;
-        return FALSE;
-    }, reinterpret_cast<LPARAM>(&f));
-    return f.found;
-}
-
 TEST_F(ProgramTest, WithTheHostedViewerAListedDocumentShowsInTessarinsOwnWindowWithItsHits) {
     SavedValues viewing(kPrefs, {"ViewingMethod", "PluginLoc"});
     setDword(kPrefs, "ViewingMethod", 1);
@@ -1810,58 +995,6 @@ TEST_F(ProgramTest, AHostedServerDocumentThatCannotBeShownOrIsClosedWhileARangeI
     EXPECT_EQ(std::string::npos, app.errors().find("message 5135")) << app.errors();
 }
 
-// ------------------------------------------------------------------ the highlight round trip
-
-// The bytes a viewer automation member answers as an array.
-std::string arrayBytes(IDispatch* object, DISPID id) {
-    testdisp::Var r;
-    if (FAILED(testdisp::Call(object, id, {}, &r.v)) || V_VT(&r.v) != (VT_ARRAY | VT_UI1)) return "<no array>";
-    LONG upper = -1;
-    SafeArrayGetUBound(V_ARRAY(&r.v), 1, &upper);
-    std::string bytes;
-    void* data = nullptr;
-    if (upper >= 0 && SUCCEEDED(SafeArrayAccessData(V_ARRAY(&r.v), &data))) {
-        bytes.assign(static_cast<const char*>(data), size_t(upper) + 1);
-        SafeArrayUnaccessData(V_ARRAY(&r.v));
-    }
-    return bytes;
-}
-
-// A viewer installation of the test's own, registered as the PDF handler and automation server
-// while the test runs, with an empty plug-in folder: Tessarin's start-up copies the plug-ins of
-// the installation (HomePath\Plug_ins, the build's) into it, as it does on a user's machine.
-// The test exits the viewer before Tessarin ends: a viewer that Tessarin ends at its shut-down
-// leaves its automation class registered under Wine, and later tests of the session could not
-// reach a viewer by automation any more.
-class RoundTripProgramTest : public ViewingProgramTest {
-protected:
-    void SetUp() override {
-        ViewingProgramTest::SetUp();
-        m_viewerDir = m_library + " viewer";
-        CreateDirectoryA(m_viewerDir.c_str(), nullptr);
-        CreateDirectoryA((m_viewerDir + "\\plug_ins").c_str(), nullptr);
-        ASSERT_TRUE(CopyFileA(Registrations::viewer().c_str(), viewer().c_str(), FALSE));
-        ASSERT_EQ(0u, Registrations::run("\"" + viewer() + "\" /register"));
-        setString(kPrefs, "HelperName", viewer());
-        std::string home = BinFolder();
-        home.pop_back();   // without its trailing backslash
-        m_home = std::make_unique<MachineValue>("HomePath", home);
-        ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
-    }
-    void TearDown() override {
-        closeViewer();
-        OleUninitialize();
-        m_home.reset();
-        // The build's viewer is the registered one again.
-        Registrations::run("\"" + Registrations::viewer() + "\" /register");
-        testfiles::RemoveTree(m_viewerDir);
-        ViewingProgramTest::TearDown();
-    }
-    std::string viewer() const { return m_viewerDir + "\\Acrobat.exe"; }
-    std::string m_viewerDir;
-    std::unique_ptr<MachineValue> m_home;
-};
-
 TEST_F(RoundTripProgramTest, AnOpenedDocumentReceivesItsHitListThroughTheEventsPlugin) {
     Process app(tessarin(), m_errors);
     Browser b = listWholeLibrary(app);
@@ -1912,5 +1045,4 @@ TEST_F(RoundTripProgramTest, AnOpenedDocumentReceivesItsHitListThroughTheEventsP
     EXPECT_EQ(std::string::npos, app.errors().find("message ")) << app.errors();
 }
 
-} // namespace
-
+}  // namespace
