@@ -13,4 +13,5 @@ export WINEPREFIX=$TESS_TEMPLATE_PREFIX
 mkdir -p "$WINEPREFIX"
 wineboot </dev/null >/dev/null 2>&1 || { echo "wine-template: wineboot failed in $WINEPREFIX" >&2; exit 1; }
 wineserver -w </dev/null >/dev/null 2>&1
-touch "$stamp"
+# The Wine it was booted with: another would update each copy's files, which are linked into it.
+wine --version >"$stamp"
