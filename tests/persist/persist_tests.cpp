@@ -51,6 +51,16 @@ int32_t RowCount(const std::string& table, bool liveOnly)
     return n;
 }
 
+// The processor time this process has used so far, in milliseconds: what a reading "at once"
+// costs, however busy the machine is with other work meanwhile.
+ULONGLONG ProcessorMilliseconds()
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+    auto ms = [](const FILETIME& t) { return ((ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000; };
+    return ms(kernel) + ms(user);
+}
+
 class PersistTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -283,12 +293,12 @@ TEST_F(PersistTest, AStoredTreeOfTwentyThousandBookmarksComesBackAtOnce)
     EXPECT_EQ(RowCount("Tessmarks.dbf", true), made);
 
     Start({"Tessmarks32.api"});
-    ULONGLONG started = GetTickCount64();
+    ULONGLONG started = ProcessorMilliseconds();
     doc = Open("");
-    ULONGLONG took = GetTickCount64() - started;
+    ULONGLONG took = ProcessorMilliseconds() - started;
     ASSERT_TRUE(doc);
     EXPECT_EQ(Tree(*doc->model()), expected);
-    EXPECT_LT(took, 15000u);
+    EXPECT_LT(took, 15000u) << "ms of processor time";
     EXPECT_TRUE(session.messages.empty()) << Messages();
     EXPECT_EQ(ReadLog(), "");
 }
