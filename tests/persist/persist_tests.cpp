@@ -14,6 +14,7 @@
 #include "host/pluginhost.h"
 #include "opendocument.h"
 #include "pdffixture.h"
+#include "ProcessorTime.h"
 
 using namespace viewer;
 
@@ -49,16 +50,6 @@ int32_t RowCount(const std::string& table, bool liveOnly)
     }
     dbInitUndo(&c);
     return n;
-}
-
-// The processor time this process has used so far, in milliseconds: what a reading "at once"
-// costs, however busy the machine is with other work meanwhile.
-ULONGLONG ProcessorMilliseconds()
-{
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
-    auto ms = [](const FILETIME& t) { return ((ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000; };
-    return ms(kernel) + ms(user);
 }
 
 class PersistTest : public ::testing::Test {
@@ -293,9 +284,9 @@ TEST_F(PersistTest, AStoredTreeOfTwentyThousandBookmarksComesBackAtOnce)
     EXPECT_EQ(RowCount("Tessmarks.dbf", true), made);
 
     Start({"Tessmarks32.api"});
-    ULONGLONG started = ProcessorMilliseconds();
+    ULONGLONG started = testtime::ProcessorMilliseconds();
     doc = Open("");
-    ULONGLONG took = ProcessorMilliseconds() - started;
+    ULONGLONG took = testtime::ProcessorMilliseconds() - started;
     ASSERT_TRUE(doc);
     EXPECT_EQ(Tree(*doc->model()), expected);
     EXPECT_LT(took, 15000u) << "ms of processor time";
