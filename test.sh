@@ -8,11 +8,14 @@ BUILD=$ROOT/build
 tools/build.sh || exit 1
 
 . tools/wine-env.sh "$BUILD"
-trap 'tess_xvfb_stop; tess_wine_stop' EXIT
+# The session the test programs share; those that need one of their own start it themselves
+# (tools/wine-own.sh.in), and what an interrupted one left behind is ended at the end.
+trap 'tess_xvfb_stop; tess_wine_stop; tess_own_prefixes_drop' EXIT
 tess_wine_start
 tess_xvfb_start
 tess_desktop_start
 
-ctest --preset default "$@"
+# As many test programs at once as the machine has cores (a later -j of the caller wins).
+ctest --preset default -j "$(nproc)" "$@"
 status=$?
 exit $status

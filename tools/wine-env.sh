@@ -1,4 +1,5 @@
-# Sourced by test.sh and run.sh: the Wine prefix and the X display of one build tree.
+# Sourced by test.sh, run.sh and the test launchers: the Wine prefix and the X display of one
+# build tree, and the sessions of their own that some test programs run in.
 # Usage: . tools/wine-env.sh BUILD_DIR
 
 TESS_BUILD=$1
@@ -21,11 +22,12 @@ tess_wine_start() {
 tess_desktop_start() {
   keeper="$TESS_BUILD/tools/desktopkeeper.exe"
   [ -f "$keeper" ] || return 0
-  ready="$TESS_BUILD/tools/desktop.ready"
+  ready="$WINEPREFIX/desktop.ready"
   rm -f "$ready"
   wine "$keeper" "Z:$(echo "$ready" | tr / '\\')" </dev/null >/dev/null 2>&1 &
+  # Seconds on a machine busy with other builds and test runs.
   i=0
-  while [ ! -e "$ready" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+  while [ ! -e "$ready" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
 }
 
 tess_wine_stop() {
@@ -39,9 +41,13 @@ tess_xvfb_start() {
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" </dev/null >/dev/null 2>&1 &
   TESS_XVFB_PID=$!
   i=0
-  while [ ! -s "$fdfile" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+  while [ ! -s "$fdfile" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
   n=$(head -n1 "$fdfile")
   rm -f "$fdfile"
+  if [ -z "$n" ]; then
+    echo "Xvfb did not start" >&2
+    return 1
+  fi
   export DISPLAY=":$n"
   TESS_STARTED_XVFB=1
 }
@@ -52,4 +58,31 @@ tess_xvfb_stop() {
     wait "$TESS_XVFB_PID" 2>/dev/null || true
     TESS_XVFB_PID=
   fi
+}
+
+# A prefix of one's own made from a prepared one (SRC DEST): Wine's program files, which nothing
+# writes, are hard links into SRC; everything else (the registry, WIN.INI, the user's folders)
+# is copied, so that what a test changes stays its own.
+tess_prefix_copy() {
+  cp -al "$1" "$2" || return 1
+  (cd "$1" && find . -type f ! \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.drv' -o -iname '*.sys' \
+     -o -iname '*.ocx' -o -iname '*.cpl' -o -iname '*.acm' -o -iname '*.tlb' \) -print0 |
+     xargs -0 -r cp -p --parents --remove-destination -t "$2")
+}
+
+# Ends what still runs in a prefix and removes it.
+tess_prefix_drop() {
+  [ -d "$1" ] || return 0
+  WINEPREFIX=$1 wineserver -k </dev/null >/dev/null 2>&1 || true
+  WINEPREFIX=$1 wineserver -w </dev/null >/dev/null 2>&1 || true
+  rm -rf "$1"
+}
+
+# The prepared prefix that test programs of a session of their own copy, and the copies' folder.
+TESS_TEMPLATE_PREFIX="$TESS_BUILD/wine-template"
+TESS_OWN_PREFIXES="$TESS_BUILD/wine-own"
+
+# Removes the copies an interrupted run left behind.
+tess_own_prefixes_drop() {
+  for p in "$TESS_OWN_PREFIXES"/*; do tess_prefix_drop "$p"; done
 }

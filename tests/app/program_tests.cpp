@@ -13,9 +13,11 @@ TEST_F(ProgramTest, StartsBehindTheSplashAndShutsDownInOrder) {
     HWND main = waitWindow(app, false, 15000);
     ASSERT_TRUE(main) << app.errors();
     DWORD shown = GetTickCount();
-    // While the splash is up the main window is disabled and the viewer's limit is 10.
+    // While the splash is up the main window is disabled and the viewer's limit is 10. The
+    // window shows before its document is made and disabled, which a busy machine draws out:
+    // looked for until the collection dialog that follows the splash.
     bool disabled = false;
-    for (int i = 0; i < 60 && !disabled; ++i, Sleep(50)) disabled = !IsWindowEnabled(main);
+    for (int i = 0; i < 300 && !disabled && !windowOf(app, true); ++i, Sleep(50)) disabled = !IsWindowEnabled(main);
     EXPECT_TRUE(disabled);
     DWORD limit = 0;
     EXPECT_TRUE(readDword(kViewerKey, "MaxOpenDocuments", limit));

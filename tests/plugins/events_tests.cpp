@@ -223,8 +223,10 @@ TEST_F(EventsTest, PrintZoneRefusesABookmarkWithoutAPageAtTheClick) {
     ASSERT_TRUE(app);
 
     ASSERT_TRUE(CallBool(app, viewer::kAppExecuteMenuItem, {testdisp::Text(L"TESS:InvokePrintZone")}));
+    // The dialog is there once shown: a window of that title is found while its controls are
+    // still being made.
     HWND dialog = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (dialog = FindWindowA("#32770", "Print Zone")) != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return (dialog = FindWindowA("#32770", "Print Zone")) != nullptr && IsWindowVisible(dialog); }));
     auto text = [&](int id) {
         char buf[256] = {};
         GetDlgItemTextA(dialog, id, buf, sizeof buf);

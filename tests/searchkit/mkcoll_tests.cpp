@@ -10,6 +10,7 @@
 #include "IndexReader.h"
 #include "IndexWriter.h"
 #include "MountList.h"
+#include "ProcessorTime.h"
 #include "KitFixture.h"
 #include "PdfWriter.h"
 #include "SourceDocument.h"
@@ -211,9 +212,9 @@ TEST(PdfWriterTest, AVeryLongLineWrapsInLinearTime)
     std::string line;
     while (line.size() < 6000000) line += "pump valve engine ";
     line += std::string(2000000, 'x');
-    const ULONGLONG started = GetTickCount64();
+    const ULONGLONG started = testtime::ProcessorMilliseconds();
     std::string pdf = PdfWriter::Build({line}, "Long", "dir/docs/long.pdf");
-    EXPECT_LT(GetTickCount64() - started, 10000u);
+    EXPECT_LT(testtime::ProcessorMilliseconds() - started, 10000u) << "ms of processor time";
     std::vector<std::string> lines = ShownLines(pdf);
     size_t shown = 0;
     for (const std::string& l : lines) {
