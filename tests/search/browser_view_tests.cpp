@@ -1016,7 +1016,12 @@ TEST_F(BrowserViewTest, ACloseWhileTheOccurrencesWindowWaitsForItsPagesGivesTheR
     DWORD start = GetTickCount();
     view->OnOccurrences();
     EXPECT_LT(GetTickCount() - start, 3000u);
-    EXPECT_EQ(1, held);
+    // The request was sent before its wait gave it up; the server may read it a moment later.
+    auto heldReaches = [&](int n) {
+        for (int i = 0; i < 40 && held < n; ++i) Sleep(50);
+        return held.load();
+    };
+    EXPECT_EQ(1, heldReaches(1));
     ASSERT_TRUE(frame->m_pOccurrences);   // kept while the request was on the stack
     EXPECT_TRUE(IsWindow(window));
     EXPECT_EQ(0, (int)SendDlgItemMessageA(window, IDC_OCCURRENCE_PAGES, LVM_GETITEMCOUNT, 0, 0));
@@ -1031,7 +1036,7 @@ TEST_F(BrowserViewTest, ACloseWhileTheOccurrencesWindowWaitsForItsPagesGivesTheR
     start = GetTickCount();
     view->OnOccurrences();
     EXPECT_LT(GetTickCount() - start, 3000u);
-    EXPECT_EQ(2, held);
+    EXPECT_EQ(2, heldReaches(2));
     EXPECT_TRUE(IsWindow(hMain));
     ASSERT_TRUE(frame->m_pOccurrences);
     EXPECT_TRUE(messages.calls.empty());
