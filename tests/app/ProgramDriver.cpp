@@ -39,13 +39,7 @@ BOOL CALLBACK findToolWindow(HWND h, LPARAM l) {
 
 }  // namespace
 
-std::string buildFolder() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p(path);
-    p = p.substr(0, p.rfind('\\'));
-    return p.substr(0, p.rfind('\\')) + "\\";
-}
+std::string buildFolder() { return testfiles::BuildFolder() + "\\"; }
 void setString(const char* key, const char* name, const std::string& value) {
     RegSetKeyValueA(HKEY_CURRENT_USER, key, name, REG_SZ, value.c_str(), (DWORD)value.size() + 1);
 }

@@ -110,16 +110,7 @@ struct Process {
         GetExitCodeProcess(pi.hProcess, &code);
         return code;
     }
-    std::string errors() const {
-        std::string text;
-        HANDLE h = CreateFileA(errFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return text;
-        char buf[4096];
-        DWORD n;
-        while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n) text.append(buf, n);
-        CloseHandle(h);
-        return text;
-    }
+    std::string errors() const { return testfiles::ReadFileBytes(errFile); }
 };
 HWND windowOf(const Process& p, bool dialog);
 HWND waitWindow(const Process& p, bool dialog, DWORD ms);
