@@ -525,6 +525,87 @@ TEST_F(KitTest, HitsKeepTheDocumentsSpellingAndMatchThePageMap)
     EXPECT_EQ(count, 0);
 }
 
+namespace {
+bool EveryHeapIsWhole()
+{
+    HANDLE heaps[64];
+    const DWORD count = GetProcessHeaps(64, heaps);
+    for (DWORD i = 0; i < count && i < 64; ++i)
+        if (!HeapValidate(heaps[i], 0, nullptr)) return false;
+    return count > 0;
+}
+}  // namespace
+
+// A walk through the results frees each hit list before asking for the next, and the kit hands
+// the room of one freed list out again: a list must show its own hits only, have room for them
+// all, leave the lists still held alone, and be taken back once.
+TEST_F(KitTest, HitListsFreedAreHandedOutAgainHoldingTheirOwnHitsOnly)
+{
+    std::string error;
+    searchkit::IndexWriter writer(VDK_VERSION, "Long");
+    std::string longBody;
+    for (int n = 0; n < 300; ++n) longBody += n % 2 ? "oil water " : "Oil ";
+    const std::pair<const char*, std::string> docs[] = {{"a-short", "Some oil here and oil there."},
+                                                        {"b-long", longBody},
+                                                        {"c-short", "Oil first."}};
+    for (const auto& d : docs)
+        ASSERT_TRUE(writer.AddDocument({{"VdkVgwKey", std::string("long/docs/") + d.first + ".pdf"},
+                                        {"DocumentNumber", d.first}},
+                                       searchkit::LayoutText(d.second), &error))
+            << error;
+    ASSERT_TRUE(searchkit::MakeFolder(s_root + "\\collect\\long\\collect"));
+    ASSERT_TRUE(writer.Write(s_root + "\\collect\\long\\collect", &error)) << error;
+    s_lib->CloseCollection(m_coll);
+    m_coll = OpenCollection(m_session, "long");
+    ASSERT_NE(m_coll, nullptr);
+    ASSERT_EQ(NewSearch("oil", "DocumentNumber asc"), VdkSuccess);
+    ASSERT_EQ(Names(), (std::vector<std::string>{"a-short", "b-long", "c-short"}));
+
+    auto take = [&](int result) {
+        VdkDocOccArg a = KitRecord<VdkDocOccArg>();
+        a.occFlags = VdkOccOffsets | VdkOccWords;
+        a.search = m_search;
+        a.resultIndex = result;
+        VdkDocOccResult* r = nullptr;
+        EXPECT_EQ(s_lib->DocOccurrences(m_session, &a, &r), VdkSuccess) << result;
+        return r;
+    };
+    auto offsets = [](const VdkDocOccResult* r) {
+        std::vector<uint32_t> v;
+        for (const VdkHit* h = r ? r->hits : nullptr; h; h = h->next) v.push_back(h->offset);
+        return v;
+    };
+    std::vector<uint32_t> longOffsets;
+    for (uint32_t n = 0, at = 0; n < 300; at += n % 2 ? 2 : 1, ++n) longOffsets.push_back(at);
+    const std::vector<uint32_t> firstOffsets = {1, 4}, lastOffsets = {0};
+
+    // Held at once, then freed; the long list again, then a short one in the room it leaves.
+    VdkDocOccResult* first = take(0);
+    VdkDocOccResult* last = take(2);
+    ASSERT_TRUE(first && last);
+    EXPECT_EQ(offsets(first), firstOffsets);
+    EXPECT_EQ(offsets(last), lastOffsets);
+    EXPECT_EQ(s_lib->FreeDocOccurrences(first), VdkSuccess);
+    VdkDocOccResult* longList = take(1);
+    ASSERT_TRUE(longList);
+    EXPECT_EQ(longList->numHits, 300);
+    EXPECT_EQ(offsets(longList), longOffsets);
+    EXPECT_EQ(offsets(last), lastOffsets);  // the list still held is left alone
+    EXPECT_TRUE(EveryHeapIsWhole());         // and the long list had room of its own
+    EXPECT_EQ(s_lib->FreeDocOccurrences(longList), VdkSuccess);
+    EXPECT_EQ(s_lib->FreeDocOccurrences(last), VdkSuccess);
+    EXPECT_EQ(s_lib->FreeDocOccurrences(last), VdkErrBadHandle);
+
+    for (int round = 0; round < 3; ++round) {
+        VdkDocOccResult* r = take(round % 2 ? 1 : 2);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->numHits, round % 2 ? 300 : 1);
+        EXPECT_EQ(offsets(r), round % 2 ? longOffsets : lastOffsets) << round;
+        EXPECT_EQ(s_lib->FreeDocOccurrences(r), VdkSuccess);
+        EXPECT_EQ(s_lib->FreeDocOccurrences(r), VdkErrBadHandle);
+    }
+}
+
 TEST_F(KitTest, ResultsAreSortedByScoreDescending)
 {
     ASSERT_EQ(NewSearch("(<MANY>oil)", "Score desc"), VdkSuccess);

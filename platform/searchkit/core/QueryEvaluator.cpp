@@ -65,6 +65,23 @@ bool NextIn(PostingCursor& c, const DocSet* only, size_t* at)
     return false;
 }
 
+// A document's run of hits in position order (no two share a position): a short run, the usual
+// one, by insertion.
+void SortByPosition(Hit* first, Hit* last)
+{
+    if (last - first > 32) {
+        std::sort(first, last, [](const Hit& a, const Hit& b) { return a.position < b.position; });
+        return;
+    }
+    for (Hit* i = first + 1; i < last; ++i) {
+        if (i[-1].position < i->position) continue;
+        const Hit h = *i;
+        Hit* j = i;
+        for (; j > first && j[-1].position > h.position; --j) *j = j[-1];
+        *j = h;
+    }
+}
+
 bool SameName(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
@@ -475,9 +492,7 @@ bool QueryEvaluator::WordHits(const std::string& pattern, const DocSet& only, Do
         for (; sorted < found->docs.size() && found->docs[sorted] < end; ++sorted) {
             // A run must be full: the second walk read what the first one counted.
             if (m_counts[found->docs[sorted]] != found->first[sorted + 1]) return false;
-            if (infos.size() > 1)
-                std::sort(hits + found->first[sorted], hits + found->first[sorted + 1],
-                          [](const Hit& a, const Hit& b) { return a.position < b.position; });
+            if (infos.size() > 1) SortByPosition(hits + found->first[sorted], hits + found->first[sorted + 1]);
         }
     }
     // The second walk found no document that the first one did not.

@@ -1,5 +1,7 @@
 // The kit's exported operations: argument checks, then the session, collection and search
 // objects do the work. No exception leaves an operation.
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include "IndexCache.h"
@@ -38,14 +40,57 @@ struct DocReadBlock : VdkDocReadResult {
 // Its hit nodes follow it in the same allocation: one allocation a document however many hits.
 struct DocOccBlock : VdkDocOccResult {
     uint32_t tag = kTagBlock;
+    size_t capacity = 0;  // the hit nodes that fit behind it
     std::shared_ptr<const IndexReader> index;  // the hits' words lie in its mapped file
 
+    // A block with room for at least the given hit nodes.
+    static std::unique_ptr<DocOccBlock> New(size_t hits)
+    {
+        std::unique_ptr<DocOccBlock> b(new (hits) DocOccBlock);
+        b->capacity = hits;
+        return b;
+    }
     VdkHit* Nodes() { return reinterpret_cast<VdkHit*>(this + 1); }
     static void* operator new(size_t size, size_t hits) { return ::operator new(size + hits * sizeof(VdkHit)); }
     static void operator delete(void* p, size_t) { ::operator delete(p); }   // when construction fails
     static void operator delete(void* p) { ::operator delete(p); }
 };
 static_assert(sizeof(DocOccBlock) % alignof(VdkHit) == 0, "the hit nodes follow the block aligned");
+
+// A walk through the results asks for one hit list after another, each freed before the next:
+// the last block freed is kept, without its index, and handed out again while its room suffices.
+class KeptDocOccBlock {
+public:
+    ~KeptDocOccBlock() { std::unique_ptr<DocOccBlock>(m_block.exchange(nullptr)); }
+
+    std::unique_ptr<DocOccBlock> Take(size_t hits)
+    {
+        std::unique_ptr<DocOccBlock> b(m_block.exchange(nullptr));
+        if (b && b->capacity >= hits) {
+            b->tag = kTagBlock;
+            return b;
+        }
+        return DocOccBlock::New(std::max(hits, kLeastNodes));
+    }
+    void Give(std::unique_ptr<DocOccBlock> b)
+    {
+        if (b->capacity > kMostNodes) return;
+        b->index.reset();
+        DocOccBlock* none = nullptr;
+        if (m_block.compare_exchange_strong(none, b.get())) b.release();
+    }
+
+private:
+    static const size_t kLeastNodes = 64;
+    static const size_t kMostNodes = 4096;
+    std::atomic<DocOccBlock*> m_block{nullptr};
+};
+
+KeptDocOccBlock& KeptOccurrences()
+{
+    static KeptDocOccBlock kept;
+    return kept;
+}
 
 template <class Public>
 void StampHeader(Public* p)
@@ -55,15 +100,23 @@ void StampHeader(Public* p)
     p->version = VDK_VERSION;
 }
 
+// Takes a result back from the caller: false when it is none the kit handed out.
+template <class Block, class Public>
+bool TakeBack(Public* p, std::unique_ptr<Block>* block)
+{
+    if (!p || p->argSize != sizeof(Public)) return false;
+    Block* b = static_cast<Block*>(p);
+    if (b->tag != kTagBlock) return false;
+    b->tag = 0;
+    block->reset(b);
+    return true;
+}
+
 template <class Block, class Public>
 VdkError FreeBlock(Public* p)
 {
-    if (!p || p->argSize != sizeof(Public)) return VdkErrBadHandle;
-    Block* b = static_cast<Block*>(p);
-    if (b->tag != kTagBlock) return VdkErrBadHandle;
-    b->tag = 0;
-    delete b;
-    return VdkSuccess;
+    std::unique_ptr<Block> b;
+    return TakeBack(p, &b) ? VdkSuccess : VdkErrBadHandle;
 }
 
 template <class F>
@@ -354,7 +407,7 @@ VdkError kitDocOccurrences(VdkSession session, VdkDocOccArg* arg, VdkDocOccResul
         VdkError err = search->Hits(e, &hits, &count);
         if (err != VdkSuccess) return err;
         const size_t nodeCount = arg->occFlags != 0 ? count : 0;
-        std::unique_ptr<DocOccBlock> b(new (nodeCount) DocOccBlock);
+        std::unique_ptr<DocOccBlock> b = KeptOccurrences().Take(nodeCount);
         StampHeader<VdkDocOccResult>(b.get());
         b->docId = _VdkSession::MakeDocId(e.slot, e.doc);
         b->resultIndex = arg->resultIndex;
@@ -385,7 +438,10 @@ VdkError kitDocOccurrences(VdkSession session, VdkDocOccArg* arg, VdkDocOccResul
 
 VdkError kitFreeDocOccurrences(VdkDocOccResult* result)
 {
-    return FreeBlock<DocOccBlock>(result);
+    std::unique_ptr<DocOccBlock> b;
+    if (!TakeBack(result, &b)) return VdkErrBadHandle;
+    KeptOccurrences().Give(std::move(b));
+    return VdkSuccess;
 }
 
 }  // extern "C"
