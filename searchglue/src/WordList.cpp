@@ -12,30 +12,70 @@ bool SameWord(const std::string& key, const char* word)
 }
 }  // namespace
 
+WordList::Seen& WordList::PlaceOf(const char* address)
+{
+    if (m_seen.empty())
+        m_seen.resize(kFirstSeen);
+    const size_t mask = m_seen.size() - 1;
+    size_t i = size_t((uint64_t(reinterpret_cast<uintptr_t>(address)) * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+    while (m_seen[i].address && m_seen[i].address != address)
+        i = (i + 1) & mask;
+    return m_seen[i];
+}
+
+void WordList::Remember(Seen& place, const char* address, Counts::value_type* entry)
+{
+    if (!place.address) {
+        if ((m_seenCount + 1) * 2 > m_seen.size()) {
+            // Twice the places, or, at the bound, a table begun again.
+            std::vector<Seen> old;
+            old.swap(m_seen);
+            m_seenCount = 0;
+            const bool grow = old.size() < kMostSeen;
+            m_seen.resize(grow ? old.size() * 2 : old.size());
+            if (grow)
+                for (const Seen& s : old)
+                    if (s.address) {
+                        PlaceOf(s.address) = s;
+                        ++m_seenCount;
+                    }
+            PlaceOf(address) = Seen{address, entry};
+            ++m_seenCount;
+            return;
+        }
+        ++m_seenCount;
+    }
+    place.address = address;
+    place.entry = entry;
+}
+
 bool WordList::Add(const char* word, int hits)
 {
     if (!word)
         word = "";
-    const uintptr_t address = reinterpret_cast<uintptr_t>(word);
-    Seen& seen = m_seen[((address >> 2) ^ (address >> 12)) % kSeen];
-    if (seen.address == word && SameWord(seen.entry->first, word)) {
-        seen.entry->second += hits;
+    Seen* place;
+    try {
+        place = &PlaceOf(word);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (place->address == word && SameWord(place->entry->first, word)) {
+        place->entry->second += hits;
         return true;
     }
     const std::string_view key(word, strnlen(word, kLongest));
     auto it = m_counts.find(key);
-    if (it != m_counts.end()) {
-        it->second += hits;
-    } else {
-        try {
+    try {
+        if (it != m_counts.end()) {
+            it->second += hits;
+        } else {
             it = m_counts.emplace(std::string(key), hits).first;
-        } catch (const std::bad_alloc&) {
-            return false;
+            m_changed = true;
         }
-        m_changed = true;
+        Remember(*place, word, &*it);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    seen.address = word;
-    seen.entry = &*it;
     return true;
 }
 
@@ -57,7 +97,8 @@ const wordrec& WordList::At(int i) const
 
 void WordList::Clear()
 {
-    m_seen.fill(Seen());
+    m_seen.clear();
+    m_seenCount = 0;
     m_counts.clear();
     m_rows.clear();
     m_changed = false;

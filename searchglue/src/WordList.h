@@ -1,10 +1,11 @@
 // WordList: the distinct hit words of a request with their number of hits, in ascending byte
 // order of the words. Words are kept in an ordered tree (logarithmic insertion); the rows are
 // read in order once the words are in. A kit hands the same spelling out at the same address hit
-// after hit, so a small table by address finds a word again without searching the tree; the
-// text is still compared, so an address that now holds another word is counted by its text.
+// after hit, so a table by address finds a word again without searching the tree; the text is
+// still compared, so an address that now holds another word is counted by its text. The table
+// grows with the addresses seen, up to a bound: a kit that gives every hit an address of its own
+// fills it, and it is then begun again.
 #pragma once
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -49,13 +50,17 @@ public:
 private:
     using Counts = std::map<std::string, int, std::less<>>;  // std::string compares bytes as unsigned
     struct Seen {
-        const char* address = nullptr;
+        const char* address = nullptr;  // none: the place is free
         Counts::value_type* entry = nullptr;
     };
-    static const size_t kSeen = 1024;
+    static const size_t kFirstSeen = 1024, kMostSeen = 65536;  // places; powers of two
+    // The place of an address: where it is, or the free place where it goes.
+    Seen& PlaceOf(const char* address);
+    void Remember(Seen& place, const char* address, Counts::value_type* entry);
 
     Counts m_counts;
-    std::array<Seen, kSeen> m_seen{};  // words last counted, by address
+    std::vector<Seen> m_seen;  // words counted, by address: open addressing, at most half full
+    size_t m_seenCount = 0;
     mutable std::vector<wordrec> m_rows;  // the words in order, made when first read after a change
     mutable bool m_changed = false;
 };

@@ -208,6 +208,26 @@ TEST(WordList, CountsAHitListHitByHit)
     EXPECT_EQ(5, words.At(1).count);
 }
 
+// The table by address grows with the addresses a request brings and is begun again at its
+// bound; across both every address keeps counting its own word, and a place taken over by
+// another word is counted by its text.
+TEST(WordList, ManyAddressesKeepCountingTheirOwnWordAsTheTableGrowsAndBeginsAgain)
+{
+    const int kAddresses = 50000, kWords = 7, kRounds = 3;
+    std::vector<std::string> texts(kAddresses);
+    for (int i = 0; i < kAddresses; ++i) texts[i] = "word" + std::to_string(i % kWords) + std::string(20, 'x');
+    WordList words;
+    for (int round = 0; round < kRounds; ++round)
+        for (int i = 0; i < kAddresses; ++i) ASSERT_TRUE(words.Add(texts[size_t(i)].c_str()));
+    texts[3][4] = '1';   // "word3…" now reads "word1…" at the same address
+    ASSERT_TRUE(words.Add(texts[3].c_str()));
+    ASSERT_EQ(kWords, words.Count());
+    for (int w = 0; w < kWords; ++w) {
+        const int atStart = (kAddresses - w + kWords - 1) / kWords;
+        EXPECT_EQ(atStart * kRounds + (w == 1 ? 1 : 0), words.At(w).count) << w;
+    }
+}
+
 TEST(WordList, LongWordIsCutToItsArray)
 {
     WordList words;

@@ -356,27 +356,35 @@ VdkError _VdkSearch::FindHits(const std::vector<uint32_t>& slots, const std::vec
     return VdkSuccess;
 }
 
+_VdkSearch::Spelling& _VdkSearch::SpellingPlace(uint32_t slot, const Hit& h)
+{
+    const uint64_t key = (uint64_t(slot) << 32 | h.term) * 0x9E3779B97F4A7C15ull + h.variant;
+    const size_t mask = m_spellings.size() - 1;
+    size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+    while (m_spellings[i].used && !m_spellings[i].Is(slot, h)) i = (i + 1) & mask;
+    return m_spellings[i];
+}
+
 VdkError _VdkSearch::HitWord(const Entry& e, const Hit& h, std::string_view* word)
 {
-    // The same spellings come back hit after hit: each is looked up once, and those of late
-    // are found again in a small table by their key before the map is asked.
-    const uint64_t key = (uint64_t(e.slot) << 56) | (uint64_t(h.term) << 24) | h.variant;
-    RecentSpelling& recent = m_recentSpellings[(h.term * 31 + h.variant + e.slot * 7) % kRecentSpellings];
-    if (recent.key == key && recent.word.data()) {
-        *word = recent.word;
+    // The same spellings come back hit after hit: each is looked up in the index once.
+    if (m_spellings.empty()) m_spellings.resize(256);
+    Spelling* place = &SpellingPlace(e.slot, h);
+    if (place->used) {
+        *word = place->word;
         return VdkSuccess;
     }
-    auto it = m_spellings.find(key);
-    if (it != m_spellings.end()) {
-        *word = it->second;
-    } else {
-        TermInfo t;
-        const IndexReader& index = *indexes[e.slot];
-        if (h.variant >= (1u << 24) || !index.Term(h.term, &t) || !index.Spelling(t, h.variant, word))
-            return VdkErrDamaged;
-        m_spellings.emplace(key, *word);
+    TermInfo t;
+    const IndexReader& index = *indexes[e.slot];
+    if (!index.Term(h.term, &t) || !index.Spelling(t, h.variant, word)) return VdkErrDamaged;
+    if ((m_spellingCount + 1) * 2 > m_spellings.size()) {
+        std::vector<Spelling> old(m_spellings.size() * 2);
+        old.swap(m_spellings);
+        for (const Spelling& s : old)
+            if (s.used) SpellingPlace(s.slot, Hit{0, s.term, s.variant}) = s;
+        place = &SpellingPlace(e.slot, h);
     }
-    recent.key = key;
-    recent.word = *word;
+    *place = Spelling{e.slot, h.term, h.variant, true, *word};
+    ++m_spellingCount;
     return VdkSuccess;
 }

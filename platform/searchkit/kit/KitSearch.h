@@ -5,10 +5,8 @@
 // for (a search that lists documents never reads positions): for the first document asked about
 // alone, for every result at the next request.
 #pragma once
-#include <array>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 #include "KitSession.h"
 #include "QueryEvaluator.h"
@@ -82,13 +80,17 @@ private:
     std::vector<std::vector<int>> m_rowFields;
     std::vector<std::string_view> m_fieldValues;
     std::string m_scoreText;
-    std::unordered_map<uint64_t, std::string_view> m_spellings;  // by slot, term and variant
-    struct RecentSpelling {
-        uint64_t key = 0;
-        std::string_view word;  // no data: the entry is empty
+    // The spellings looked up so far, by slot, term and variant: open addressing, at most half
+    // full, so that a hit's word is found again with a probe or two however many words there are.
+    struct Spelling {
+        uint32_t slot = 0, term = 0, variant = 0;
+        bool used = false;
+        std::string_view word;
+        bool Is(uint32_t s, const searchkit::Hit& h) const { return slot == s && term == h.term && variant == h.variant; }
     };
-    static const size_t kRecentSpellings = 256;
-    std::array<RecentSpelling, kRecentSpellings> m_recentSpellings{};
+    Spelling& SpellingPlace(uint32_t slot, const searchkit::Hit& h);
+    std::vector<Spelling> m_spellings;
+    size_t m_spellingCount = 0;
 };
 
 std::string FormatScore(double score);
