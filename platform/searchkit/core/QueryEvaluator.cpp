@@ -132,16 +132,14 @@ bool QueryEvaluator::Evaluate(const QueryNode& query, std::vector<ScoredDoc>* fo
     if (!Run(query, false, nullptr, &r)) return false;
     found->clear();
     found->reserve(r.docs.size());
-    for (const Match& m : r.docs) found->push_back(ScoredDoc{m.doc, m.score});
+    for (const Match& m : r.docs) found->push_back(ScoredDoc{m.doc, m.count, m.score});
     return true;
 }
 
-bool QueryEvaluator::FindHits(const QueryNode& query, const std::vector<uint32_t>& docs, DocHits* found)
+bool QueryEvaluator::FindHits(const QueryNode& query, const std::vector<ScoredDoc>& matches, DocHits* found)
 {
-    if (query.kind == QueryNode::Words && query.words.size() == 1) {
-        const DocSet set(docs, m_index.DocCount());
-        return WordHits(query.words[0], set, found);
-    }
+    if (query.kind == QueryNode::Words && query.words.size() == 1) return WordHits(query.words[0], matches, found);
+    const std::vector<uint32_t> docs = DocsOf(matches);
     Result r;
     if (!Run(query, true, &docs, &r)) return false;
     size_t total = 0;
@@ -416,10 +414,10 @@ bool QueryEvaluator::EvalWord(Table table, const std::string& pattern, int field
     return true;
 }
 
-// The hits of one word pattern straight into their list: a first walk over the postings counts
-// each document's hits, which places every document's run in the list; a second one reads the
+// The hits of one word pattern straight into their list: the evaluation counted each match's
+// hits, which places every document's run in the list; a walk over the postings reads the
 // positions into those runs, and each run is put in position order. Nothing is merged or copied.
-bool QueryEvaluator::WordHits(const std::string& pattern, const DocSet& only, DocHits* found)
+bool QueryEvaluator::WordHits(const std::string& pattern, const std::vector<ScoredDoc>& matches, DocHits* found)
 {
     const std::vector<uint32_t>* terms;
     if (!ExpandPattern(IndexReader::BodyTerms, pattern, -1, &terms)) return false;
@@ -428,21 +426,14 @@ bool QueryEvaluator::WordHits(const std::string& pattern, const DocSet& only, Do
         if (!m_index.Term(IndexReader::BodyTerms, (*terms)[k], &infos[k])) return false;
 
     const uint32_t docCount = m_index.DocCount();
+    const DocSet only(DocsOf(matches), docCount);
     m_counts.resize(docCount);
     m_seen.assign(size_t(docCount) / 64 + 1, 0);
-    for (const TermInfo& t : infos) {
-        PostingCursor c(m_index, t);
-        size_t listed = 0;
-        while (NextIn(c, &only, &listed)) {
-            const uint32_t doc = c.Doc();
-            uint32_t words;
-            if (!m_index.DocWords(doc, &words) || c.Count() > words) return false;
-            uint64_t& bits = m_seen[doc / 64];
-            const uint64_t bit = uint64_t(1) << (doc % 64);
-            m_counts[doc] = (bits & bit) ? m_counts[doc] + c.Count() : c.Count();
-            bits |= bit;
-        }
-        if (!c.Ok()) return false;
+    for (size_t i = 0; i < matches.size(); ++i) {
+        const uint32_t doc = matches[i].doc;
+        if (doc >= docCount || (i > 0 && doc <= matches[i - 1].doc) || matches[i].count == 0) return false;
+        m_seen[doc / 64] |= uint64_t(1) << (doc % 64);
+        m_counts[doc] = matches[i].count;
     }
     // Each document's run: m_counts becomes where its next hit goes.
     found->docs.clear();

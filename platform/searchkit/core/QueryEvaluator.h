@@ -29,6 +29,7 @@ struct Span {
 
 struct ScoredDoc {
     uint32_t doc;
+    uint32_t count;  // the occurrences the evaluation counted in it (of a word pattern: its hits)
     double score;
 };
 
@@ -60,8 +61,8 @@ public:
     // The documents the query finds, ascending, with their scores. False when the index turns
     // out damaged on the way.
     bool Evaluate(const QueryNode& query, std::vector<ScoredDoc>* found);
-    // The hits of the query in each of the listed documents (sorted) that it finds.
-    bool FindHits(const QueryNode& query, const std::vector<uint32_t>& docs, DocHits* found);
+    // The hits of the query in each of the listed matches (sorted, as Evaluate found them).
+    bool FindHits(const QueryNode& query, const std::vector<ScoredDoc>& matches, DocHits* found);
 
 private:
     // The evaluation's own lists are taken from one arena, which is released with the evaluator.
@@ -123,8 +124,8 @@ private:
     // Words in a row: keeps the documents of parts[0] where the words follow each other, with
     // their rows as spans.
     void Rows(std::vector<Result>& parts, Result* r);
-    // FindHits for a query of one word pattern.
-    bool WordHits(const std::string& pattern, const DocSet& only, DocHits* found);
+    // FindHits for a query of one word pattern: the matches' counts are their hits.
+    bool WordHits(const std::string& pattern, const std::vector<ScoredDoc>& matches, DocHits* found);
     bool EvalContains(const QueryNode& n, Result* r, const DocSet* only);
     bool ContainsWords(const QueryNode& n, int field, Result* r, const DocSet* only);
     bool ScanContains(const QueryNode& n, Result* r, const DocSet* only);

@@ -313,21 +313,23 @@ VdkError _VdkSearch::FindHits(const std::vector<uint32_t>& slots, const std::vec
     for (uint32_t slot : slots) {
         const std::vector<ScoredDoc>& matches = found[slot];
         SlotHits& slotHits = m_hits[slot];
-        std::vector<uint32_t> wanted;
+        std::vector<ScoredDoc> wanted;
         if (docs) {
-            wanted = *docs;
+            for (uint32_t d : *docs) {
+                auto m = std::lower_bound(matches.begin(), matches.end(), d,
+                                          [](const ScoredDoc& a, uint32_t doc) { return a.doc < doc; });
+                if (m != matches.end() && m->doc == d) wanted.push_back(*m);
+            }
         } else {
             bool missing = false;
             for (size_t k = 0; k < matches.size() && !missing; ++k) missing = slotHits.begin[k] > slotHits.end[k];
             if (!missing) continue;
             // Every result of the slot at once: their hits replace those found so far, taken
             // over as the evaluation lays them out.
-            wanted.reserve(matches.size());
-            for (const ScoredDoc& m : matches) wanted.push_back(m.doc);
         }
         QueryEvaluator evaluator(*indexes[slot]);
         DocHits got;
-        if (!evaluator.FindHits(*m_query, wanted, &got)) return VdkErrDamaged;
+        if (!evaluator.FindHits(*m_query, docs ? wanted : matches, &got)) return VdkErrDamaged;
         if (!docs) {
             slotHits.hits = std::move(got.hits);
             size_t g = 0;
@@ -341,7 +343,8 @@ VdkError _VdkSearch::FindHits(const std::vector<uint32_t>& slots, const std::vec
         }
         // Every wanted document is a match; those the evaluation did not find have no hits.
         size_t k = 0, g = 0;
-        for (uint32_t d : wanted) {
+        for (const ScoredDoc& w : wanted) {
+            const uint32_t d = w.doc;
             while (k < matches.size() && matches[k].doc < d) ++k;
             if (k == matches.size() || matches[k].doc != d) continue;
             while (g < got.docs.size() && got.docs[g] < d) ++g;
