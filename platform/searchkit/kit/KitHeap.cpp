@@ -21,7 +21,8 @@ HANDLE KitHeap()
 
 // A block this large is mapped for itself by the heap and handed back to the system when freed,
 // so that the next request's block of the same size is taken again page by page. The last few
-// such blocks freed are kept for the next ones instead (a request's hit list, its result list).
+// such blocks freed are kept for the next ones instead (a request's hit list, its result list);
+// to keep a block the ones kept longest make room.
 const std::size_t kLargeBlock = 256 * 1024;
 const std::size_t kKeptBlocks = 4;
 const std::size_t kKeptBytes = 16 * 1024 * 1024;
@@ -36,32 +37,46 @@ public:
         for (std::size_t i = 0; i < m_count && !p; ++i)
             if (m_sizes[i] >= n && m_sizes[i] / 2 <= n) {
                 p = m_blocks[i];
-                m_bytes -= m_sizes[i];
-                --m_count;
-                m_blocks[i] = m_blocks[m_count];
-                m_sizes[i] = m_sizes[m_count];
+                Remove(i);
             }
         ReleaseSRWLockExclusive(&m_lock);
         return p;
     }
-    // Keeps the block of n bytes when there is room; false when the caller is to free it.
-    bool Keep(void* p, std::size_t n)
+    // Keeps the block of n bytes, giving up the oldest ones for room; false when the caller is to
+    // free it. The blocks given up are handed back to the heap.
+    bool Keep(void* p, std::size_t n, HANDLE heap)
     {
+        if (n > kKeptBytes) return false;
+        void* given[kKeptBlocks];
+        std::size_t givenCount = 0;
         AcquireSRWLockExclusive(&m_lock);
-        const bool kept = m_count < kKeptBlocks && m_bytes + n <= kKeptBytes;
-        if (kept) {
-            m_blocks[m_count] = p;
-            m_sizes[m_count] = n;
-            ++m_count;
-            m_bytes += n;
+        while (m_count == kKeptBlocks || m_bytes + n > kKeptBytes) {
+            given[givenCount++] = m_blocks[0];
+            Remove(0);
         }
+        m_blocks[m_count] = p;
+        m_sizes[m_count] = n;
+        ++m_count;
+        m_bytes += n;
         ReleaseSRWLockExclusive(&m_lock);
-        return kept;
+        for (std::size_t i = 0; i < givenCount; ++i) HeapFree(heap, 0, given[i]);
+        return true;
     }
 
 private:
+    // Removes entry i, keeping the others oldest first.
+    void Remove(std::size_t i)
+    {
+        m_bytes -= m_sizes[i];
+        for (std::size_t j = i + 1; j < m_count; ++j) {
+            m_blocks[j - 1] = m_blocks[j];
+            m_sizes[j - 1] = m_sizes[j];
+        }
+        --m_count;
+    }
+
     SRWLOCK m_lock = SRWLOCK_INIT;
-    void* m_blocks[kKeptBlocks] = {};
+    void* m_blocks[kKeptBlocks] = {};  // oldest first
     std::size_t m_sizes[kKeptBlocks] = {};
     std::size_t m_count = 0, m_bytes = 0;
 };
@@ -118,7 +133,7 @@ void operator delete(void* p, std::size_t n) noexcept
     // asked of the heap, as a kept block may be larger than the one it was taken for.
     if (p && n >= kLargeBlock) {
         const SIZE_T size = HeapSize(KitHeap(), 0, p);
-        if (size != SIZE_T(-1) && Kept().Keep(p, size)) return;
+        if (size != SIZE_T(-1) && Kept().Keep(p, size, KitHeap())) return;
     }
     operator delete(p);
 }
