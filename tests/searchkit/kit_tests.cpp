@@ -544,7 +544,7 @@ TEST_F(KitTest, HitListsFreedAreHandedOutAgainHoldingTheirOwnHitsOnly)
     std::string error;
     searchkit::IndexWriter writer(VDK_VERSION, "Long");
     std::string longBody;
-    for (int n = 0; n < 300; ++n) longBody += n % 2 ? "oil water " : "Oil ";
+    for (int n = 0; n < 300; ++n) longBody += n % 2 ? "oil water " : n % 4 ? "oils " : "Oil ";
     const std::pair<const char*, std::string> docs[] = {{"a-short", "Some oil here and oil there."},
                                                         {"b-long", longBody},
                                                         {"c-short", "Oil first."}};
@@ -575,8 +575,11 @@ TEST_F(KitTest, HitListsFreedAreHandedOutAgainHoldingTheirOwnHitsOnly)
         for (const VdkHit* h = r ? r->hits : nullptr; h; h = h->next) v.push_back(h->offset);
         return v;
     };
-    std::vector<uint32_t> longOffsets;
-    for (uint32_t n = 0, at = 0; n < 300; at += n % 2 ? 2 : 1, ++n) longOffsets.push_back(at);
+    std::vector<uint32_t> everyOffset, oilOffsets;  // of every hit of oil*, and of oil alone
+    for (uint32_t n = 0, at = 0; n < 300; at += n % 2 ? 2 : 1, ++n) {
+        everyOffset.push_back(at);
+        if (n % 4 != 2) oilOffsets.push_back(at);
+    }
     const std::vector<uint32_t> firstOffsets = {1, 4}, lastOffsets = {0};
 
     // Held at once, then freed; the long list again, then a short one in the room it leaves.
@@ -588,8 +591,8 @@ TEST_F(KitTest, HitListsFreedAreHandedOutAgainHoldingTheirOwnHitsOnly)
     EXPECT_EQ(s_lib->FreeDocOccurrences(first), VdkSuccess);
     VdkDocOccResult* longList = take(1);
     ASSERT_TRUE(longList);
-    EXPECT_EQ(longList->numHits, 300);
-    EXPECT_EQ(offsets(longList), longOffsets);
+    EXPECT_EQ(longList->numHits, 225);
+    EXPECT_EQ(offsets(longList), oilOffsets);
     EXPECT_EQ(offsets(last), lastOffsets);  // the list still held is left alone
     EXPECT_TRUE(EveryHeapIsWhole());         // and the long list had room of its own
     EXPECT_EQ(s_lib->FreeDocOccurrences(longList), VdkSuccess);
@@ -599,11 +602,21 @@ TEST_F(KitTest, HitListsFreedAreHandedOutAgainHoldingTheirOwnHitsOnly)
     for (int round = 0; round < 3; ++round) {
         VdkDocOccResult* r = take(round % 2 ? 1 : 2);
         ASSERT_TRUE(r);
-        EXPECT_EQ(r->numHits, round % 2 ? 300 : 1);
-        EXPECT_EQ(offsets(r), round % 2 ? longOffsets : lastOffsets) << round;
+        EXPECT_EQ(r->numHits, round % 2 ? 225 : 1);
+        EXPECT_EQ(offsets(r), round % 2 ? oilOffsets : lastOffsets) << round;
         EXPECT_EQ(s_lib->FreeDocOccurrences(r), VdkSuccess);
         EXPECT_EQ(s_lib->FreeDocOccurrences(r), VdkErrBadHandle);
     }
+
+    // Two words of a pattern in one long run: every hit once, in the document's order.
+    ASSERT_EQ(NewSearch("oil*", "DocumentNumber asc"), VdkSuccess);
+    VdkDocOccResult* r = take(1);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(offsets(r), everyOffset);
+    std::string spelled;
+    for (const VdkHit* h = r->hits; h && spelled.size() < 30; h = h->next) spelled += std::string(h->word) + " ";
+    EXPECT_EQ(spelled, "Oil oil oils oil Oil oil oils ");
+    EXPECT_EQ(s_lib->FreeDocOccurrences(r), VdkSuccess);
 }
 
 TEST_F(KitTest, ResultsAreSortedByScoreDescending)

@@ -65,14 +65,9 @@ bool NextIn(PostingCursor& c, const DocSet* only, size_t* at)
     return false;
 }
 
-// A document's run of hits in position order (no two share a position): a short run, the usual
-// one, by insertion.
-void SortByPosition(Hit* first, Hit* last)
+// A document's short run of hits (the usual one) in position order, by insertion.
+void InsertByPosition(Hit* first, Hit* last)
 {
-    if (last - first > 32) {
-        std::sort(first, last, [](const Hit& a, const Hit& b) { return a.position < b.position; });
-        return;
-    }
     for (Hit* i = first + 1; i < last; ++i) {
         if (i[-1].position < i->position) continue;
         const Hit h = *i;
@@ -481,13 +476,46 @@ bool QueryEvaluator::WordHits(const std::string& pattern, const std::vector<Scor
             }
         }
         for (; sorted < found->docs.size() && found->docs[sorted] < end; ++sorted) {
-            // A run must be full: the second walk read what the first one counted.
-            if (m_counts[found->docs[sorted]] != found->first[sorted + 1]) return false;
-            if (infos.size() > 1) SortByPosition(hits + found->first[sorted], hits + found->first[sorted + 1]);
+            // A run must be full: the walk read what the search counted.
+            const uint32_t doc = found->docs[sorted];
+            if (m_counts[doc] != found->first[sorted + 1]) return false;
+            uint32_t words;
+            if (infos.size() > 1 && m_index.DocWords(doc, &words))
+                SortByPosition(hits + found->first[sorted], hits + found->first[sorted + 1], words);
         }
     }
-    // The second walk found no document that the first one did not.
+    // The walk found no document that the search did not.
     return std::find(live.begin(), live.end(), 1) == live.end();
+}
+
+// A run's positions lie below the document's words and no two are the same: a long run that
+// fills enough of them is put in order by marking each position and reading the marks in turn.
+void QueryEvaluator::SortByPosition(Hit* first, Hit* last, uint32_t words)
+{
+    const size_t n = size_t(last - first);
+    if (n <= 32) {
+        InsertByPosition(first, last);
+        return;
+    }
+    auto byPosition = [](const Hit& a, const Hit& b) { return a.position < b.position; };
+    if (words > kMarkedWords || words / 64 > 4 * n) {
+        std::sort(first, last, byPosition);
+        return;
+    }
+    m_runMarks.assign(words / 64 + 1, 0);
+    if (m_runHits.size() < words) m_runHits.resize(words);
+    for (const Hit* h = first; h < last; ++h) {
+        const uint64_t bit = uint64_t(1) << (h->position % 64);
+        if (h->position >= words || (m_runMarks[h->position / 64] & bit)) {
+            std::sort(first, last, byPosition);  // not as the index promises: every hit is kept
+            return;
+        }
+        m_runMarks[h->position / 64] |= bit;
+        m_runHits[h->position] = *h;
+    }
+    Hit* out = first;
+    for (size_t w = 0; w < m_runMarks.size(); ++w)
+        for (uint64_t bits = m_runMarks[w]; bits; bits &= bits - 1) *out++ = m_runHits[w * 64 + size_t(__builtin_ctzll(bits))];
 }
 
 // Words in a row: the first word at p, the second at p + 1, and so on.

@@ -150,6 +150,12 @@ private:
     // Scratch lists of the proximity test, kept from document to document.
     std::vector<Span> m_sa, m_sb, m_keep, m_spans, m_rowSpans;
     std::vector<Hit> m_rowHits;
+    // SortByPosition: a long run's positions marked, and its hits by position (in documents of
+    // up to kMarkedWords words).
+    void SortByPosition(Hit* first, Hit* last, uint32_t words);
+    static const uint32_t kMarkedWords = 65536;
+    std::vector<uint64_t> m_runMarks;
+    std::vector<Hit> m_runHits;
     std::vector<uint32_t> m_counts;  // per document, where m_seen has its bit
     std::vector<uint64_t> m_seen;
     std::vector<std::vector<uint32_t>> m_positions;  // per word of a field's row
