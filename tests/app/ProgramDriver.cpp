@@ -332,6 +332,11 @@ FakeSearchLibrary manualsLibrary() {
     library.collectionList = "[127.0.0.1];10243;manuals;manuals;Product manuals;";
     return library;
 }
+HWND openWordList(const Process& app) {
+    PostMessageA(windowOf(app, false), WM_COMMAND, ID_WORD_LIST_CMD, 0);
+    return waitDialogTitled(app, "Word List", 15000);
+}
+
 Browser logInAndListManuals(const Process& app) {
     Browser b = logInAndChooseAll(app);
     if (!b.form) {

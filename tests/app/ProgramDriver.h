@@ -472,6 +472,9 @@ private:
 // A server library of one collection, "manuals", of three documents (doc1.pdf to doc3.pdf).
 FakeSearchLibrary manualsLibrary();
 
+// Asks the main window for the Word List dialog: the dialog, or null when it did not come in 15 s.
+HWND openWordList(const Process& app);
+
 // Logs in, chooses the collection and waits until the three documents of manualsLibrary are
 // listed; a browser without form, and the test marked failed, when a step did not come.
 Browser logInAndListManuals(const Process& app);

@@ -109,18 +109,37 @@ void expectClosedWithin(const Process& app, DWORD ms) {
 const DWORD kListedWithinMs = 8000;
 const DWORD kClosedWithinMs = 10000;
 
-class LongListProgramTest : public ProgramTest {};
+// Clicks the second column's header of a list, which sorts the list by that column.
+void clickSecondColumnHeader(HWND list) {
+    HWND header = (HWND)SendMessageA(list, LVM_GETHEADER, 0, 0);
+    int x = (int)SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0) + 10;
+    PostMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 5));
+    PostMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(x, 5));
+}
+
+class LongListProgramTest : public ProgramTest {
+protected:
+    // The server answers the requests whose text begins with code (as "5304;") with the long
+    // body, and every other request as manualsLibrary does.
+    void answerWith(const char* code, const std::string& body) {
+        m_reply = body;
+        m_server.SetHandler([this, code](const RecordedRequest& r) {
+            return r.text.compare(0, strlen(code), code) == 0 ? borrowedReply(m_reply) : m_manuals.Answer(r);
+        });
+        useServer(m_server);
+    }
+
+private:
+    std::string m_reply;
+    FakeSearchLibrary m_manuals = manualsLibrary();
+    FakeDocServer m_server;
+};
 
 TEST_F(LongListProgramTest, AHundredThousandPagesWithHitsAreListedWithinSecondsWhileTheProgramAnswers) {
     const int kPages = 100000;
     const std::string pages = twoCellRows(kPages, [](int i) { return std::to_string(i); },
                                           [](int i) { return std::to_string(1 + i % 9); });
-    FakeDocServer server;
-    FakeSearchLibrary library = manualsLibrary();
-    server.SetHandler([&](const RecordedRequest& r) {
-        return r.text.compare(0, 5, "5305;") == 0 ? borrowedReply(pages) : library.Answer(r);
-    });
-    useServer(server);
+    answerWith("5305;", pages);
     Process app(tessarin(), m_errors);
     Browser b = logInAndListManuals(app);
     ASSERT_TRUE(b.form);
@@ -159,11 +178,8 @@ TEST_F(LongListProgramTest, AHundredThousandPagesWithHitsAreListedWithinSecondsW
 
     // Sorted by occurrences, the list answers within the same bounds; the chosen row goes along.
     AnswerProbe sorting(windowOf(app, false));
-    HWND header = (HWND)SendMessageA(list, LVM_GETHEADER, 0, 0);
-    int x = (int)SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0) + 10;
     DWORD start = GetTickCount();
-    PostMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 5));
-    PostMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(x, 5));
+    clickSecondColumnHeader(list);
     DWORD sorted = timeUntil([&] { return cellOf(list, 0, 1) == "1"; }, 30000);
     printf("sorted by occurrences after %lu ms\n", GetTickCount() - start);
     EXPECT_LE(sorted, kListedWithinMs);
@@ -188,18 +204,12 @@ TEST_F(LongListProgramTest, FourHundredThousandWordsAreListedWithinSecondsInASma
     };
     const std::string words = twoCellRows(kWords, word,
         [](int i) { return std::to_string(i % 1000); });
-    FakeDocServer server;
-    FakeSearchLibrary library = manualsLibrary();
-    server.SetHandler([&](const RecordedRequest& r) {
-        return r.text.compare(0, 5, "5304;") == 0 ? borrowedReply(words) : library.Answer(r);
-    });
-    useServer(server);
+    answerWith("5304;", words);
     Process app(tessarin(), m_errors);
     Browser b = logInAndListManuals(app);
     ASSERT_TRUE(b.form);
 
-    PostMessageA(windowOf(app, false), WM_COMMAND, ID_WORD_LIST_CMD, 0);
-    HWND dlg = waitDialogTitled(app, "Word List", 15000);
+    HWND dlg = openWordList(app);
     ASSERT_TRUE(dlg) << app.errors();
     HWND listButton = GetDlgItem(dlg, 1024);
     SetDlgItemTextA(dlg, 1023, "w");
@@ -228,11 +238,8 @@ TEST_F(LongListProgramTest, FourHundredThousandWordsAreListedWithinSecondsInASma
 
     // Sorted by the word, letter case aside, within the same bounds.
     AnswerProbe sorting(windowOf(app, false));
-    HWND header = (HWND)SendMessageA(list, LVM_GETHEADER, 0, 0);
-    int x = (int)SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0) + 10;
     DWORD start = GetTickCount();
-    PostMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 5));
-    PostMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(x, 5));
+    clickSecondColumnHeader(list);
     DWORD sorted = timeUntil([&] { return cellOf(list, 0, 1) == "W0000001"; }, 60000);
     printf("sorted by word after %lu ms\n", GetTickCount() - start);
     sorting.Stop();

@@ -632,8 +632,7 @@ TEST_F(ProgramTest, WordListListsWordsByTheirBeginningAndInsertsTheChosenOneInto
     Browser b = listWholeLibrary(app);
     ASSERT_TRUE(b.form);
 
-    PostMessageA(windowOf(app, false), WM_COMMAND, ID_WORD_LIST_CMD, 0);
-    HWND dlg = waitDialogTitled(app, "Word List", 15000);
+    HWND dlg = openWordList(app);
     ASSERT_TRUE(dlg) << app.errors();
     HWND listButton = GetDlgItem(dlg, 1024);
     EXPECT_FALSE(IsWindowEnabled(listButton));

@@ -313,24 +313,27 @@ VdkError _VdkSearch::FindHits(const std::vector<uint32_t>& slots, const std::vec
     for (uint32_t slot : slots) {
         const std::vector<ScoredDoc>& matches = found[slot];
         SlotHits& slotHits = m_hits[slot];
-        std::vector<ScoredDoc> wanted;
+        std::vector<ScoredDoc> wanted;  // with docs: the listed documents' matches, and their places
+        std::vector<size_t> wantedAt;
         if (docs) {
             for (uint32_t d : *docs) {
                 auto m = std::lower_bound(matches.begin(), matches.end(), d,
                                           [](const ScoredDoc& a, uint32_t doc) { return a.doc < doc; });
-                if (m != matches.end() && m->doc == d) wanted.push_back(*m);
+                if (m == matches.end() || m->doc != d) continue;
+                wanted.push_back(*m);
+                wantedAt.push_back(size_t(m - matches.begin()));
             }
         } else {
             bool missing = false;
             for (size_t k = 0; k < matches.size() && !missing; ++k) missing = slotHits.begin[k] > slotHits.end[k];
             if (!missing) continue;
-            // Every result of the slot at once: their hits replace those found so far, taken
-            // over as the evaluation lays them out.
         }
         QueryEvaluator evaluator(*indexes[slot]);
         DocHits got;
         if (!evaluator.FindHits(*m_query, docs ? wanted : matches, &got)) return VdkErrDamaged;
         if (!docs) {
+            // Every result of the slot at once: their hits replace those found so far, taken
+            // over as the evaluation lays them out.
             slotHits.hits = std::move(got.hits);
             size_t g = 0;
             for (size_t k = 0; k < matches.size(); ++k) {
@@ -341,12 +344,10 @@ VdkError _VdkSearch::FindHits(const std::vector<uint32_t>& slots, const std::vec
             }
             continue;
         }
-        // Every wanted document is a match; those the evaluation did not find have no hits.
-        size_t k = 0, g = 0;
-        for (const ScoredDoc& w : wanted) {
-            const uint32_t d = w.doc;
-            while (k < matches.size() && matches[k].doc < d) ++k;
-            if (k == matches.size() || matches[k].doc != d) continue;
+        // Those the evaluation did not find have no hits.
+        size_t g = 0;
+        for (size_t k : wantedAt) {
+            const uint32_t d = matches[k].doc;
             while (g < got.docs.size() && got.docs[g] < d) ++g;
             slotHits.begin[k] = slotHits.end[k] = uint32_t(slotHits.hits.size());
             if (g < got.docs.size() && got.docs[g] == d) {
