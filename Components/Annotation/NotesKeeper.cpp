@@ -1,9 +1,11 @@
 #include "NotesKeeper.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include "DataFolder.h"
 #include "DocumentId.h"
+#include "StoredText.h"
 #include "ViewerCall.h"
 
 using plugin::Viewer;
@@ -13,8 +15,11 @@ namespace {
 
 const char* const kTextSubtype = "Text";
 const char* const kNewKey = "isNew";
-const int32_t kTextBuffer = 255;    // at most 254 characters of a note's text
-const int32_t kTitleBuffer = 31;    // at most 30 characters of its title
+const size_t kTextChars = 254;      // at most 254 characters of a note's text
+const size_t kTitleChars = 30;      // at most 30 characters of its title
+const size_t kTitleWidth = 31;      // in the TITLE field's width
+const int32_t kTextBytes = 1024;    // the first 254 characters of a text in any PDF text form
+const int32_t kTitleBytes = 128;    // the first 30 characters of a title in any PDF text form
 const size_t kErrorText = 300;      // at most 299 characters of the viewer's error text
 const size_t kWindowTitle = 50;     // at most 49 characters of a window title
 
@@ -40,33 +45,53 @@ void TableAlert(UINT id)
     AlertMessage(id);
 }
 
+// A note's text or title as the table keeps it: its bytes as they are, as always; a text in
+// UTF-16 (whose NUL bytes no field keeps), and one that would read as the marked form, as
+// Unicode in the marked form.
+CString StoredNoteText(const char* bytes, int32_t length, size_t maxChars, size_t maxBytes)
+{
+    std::string text(bytes, size_t(std::max<int32_t>(0, length)));
+    const bool utf16 = text.compare(0, 2, "\xFE\xFF") == 0;
+    if (!utf16 && !plugin::IsMarkedText(text)) {
+        text.resize(std::min(text.find('\0'), std::min(maxChars, maxBytes)));
+        return text.c_str();
+    }
+    return plugin::StoreText(plugin::PdfTextToUnicode(text), maxChars, maxBytes, false).c_str();
+}
+
+// The text a stored note gives the viewer back: a text in the marked form as UTF-16.
+std::string ViewerNoteText(const CString& stored)
+{
+    if (!plugin::IsMarkedText(stored.str())) return stored.str();
+    return plugin::UnicodeToUtf16Pdf(plugin::StoredTextToUnicode(stored.str()));
+}
+
 // Fills the note record from one annotation and stores it; false when it was not stored.
 bool CopyAnnotToRecord(VpAnnot annot, CNotesTable& table, CNoteRecord& record, CFreeRows& rows)
 {
-    char text[kTextBuffer] = "";
-    char title[kTitleBuffer] = "";
+    char text[kTextBytes];
+    char title[kTitleBytes];
+    int32_t textLength = 0, titleLength = 0;
     VpBool open = 0;
     VpFixedRect rect = {};
     try {
         Viewer([&] {
-            PDM(AnnotGetText)(annot, text, kTextBuffer);
+            textLength = PDM(AnnotGetText)(annot, text, kTextBytes);
             open = PDM(AnnotIsOpen)(annot);
             PDM(AnnotGetRect)(annot, &rect);
-            PDM(AnnotGetTitle)(annot, title, kTitleBuffer);
+            titleLength = PDM(AnnotGetTitle)(annot, title, kTitleBytes);
         });
     } catch (const ViewerError& e) {
         AlertException(Message(IDS_NOTES_ACTING_ON_ANNOTS).c_str(), e.code);
         return false;
     }
-    text[kTextBuffer - 1] = '\0';
-    title[kTitleBuffer - 1] = '\0';
-    record[NF_TEXT] = text;
+    record[NF_TEXT] = StoredNoteText(text, std::min(textLength, kTextBytes), kTextChars, std::string::npos);
     record[NF_STATE] = open ? "1" : "0";
     record[NF_TOP] = Integer(rect.top / 65536);
     record[NF_BOTTOM] = Integer(rect.bottom / 65536);
     record[NF_RIGHT] = Integer(rect.right / 65536);
     record[NF_LEFT] = Integer(rect.left / 65536);
-    record[NF_TITLE] = title;
+    record[NF_TITLE] = StoredNoteText(title, std::min(titleLength, kTitleBytes), kTitleChars, kTitleWidth);
     return table.StoreRecord(record, rows);
 }
 
@@ -186,13 +211,13 @@ int32_t LoadPageAnnots(int32_t pageNumber, VpPDDoc doc, CNotesTable& table, CFre
             rect.right = VpFixed(atoi(row[NF_RIGHT]) * 65536);
             rect.bottom = VpFixed(atoi(row[NF_BOTTOM]) * 65536);
             bool open = atoi(row[NF_STATE]) == 1;
-            const CString& text = row[NF_TEXT];
-            const CString& title = row[NF_TITLE];
+            const std::string text = ViewerNoteText(row[NF_TEXT]);
+            const std::string title = ViewerNoteText(row[NF_TITLE]);
             Viewer([&] {
                 VpAnnot annot = PDM(AnnotCreate)(page, plugin::Atom(kTextSubtype), &rect);
                 if (open) PDM(AnnotSetOpen)(annot, 1);
-                PDM(AnnotSetText)(annot, text, text.GetLength());
-                PDM(AnnotSetTitle)(annot, title, title.GetLength());
+                PDM(AnnotSetText)(annot, text.data(), int32_t(text.size()));
+                PDM(AnnotSetTitle)(annot, title.data(), int32_t(title.size()));
                 if (PDM(AnnotIsValid)(annot)) PDM(PageAddAnnot)(page, VP_ADD_LAST, annot);
             });
             // The row is the page's once its note is back on it.

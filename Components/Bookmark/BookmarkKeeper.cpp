@@ -1,4 +1,5 @@
 #include "BookmarkKeeper.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -8,6 +9,7 @@
 #include "BookmarkTables.h"
 #include "DataFolder.h"
 #include "DocumentId.h"
+#include "StoredText.h"
 #include "TreeString.h"
 #include "ViewerCall.h"
 
@@ -15,7 +17,9 @@ using plugin::Viewer;
 
 namespace {
 
-const size_t kTitleBuffer = 129;   // at most 128 characters of a title
+const size_t kTitleChars = 128;     // at most 128 characters of a title are kept
+const size_t kTitleWidth = 129;     // in the TITLE field's width
+const int32_t kTitleBytes = 1024;   // the first 128 characters of a title in any PDF text form
 
 // Every routine: its failures (a viewer error, an allocation, anything else) end it and are
 // logged with its context and message 1.
@@ -118,10 +122,13 @@ long long Points(VpFixed v)
 // destination keeps empty destination values (it comes back without one).
 void FillFromBookmark(CBookmarkTable& table, VpPDDoc doc, VpBookmark b, int key)
 {
-    char title[kTitleBuffer] = "";
-    Viewer([&] { PDM(BookmarkGetTitle)(b, title, int32_t(sizeof title)); });
-    title[kTitleBuffer - 1] = '\0';
-    table.m_title = title;
+    // The title whole, whatever its form: UTF-16 holds NUL bytes.
+    char title[kTitleBytes];
+    int32_t length = 0;
+    Viewer([&] { length = PDM(BookmarkGetTitle)(b, title, kTitleBytes); });
+    length = std::max<int32_t>(0, std::min(length, kTitleBytes));
+    const std::wstring text = plugin::PdfTextToUnicode(std::string(title, size_t(length)));
+    table.m_title = plugin::StoreText(text, kTitleChars, kTitleWidth).c_str();
 
     int32_t page = 0;
     VpAtom fit = VP_NO_ATOM;
@@ -210,7 +217,9 @@ VpBookmark MakeFromRow(CBookmarkTable& table, VpPDDoc doc, VpBookmark parent, in
     uint32_t row = 0;
     table.Find(Integer("%lld", number), s.documentId, &row);
     if (row) s.readRows[s.documentId.str()].bookmarks.push_back(row);
-    CString title = table.m_title.Left(int(kTitleBuffer) - 1);
+    const std::string title = plugin::UnicodeToPdfText(plugin::StoredTextToUnicode(table.m_title.str()));
+    // A title in UTF-16 (its NUL bytes) is set after the bookmark is made.
+    const bool wholeAtOnce = title.find('\0') == std::string::npos;
     int32_t page = int32_t(atoi(table.m_destPage));
     VpFixedRect rect;
     rect.left = VpFixed(atoi(table.m_left) * 65536);
@@ -221,7 +230,8 @@ VpBookmark MakeFromRow(CBookmarkTable& table, VpPDDoc doc, VpBookmark parent, in
     VpAtom fit = plugin::Atom(table.m_fitType);
 
     VpBookmark made = nullptr;
-    Viewer([&] { made = PDM(BookmarkAddNewChild)(parent, title); });
+    Viewer([&] { made = PDM(BookmarkAddNewChild)(parent, wholeAtOnce ? title.c_str() : ""); });
+    if (!wholeAtOnce) Viewer([&] { PDM(BookmarkSetTitle)(made, title.data(), int32_t(title.size())); });
     // The destination: one the document cannot give (a page it no longer has) leaves the new
     // bookmark without one rather than losing the rest of the tree.
     try {
@@ -347,8 +357,9 @@ void BuildString(VpPDDoc doc)
 {
     CBookmarkState& s = BookmarkState();
     Routine("BuildString", [&] {
-        CStringStore store(s.stringStorePath, BookmarkTableAlert);
         GetID(doc);
+        if (s.documentId.IsEmpty()) return;
+        CStringStore store(s.stringStorePath, BookmarkTableAlert);
         // The rows the document was rebuilt from give way to what is written now.
         auto read = s.readRows.find(s.documentId.str());
         if (read != s.readRows.end()) {
@@ -379,8 +390,9 @@ void RestoreBookmarks(VpPDDoc doc)
     CBookmarkState& s = BookmarkState();
     Routine("BuildString", [&] {
         VpBookmark root = RootOf(doc);
-        CStringStore store(s.stringStorePath, BookmarkTableAlert);
         GetID(doc);
+        if (s.documentId.IsEmpty()) return;
+        CStringStore store(s.stringStorePath, BookmarkTableAlert);
         s.treeString.Empty();
         uint32_t row = 0;
         if (!store.Read(s.documentId, &s.treeString, &row)) return;
@@ -416,10 +428,13 @@ void CollapseBookmarks(VpPDDoc doc)
 
 void GetID(VpPDDoc doc)
 {
+    CBookmarkState& s = BookmarkState();
+    // Never the key of the document before: without a key of its own a document has no rows.
+    s.documentId.Empty();
     Routine("GetID", [&] {
-        uint8_t bytes[plugin::kDocumentIdBytes] = {};
-        Viewer([&] { plugin::ReadDocumentIdBytes(doc, bytes); });
-        BookmarkState().documentId = plugin::FormatDocumentId(bytes).c_str();
+        std::string key = plugin::DocumentKey(doc);
+        if (key.empty()) throw std::runtime_error("no key for the document");
+        s.documentId = key.c_str();
     });
 }
 

@@ -1,11 +1,34 @@
 #include "DocumentId.h"
 
+#include <windows.h>
+#include <bcrypt.h>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "PluginFrame.h"
+#include "ViewerCall.h"
 
 namespace plugin {
+namespace {
+
+// The owners of the handles of one digest.
+struct AlgorithmHandle {
+    BCRYPT_ALG_HANDLE h = nullptr;
+    ~AlgorithmHandle() { if (h) BCryptCloseAlgorithmProvider(h, 0); }
+};
+struct HashHandle {
+    BCRYPT_HASH_HANDLE h = nullptr;
+    ~HashHandle() { if (h) BCryptDestroyHash(h); }
+};
+struct FileHandle {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    ~FileHandle() { if (h != INVALID_HANDLE_VALUE) CloseHandle(h); }
+};
+
+const size_t kContentKeyDigits = 19;
+
+} // namespace
 
 std::string FormatDocumentId(const uint8_t bytes[kDocumentIdBytes]) {
     std::string id;
@@ -26,6 +49,57 @@ std::string DocumentId(VpPDDoc doc) {
     uint8_t bytes[kDocumentIdBytes];
     ReadDocumentIdBytes(doc, bytes);
     return FormatDocumentId(bytes);
+}
+
+std::string ContentKey(const std::string& path) {
+    FileHandle file;
+    file.h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file.h == INVALID_HANDLE_VALUE) return std::string();
+    AlgorithmHandle algorithm;
+    HashHandle hash;
+    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&algorithm.h, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) ||
+        !BCRYPT_SUCCESS(BCryptCreateHash(algorithm.h, &hash.h, nullptr, 0, nullptr, 0, 0)))
+        return std::string();
+    std::vector<unsigned char> buffer(1 << 16);
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.h, buffer.data(), DWORD(buffer.size()), &got, nullptr)) return std::string();
+        if (got == 0) break;
+        if (!BCRYPT_SUCCESS(BCryptHashData(hash.h, buffer.data(), got, 0))) return std::string();
+    }
+    unsigned char digest[32];
+    if (!BCRYPT_SUCCESS(BCryptFinishHash(hash.h, digest, sizeof digest, 0))) return std::string();
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string key = "F";
+    for (size_t i = 0; key.size() < 1 + kContentKeyDigits; ++i) {
+        key += kHex[digest[i / 2] >> (i % 2 ? 0 : 4) & 0x0F];
+    }
+    return key;
+}
+
+std::string DocumentKey(VpPDDoc doc) {
+    uint8_t bytes[kDocumentIdBytes] = {};
+    try {
+        Viewer([&] { ReadDocumentIdBytes(doc, bytes); });
+        return FormatDocumentId(bytes);
+    } catch (const ViewerError&) {
+        // No identifier: the file's content names the document.
+    }
+    std::string path;
+    try {
+        Viewer([&] {
+            VpFile file = PDM(DocGetFile)(doc);
+            char* text = SUPPORT(FileGetDisplayPath)(file);
+            if (text) {
+                path = text;
+                SUPPORT(FileSysReleaseText)(SUPPORT(FileGetFileSys)(file), text);
+            }
+        });
+    } catch (const ViewerError&) {
+        return std::string();
+    }
+    return path.empty() ? std::string() : ContentKey(path);
 }
 
 } // namespace plugin

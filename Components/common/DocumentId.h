@@ -20,4 +20,14 @@ void ReadDocumentIdBytes(VpPDDoc doc, uint8_t bytes[kDocumentIdBytes]);
 // Both steps: the identifier text of a document.
 std::string DocumentId(VpPDDoc doc);
 
+// The key of a document's rows: its identifier text; for a document without an identifier
+// (many producers write none), the content key of its file, so that no two such documents share
+// rows. Empty when the viewer gives neither.
+std::string DocumentKey(VpPDDoc doc);
+
+// The content key of a file: "F" and the first 19 hexadecimal digits of the SHA-256 digest of its
+// bytes (20 characters, the width of the tables' identifier fields; an identifier text is digits
+// only, so the two never meet). Empty when the file cannot be read.
+std::string ContentKey(const std::string& path);
+
 } // namespace plugin

@@ -95,9 +95,10 @@ protected:
         host->UnloadPlugins();
         host.reset();
     }
-    DocumentPtr Open(const std::string& bytes)
+    // Opens the document at folder\name, written from bytes when it is not there yet.
+    DocumentPtr Open(const std::string& bytes, const char* name = "manual.pdf")
     {
-        std::string path = folder + "\\manual.pdf";
+        std::string path = folder + "\\" + name;
         if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
             EXPECT_TRUE(testpdf::WriteFileBytes(path, bytes));
         std::string why;
@@ -374,6 +375,131 @@ TEST_F(PersistTest, AStoredTreeThePluginCannotTakeIsRefusedAndLeftAsItIs)
     }
 }
 
+// PDF text in UTF-16, as the viewer holds a title that its single-byte encoding cannot give.
+std::string Utf16(const std::wstring& text)
+{
+    std::string out = "\xFE\xFF";
+    for (wchar_t c : text) {
+        out.push_back(char(c >> 8));
+        out.push_back(char(c & 0xFF));
+    }
+    return out;
+}
+
+std::vector<std::string> Titles(const DocumentModel& model)
+{
+    std::vector<std::string> out;
+    for (Bookmark* b : model.PreOrder())
+        if (!b->isRoot) out.push_back(b->title);
+    return out;
+}
+
+// Copies the plug-ins' tables to TESS_DBF_OUT, when it is set, for an independent dBASE reader
+// (read_titles.py).
+void KeepTablesForReader(const char* prefix)
+{
+    char out[MAX_PATH] = "";
+    if (GetEnvironmentVariableA("TESS_DBF_OUT", out, MAX_PATH) == 0) return;
+    CreateDirectoryA(out, nullptr);
+    for (const char* name : {"Tessmarks.dbf", "tessanno.dbf", "tessanno.dbt"}) {
+        std::string from = DataFolder() + "\\" + name;
+        if (GetFileAttributesA(from.c_str()) != INVALID_FILE_ATTRIBUTES)
+            EXPECT_TRUE(CopyFileA(from.c_str(), (std::string(out) + "\\" + prefix + name).c_str(), FALSE)) << name;
+    }
+}
+
+// Titles in every form the viewer gives them, PDFDocEncoding or UTF-16, come back whole and
+// exact; the table keeps each readable for any dBASE reader.
+TEST_F(PersistTest, TitlesComeBackWholeWhateverTheirEncoding)
+{
+    const std::vector<std::string> titles = {
+        "Intro",
+        "Caf\xE9 chapter",                                      // PDFDocEncoding, as stored always
+        "Step \x85 one",                                        // PDFDocEncoding's en dash
+        Utf16(L"Schritt \u2013 3"),
+        Utf16(L"\u2014 \u2019quoted\u2019 \u201Cdouble\u201D 20 \u20AC"),
+        Utf16(L"\u039A\u03B5\u03C6\u03AC\u03BB\u03B1\u03B9\u03BF 3"),      // Greek
+        Utf16(L"\u65E5\u672C\u8A9E\u306E\u7AE0"),                            // Japanese
+        Utf16(L"+/v8- looks marked"),
+        Utf16(L"Smile \xD83D\xDE00 past the basic plane"),
+        Utf16(std::wstring(127, L'x') + L"\u2013"),              // 128 characters, stored whole
+    };
+    // What comes back: the same title, in the form that any reader takes alike.
+    std::vector<std::string> expected = titles;
+    expected[2] = Utf16(L"Step \u2013 one");
+    expected[7] = "+/v8- looks marked";
+
+    Start({"Tessmarks32.api"});
+    DocumentPtr doc = Open(OutlinedPdf());
+    ASSERT_TRUE(doc);
+    DocumentModel& model = *doc->model();
+    std::vector<std::string> before = Titles(model);
+    for (const std::string& title : titles) ASSERT_TRUE(model.AddChild(model.root().get(), model.NewBookmark(title).get()));
+    Stop();
+    EXPECT_EQ(RowCount("Tessmarks.dbf", true), int32_t(titles.size()));
+    KeepTablesForReader("titles-");
+
+    Start({"Tessmarks32.api"});
+    doc = Open("");
+    ASSERT_TRUE(doc);
+    std::vector<std::string> after = Titles(*doc->model());
+    ASSERT_EQ(after.size(), before.size() + titles.size()) << Messages();
+    for (size_t i = 0; i < titles.size(); ++i) EXPECT_EQ(after[before.size() + i], expected[i]) << i;
+    EXPECT_EQ(ReadLog(), "");
+}
+
+// ---------------------------------------------------------------------------- documents without identifier
+
+// Documents without a permanent identifier (many producers write none) each keep their own tree,
+// also when one is opened after a document that has one.
+TEST_F(PersistTest, DocumentsWithoutIdentifierKeepTheirOwnTrees)
+{
+    using testpdf::OutlineItem;
+    const std::string withId = testpdf::MakeOutlinedPdf(4, {{1, "Identified", 0}}, kFileId);
+    const std::string plotA = testpdf::MakeOutlinedPdf(3, {{1, "Plot A", 0}});
+    const std::string plotB = testpdf::MakeOutlinedPdf(5, {{1, "Plot B", 0}});
+    auto addOwn = [](const DocumentPtr& doc, const char* title) {
+        DocumentModel& m = *doc->model();
+        ASSERT_TRUE(m.AddChild(m.root().get(), m.NewBookmark(title).get()));
+    };
+    auto closeDoc = [&](const DocumentPtr& doc) { ASSERT_TRUE(host->RequestClose(doc)); };
+
+    Start({"Tessmarks32.api"});
+    DocumentPtr doc = Open(withId, "identified.pdf");
+    ASSERT_TRUE(doc);
+    addOwn(doc, "Mark of identified");
+    closeDoc(doc);
+    doc = Open(plotA, "plota.pdf");
+    ASSERT_TRUE(doc);
+    addOwn(doc, "Mark of A");
+    closeDoc(doc);
+    doc = Open(plotB, "plotb.pdf");
+    ASSERT_TRUE(doc);
+    addOwn(doc, "Mark of B");
+    closeDoc(doc);
+    Stop();
+    EXPECT_EQ(RowCount("Tessbmstr.dbf", true), 3);   // one tree each
+
+    Start({"Tessmarks32.api"});
+    struct Expect {
+        const char* name;
+        std::vector<std::string> titles;
+    } expect[] = {
+        {"plotb.pdf", {"Plot B", "Mark of B"}},
+        {"identified.pdf", {"Identified", "Mark of identified"}},
+        {"plota.pdf", {"Plot A", "Mark of A"}},
+    };
+    for (const Expect& e : expect) {
+        SCOPED_TRACE(e.name);
+        doc = Open("", e.name);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(Titles(*doc->model()), e.titles);
+        closeDoc(doc);
+    }
+    EXPECT_EQ(ReadLog(), "");
+    EXPECT_TRUE(session.messages.empty()) << Messages();
+}
+
 // ---------------------------------------------------------------------------- notes
 
 std::shared_ptr<Annotation> AddNote(PluginHost& host, DocumentModel& model, int page, const std::string& text,
@@ -434,6 +560,33 @@ TEST_F(PersistTest, TheNotesOfEachPageComeBackAfterTheViewerRestarts)
     // Shown again, the notes are stored again at the closing, into the rows they came from.
     Stop();
     EXPECT_EQ(RowCount("tessanno.dbf", true), 3) << Messages();
+    EXPECT_TRUE(session.messages.empty()) << Messages();
+}
+
+// A note's text and title in UTF-16 (as a viewer holds what its single-byte encoding cannot
+// give) come back exact; single-byte ones as they always were.
+TEST_F(PersistTest, NotesInUnicodeComeBackWhole)
+{
+    Start({"Tessnotes32.api"});
+    DocumentPtr doc = Open(testpdf::MakeOutlinedPdf(4, {}, kFileId));
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(GoToPage(session, doc, 1));
+    const std::string greek = Utf16(L"\u03A3\u03B7\u03BC\u03B5\u03AF\u03C9\u03C3\u03B7 \u2013 \u65E5\u672C");
+    auto note = AddNote(*host, *doc->model(), 1, greek);
+    note->title = Utf16(L"R\u00E9viseur \u2013 \u03B1");
+    AddNote(*host, *doc->model(), 1, "Caf\xE9 note");
+    ASSERT_TRUE(GoToPage(session, doc, 2));
+    Stop();
+    EXPECT_EQ(RowCount("tessanno.dbf", true), 2) << Messages();
+    KeepTablesForReader("notes-");
+
+    Start({"Tessnotes32.api"});
+    doc = Open("");
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(GoToPage(session, doc, 1));
+    EXPECT_EQ(Notes(*doc->model(), 1),
+              (std::vector<std::string>{"Text:" + Utf16(L"R\u00E9viseur \u2013 \u03B1") + ":" + greek + ":open",
+                                        "Text:reviewer:Caf\xE9 note:open"}));
     EXPECT_TRUE(session.messages.empty()) << Messages();
 }
 

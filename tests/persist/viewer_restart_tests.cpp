@@ -68,6 +68,12 @@ protected:
 
     std::string Log() { return CallText(program.App(), viewer::kAppGetViewerLog); }
     std::string Bookmarks() { return CallText(doc, viewer::kAVDocGetBookmarks); }
+    // The listing with every character as automation hands it.
+    std::wstring WideBookmarks() {
+        Var r;
+        if (FAILED(Call(doc, viewer::kAVDocGetBookmarks, {}, &r.v)) || V_VT(&r.v) != VT_BSTR) return L"<error>";
+        return V_BSTR(&r.v) ? std::wstring(V_BSTR(&r.v)) : std::wstring();
+    }
     bool AddBookmark(const wchar_t* title, LONG page, LONG parent) {
         return CallBool(doc, viewer::kAVDocAddBookmark, {Text(title), Long(page), Long(parent)});
     }
@@ -131,6 +137,33 @@ TEST_F(ViewerRestartTest, TheBookmarkTreeAndTheNotesOfEachPageComeBackWhenTheVie
     EXPECT_EQ("", Notes(3));
     EXPECT_EQ(page4, Notes(4));
     EXPECT_EQ("", Notes(0));
+    EXPECT_EQ("", Log());
+}
+
+// Titles with typographic characters (which the viewer holds as UTF-16) come back exact after the
+// viewer starts again, and the table keeps them readable for any dBASE reader (read_titles.py,
+// with the tables copied to TESS_DBF_OUT).
+TEST_F(ViewerRestartTest, TitlesWithTypographicCharactersComeBackExact) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const wchar_t* titles[] = {L"Schritt \u2013 3", L"\u2014 \u2019quoted\u2019 \u201Cdouble\u201D \u2026 20 \u20AC",
+                               L"Caf\u00E9 chapter"};
+    std::wstring tree = L"1\t0\t0\tIntro\n2\t1\t0\tScope\n1\t2\t0\tUsage\n";
+    for (const wchar_t* title : titles) {
+        ASSERT_TRUE(AddBookmark(title, 3, 0));
+        tree += std::wstring(L"1\t3\t0\t") + title + L"\n";
+    }
+    ASSERT_EQ(tree, WideBookmarks());
+    ASSERT_NO_FATAL_FAILURE(End());
+
+    char out[MAX_PATH] = "";
+    if (GetEnvironmentVariableA("TESS_DBF_OUT", out, MAX_PATH) > 0) {
+        CreateDirectoryA(out, nullptr);
+        const std::string table = program.PluginFolder() + "\\tessdata\\Tessmarks.dbf";
+        EXPECT_TRUE(CopyFileA(table.c_str(), (std::string(out) + "\\viewer-Tessmarks.dbf").c_str(), FALSE));
+    }
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(tree, WideBookmarks());
     EXPECT_EQ("", Log());
 }
 

@@ -50,6 +50,21 @@ TEST(PluginFrame, DocumentIdentifierIsTheFiveBytesInDecimal) {
     for (const auto& c : cases) EXPECT_EQ(c.id, plugin::FormatDocumentId(c.bytes));
 }
 
+// A document without an identifier is keyed by its file's bytes: "F" and the first 19 digits of
+// their SHA-256 digest (the digest of "abc" is a published test vector); never digits only, as an
+// identifier text is.
+TEST(PluginFrame, AFileWithoutIdentifierIsKeyedByItsContent) {
+    std::string folder = testpdf::MakeTempFolder("tess-contentkey");
+    ASSERT_TRUE(testpdf::WriteFileBytes(folder + "\\abc.pdf", "abc"));
+    ASSERT_TRUE(testpdf::WriteFileBytes(folder + "\\copy.pdf", "abc"));
+    ASSERT_TRUE(testpdf::WriteFileBytes(folder + "\\abd.pdf", "abd"));
+    EXPECT_EQ("FBA7816BF8F01CFEA414", plugin::ContentKey(folder + "\\abc.pdf"));
+    EXPECT_EQ(plugin::ContentKey(folder + "\\abc.pdf"), plugin::ContentKey(folder + "\\copy.pdf"));
+    EXPECT_NE(plugin::ContentKey(folder + "\\abc.pdf"), plugin::ContentKey(folder + "\\abd.pdf"));
+    EXPECT_EQ("", plugin::ContentKey(folder + "\\missing.pdf"));
+    testpdf::RemoveFolder(folder);
+}
+
 TEST(PluginFrame, ATableIsTakenOnlyWhenItIsWhole) {
     std::vector<VpProc> entries(VP_VIEW_COUNT, reinterpret_cast<VpProc>(&Entry));
     VpFunctionTable table = {sizeof(VpFunctionTable), VP_VERSION_20002, VP_VIEW_COUNT, 0, entries.data()};

@@ -12,6 +12,7 @@
 #include "BookmarkTables.h"
 #include "DbTable.h"
 #include "Folder.h"
+#include "StoredText.h"
 
 namespace {
 
@@ -36,6 +37,76 @@ protected:
 
     std::string folder;
 };
+
+// ---------------------------------------------------------------------------- stored texts
+
+std::string Utf16(const std::wstring& text)
+{
+    std::string out = "\xFE\xFF";
+    for (wchar_t c : text) {
+        out.push_back(char(c >> 8));
+        out.push_back(char(c & 0xFF));
+    }
+    return out;
+}
+
+// A title as the viewer gives it, the form the table keeps and the title the viewer is given
+// back: code page 1252 where it holds every character (ASCII and Latin-1 exactly as always), else
+// UTF-7 of the byte order mark and the title; back as single bytes only where PDFDocEncoding and
+// Latin-1 agree.
+TEST(StoredText, TitlesAreKeptInAFormEveryReaderTakesAndComeBackTheSame)
+{
+    struct Case {
+        const char* what;
+        std::string pdf, stored, back;
+    } cases[] = {
+        {"ASCII", "Intro", "Intro", "Intro"},
+        {"Latin-1", "Caf\xE9 chapter", "Caf\xE9 chapter", "Caf\xE9 chapter"},
+        {"PDFDocEncoding's en dash", "A \x85 B", "A \x96 B", Utf16(L"A \u2013 B")},
+        {"PDFDocEncoding's euro", "\xA0 5", "\x80 5", Utf16(L"\u20AC 5")},
+        {"en dash", Utf16(L"Schritt \u2013 3"), "Schritt \x96 3", Utf16(L"Schritt \u2013 3")},
+        {"quotes", Utf16(L"\u2014\u2019\u201C\u201D\u20AC"), "\x97\x92\x93\x94\x80", Utf16(L"\u2014\u2019\u201C\u201D\u20AC")},
+        {"Greek", Utf16(L"\u0391\u03B2 2"), "+/v8DkQOy- 2", Utf16(L"\u0391\u03B2 2")},
+        {"Japanese", Utf16(L"\u65E5\u672C"), "+/v9l5Wcs-", Utf16(L"\u65E5\u672C")},
+        {"UTF-16 of Latin-1", Utf16(L"Caf\u00E9"), "Caf\xE9", "Caf\xE9"},
+        {"a plus", Utf16(L"C++ \u03B1"), "+/v8-C+-+- +A7E-", Utf16(L"C++ \u03B1")},
+        {"looks marked", "+/v8 title", "+/v8-+-/v8 title", "+/v8 title"},
+        {"a NUL", Utf16(std::wstring(L"a\0b", 3)), "+/v8-a+AAA-b", Utf16(std::wstring(L"a\0b", 3))},
+        {"C1 control", Utf16(L"a\u0081"), "+/v8-a+AIE-", Utf16(L"a\u0081")},
+        {"UTF-8", "\xEF\xBB\xBFK\xC3\xA4se", "K\xE4se", "K\xE4se"},
+        {"starts as a mark", Utf16(L"\u00FE\u00FFx"), "\xFE\xFFx", Utf16(L"\u00FE\u00FFx")},
+        {"empty", "", "", ""},
+        {"an empty UTF-16", "\xFE\xFF", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string stored = plugin::StoreText(plugin::PdfTextToUnicode(c.pdf), 128, 129);
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(plugin::UnicodeToPdfText(plugin::StoredTextToUnicode(stored)), c.back);
+    }
+}
+
+// At most maxChars characters, cut further at whole characters (a surrogate pair is one) until
+// the stored form fits the field.
+TEST(StoredText, ALongTitleIsCutAtWholeCharactersToFitItsField)
+{
+    const std::wstring latin(200, L'x');
+    EXPECT_EQ(plugin::StoreText(latin, 128, 129), std::string(128, 'x'));
+    std::wstring greek;
+    for (int i = 0; i < 128; ++i) greek += wchar_t(0x03B1 + i % 20);
+    std::string stored = plugin::StoreText(greek, 128, 129);
+    EXPECT_LE(stored.size(), 129u);
+    std::wstring back = plugin::StoredTextToUnicode(stored);
+    EXPECT_GT(back.size(), 40u);
+    EXPECT_EQ(back, greek.substr(0, back.size()));
+    const std::wstring pairs = L"\xD83D\xDE00\xD83D\xDE01\xD83D\xDE02";
+    for (size_t width = 5; width < 20; ++width) {
+        std::wstring cut = plugin::StoredTextToUnicode(plugin::StoreText(pairs, 128, width));
+        EXPECT_EQ(cut.size() % 2, 0u) << width;
+        EXPECT_EQ(cut, pairs.substr(0, cut.size())) << width;
+    }
+    EXPECT_EQ(plugin::StoredTextToUnicode(plugin::StoreText(pairs, 2, 129)), pairs.substr(0, 4));
+}
 
 // ---------------------------------------------------------------------------- tag keys
 

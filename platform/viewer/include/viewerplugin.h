@@ -197,6 +197,7 @@ typedef struct VpExceptionFrame {
     X(PDModel, BookmarkGetNext, 52, VpBookmark, (VpBookmark bookmark))                             \
     X(PDModel, BookmarkGetIndent, 54, int32_t, (VpBookmark bookmark))                              \
     X(PDModel, BookmarkGetTitle, 55, int32_t, (VpBookmark bookmark, char *buffer, int32_t size))   \
+    X(PDModel, BookmarkSetTitle, 56, void, (VpBookmark bookmark, const char *title, int32_t length)) \
     X(PDModel, BookmarkHasChildren, 57, VpBool, (VpBookmark bookmark))                             \
     X(PDModel, BookmarkSetOpen, 59, void, (VpBookmark bookmark, VpBool open))                      \
     X(PDModel, BookmarkGetAction, 60, VpAction, (VpBookmark bookmark))                             \

@@ -40,13 +40,15 @@ bool Alive(const void* handle, ObjectKind kind) {
     }
 }
 
+// A text and its length in bytes (PDF text in UTF-16 holds NUL bytes); a negative length: up to
+// its NUL.
 std::string Text(const char* text, int32_t length) {
     if (!text) {
         if (length > 0) Fail(VP_ERR_BAD_PARAMETER);
         return std::string();
     }
     if (length < 0) return std::string(text);
-    return std::string(text, strnlen(text, static_cast<size_t>(length)));
+    return std::string(text, static_cast<size_t>(length));
 }
 
 void AnnotChanged(Annotation& annot, const char* key) {
@@ -273,6 +275,17 @@ int32_t VPAPI BookmarkGetTitle(VpBookmark bookmark, char* buffer, int32_t size) 
     return RunEntry<int32_t>([&] { return CopyText(NeedBookmark(bookmark)->title, buffer, size); });
 }
 
+// Takes length bytes of PDF text (UTF-16 holds NUL bytes); plug-ins hear that the title changed.
+void VPAPI BookmarkSetTitle(VpBookmark bookmark, const char* title, int32_t length) {
+    RunVoidEntry([&] {
+        std::shared_ptr<Bookmark> b = NeedBookmark(bookmark);
+        if (!title || length < 0) Fail(VP_ERR_BAD_PARAMETER);
+        b->title.assign(title, static_cast<size_t>(length));
+        b->owner->flags |= VP_PDDOC_NEEDS_SAVE;
+        Host().BookmarkChanged(b, "Title");
+    });
+}
+
 VpBool VPAPI BookmarkHasChildren(VpBookmark bookmark) {
     return RunEntry<VpBool>([&] { return static_cast<VpBool>(!NeedBookmark(bookmark)->children.empty()); });
 }
@@ -441,6 +454,7 @@ EntryList PDModelEntries() {
             VP_IMPL(PDModel, BookmarkAddChild), VP_IMPL(PDModel, BookmarkUnlink), VP_IMPL(PDModel, BookmarkIsValid),
             VP_IMPL(PDModel, BookmarkGetFirstChild), VP_IMPL(PDModel, BookmarkGetNext),
             VP_IMPL(PDModel, BookmarkGetIndent), VP_IMPL(PDModel, BookmarkGetTitle),
+            VP_IMPL(PDModel, BookmarkSetTitle),
             VP_IMPL(PDModel, BookmarkHasChildren), VP_IMPL(PDModel, BookmarkSetOpen),
             VP_IMPL(PDModel, BookmarkGetAction), VP_IMPL(PDModel, BookmarkSetAction), VP_IMPL(PDModel, BookmarkEqual),
             VP_IMPL(PDModel, BookmarkGetCosObj), VP_IMPL(PDModel, DocGetCosDoc), VP_IMPL(PDModel, DocGetFile),

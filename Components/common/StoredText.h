@@ -1,0 +1,37 @@
+// Texts of the viewer (titles, note texts) in the plug-ins' character fields and memos.
+//
+// The viewer hands PDF text: PDFDocEncoding bytes, or UTF-16BE (or UTF-8) after its byte order
+// mark. UTF-16 holds NUL bytes, which no character field keeps, so a text is stored as Unicode
+// in one of two forms, both valid in the tables' declared code page (1252) for any dBASE reader:
+// - plain: its code page 1252 bytes, when that code page holds every character (ASCII and
+//   Latin-1 titles are stored byte for byte as they always were);
+// - marked: UTF-7 (RFC 2152, ASCII only) of the byte order mark and the text, so it begins with
+//   "+/v"; for every other text, and for a plain text that would itself begin with "+/v".
+// A stored text reads back as the same characters.
+#pragma once
+#include <cstddef>
+#include <string>
+
+namespace plugin {
+
+// The characters of PDF text (PDFDocEncoding, or UTF-16BE or UTF-8 after their marks).
+std::wstring PdfTextToUnicode(const std::string& pdf);
+// PDF text of the characters: single bytes where PDFDocEncoding and Latin-1 agree on every
+// character (so any reader of either takes them alike), else UTF-16BE after its mark.
+std::string UnicodeToPdfText(const std::wstring& text);
+// UTF-16BE after its mark.
+std::string UnicodeToUtf16Pdf(const std::wstring& text);
+
+// The stored form of the text's first maxChars characters, cut further at whole characters until
+// it takes at most maxBytes bytes. plainAllowed false: always the marked form.
+std::string StoreText(const std::wstring& text, size_t maxChars, size_t maxBytes, bool plainAllowed = true);
+// Whether a stored text is in the marked form.
+bool IsMarkedText(const std::string& stored);
+// The characters of a stored text (either form).
+std::wstring StoredTextToUnicode(const std::string& stored);
+
+// The UTF-7 of a text and back (the marked form without its mark); exposed for tests.
+std::string EncodeUtf7(const std::wstring& text);
+std::wstring DecodeUtf7(const std::string& utf7);
+
+} // namespace plugin
