@@ -42,6 +42,8 @@ public:
     // then logs in and opens the collections as any change of source does.
     void AskForDataSource();
     void AddTempFile(const char* lpszFileName);
+    // Whether the file is one of this run's temporary files (compared without regard to case).
+    bool HoldsTempFile(const char* lpszFileName) const;
     void DeleteTempFiles();
 
     // Services.
@@ -110,8 +112,12 @@ protected:
     struct NoStartMutex {};
     explicit CTessarinApp(NoStartMutex);
 
+    // The exit code of a start that failed.
+    static constexpr int kStartFailedExitCode = 1;
+
 private:
     CString m_strHelpFilePath;
+    int m_nExitCode = 0;   // non-zero: the program ends with it
     bool m_bMutexReleased = false;
     static void terminateHandler();
     static void unexpectedHandler();

@@ -196,6 +196,14 @@ TEST_F(HelperTest, RefusalsStartNothingAndLeaveNoFile) {
         {"not linearised", "Manuals/flat.pdf", "%PDF-1.4\n" + std::string(3000, 'x'), true, {IDS_NOT_LINEARISED}, true},
         {"document the server lacks", "Manuals/none.pdf", "", true, {IDS_DOCUMENT_NOT_READ}, true},
         {"a range that brings nothing", "Manuals/short.pdf", good.substr(0, 131072 + 500), true, {IDS_DOCUMENT_NOT_READ}, true},
+        // Names that no copy can take are refused before a byte is asked for.
+        {"key naming a device", "NUL", good, true, {IDS_DOCUMENT_KEY_DEVICE}, false},
+        {"key part naming a device", "Manuals/CON/a.pdf", good, true, {IDS_DOCUMENT_KEY_DEVICE}, false},
+        {"port with an extension", "Manuals/COM1.pdf", good, true, {IDS_DOCUMENT_KEY_DEVICE}, false},
+        {"wildcards", "Manuals/a*b?.pdf", good, true, {IDS_DOCUMENT_KEY_CHARACTER}, false},
+        {"control character", "Manuals/a\x01b.pdf", good, true, {IDS_DOCUMENT_KEY_CHARACTER}, false},
+        // A key that would add fields to the range request is never sent.
+        {"separator in the key", "Manuals/a;b.pdf", good, true, {IDS_DOCUMENT_NOT_READ}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,6 +217,11 @@ TEST_F(HelperTest, RefusalsStartNothingAndLeaveNoFile) {
         EXPECT_EQ(0, openWithHelper(MakeRecord(c.key), &ok));
         EXPECT_EQ(0, ok);
         EXPECT_EQ(c.messages, messages.ids());
+        const std::string said = messages.calls.empty() ? "" : std::string(messages.calls[0].text);
+        // Each message about the document names it.
+        if (c.messages != std::vector<UINT>{IDS_NO_CACHE_FOLDER} && c.messages != std::vector<UINT>{IDS_NOT_LINEARISED})
+            EXPECT_NE(std::string::npos, said.find(c.key)) << said;
+        if (strchr(c.key, ';')) EXPECT_NE(std::string::npos, said.find("a request to the document server cannot carry")) << said;
         EXPECT_EQ(c.asksBytes, server.Ranges().size() > before);
         EXPECT_TRUE(testfiles::FilesBelow(cache).empty());
     }
