@@ -82,7 +82,7 @@ bool IsSafeDocumentKey(const char* lpszKey) {
     }
 }
 
-bool IsFileNameCharacter(char c) {
+static bool IsFileNameCharacter(char c) {
     const unsigned char u = static_cast<unsigned char>(c);
     return u >= 0x20 && u != 0x7F && !strchr("*?<>|", c);
 }

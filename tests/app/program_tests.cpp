@@ -929,7 +929,7 @@ TEST_F(ViewingProgramTest, CopiesLeftByAKilledRunAreDeletedAtTheNextStartAndTheD
     ASSERT_TRUE(waitViewerWindow("doc1.pdf")) << app.errors();
     {
         std::lock_guard<std::mutex> lock(mutex);
-        EXPECT_EQ(5u, std::count_if(ranges.begin(), ranges.end(), [](const std::string& r) {
+        EXPECT_EQ(5, std::count_if(ranges.begin(), ranges.end(), [](const std::string& r) {
                       return r.rfind("/manuals/docs/doc1.pdf ", 0) == 0;
                   }));
     }

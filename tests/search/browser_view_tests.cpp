@@ -523,7 +523,7 @@ TEST_F(BrowserViewTest, MemoryRunningOutWhileTheCollectionReplyIsCopiedIsReporte
                     if (call.id == IDS_NO_MEMORY_AT &&
                         std::string(call.text).find(" (CollectionBrowserDlg, line ") != std::string::npos)
                         ++reported;
-                EXPECT_EQ(0u, std::count_if(messages.calls.begin(), messages.calls.end(),
+                EXPECT_EQ(0, std::count_if(messages.calls.begin(), messages.calls.end(),
                                             [](const fw::MessageBoxCall& c) { return c.id == IDS_UNEXPECTED_EXCEPTION; }));
             });
     });

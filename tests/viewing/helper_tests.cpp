@@ -1,9 +1,11 @@
 // The external viewer: where the file comes from in each mode, the copy into the cache folder
 // with its progress dialog, and the viewer program's command line.
 #include "HelperViewer.h"
+#include "CacheCopies.h"
 #include "ViewingSupport.h"
 #include "TestFiles.h"
 #include "resource.h"
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -54,6 +56,26 @@ protected:
         CreateDirectoryA(cache.c_str(), nullptr);
         app.SetMachineValue("Cache", cache);
         return cache;
+    }
+    // The copies below the cache folder, sorted: every file but the folder's record of them.
+    static std::vector<std::string> copiesIn(const std::string& cache) {
+        std::vector<std::string> copies;
+        for (const std::string& f : testfiles::FilesBelow(cache))
+            if (f != kCacheRecordName) copies.push_back(f);
+        std::sort(copies.begin(), copies.end());
+        return copies;
+    }
+    // The lines of the cache folder's record, sorted.
+    static std::vector<std::string> recordOf(const std::string& cache) {
+        std::vector<std::string> lines;
+        std::string text = testfiles::ReadFileBytes(cache + "\\" + kCacheRecordName);
+        for (size_t start = 0, end; start < text.size(); start = end + 2) {
+            end = text.find("\r\n", start);
+            if (end == std::string::npos) end = text.size();
+            lines.push_back(text.substr(start, end - start));
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
     }
 };
 
@@ -126,8 +148,10 @@ TEST_F(HelperTest, ServerModeCopiesTheDocumentRangeByRangeOnceWithItsProgress) {
         EXPECT_EQ(recorderLine(copy), Launches(++launched).back());
     }
     // Only the finished copies are there, each entered to be deleted when the program ends.
-    EXPECT_EQ((std::vector<std::string>{"Manuals\\docs\\big.pdf", "Manuals\\docs\\even.pdf", "Manuals\\small.pdf"}),
-              testfiles::FilesBelow(cache));
+    const std::vector<std::string> copies = {"Manuals\\docs\\big.pdf", "Manuals\\docs\\even.pdf", "Manuals\\small.pdf"};
+    EXPECT_EQ(copies, copiesIn(cache));
+    // The record names them, and no temporary file any more: a later start deletes just them.
+    EXPECT_EQ(copies, recordOf(cache));
     EXPECT_EQ(3, app.m_tempFiles.GetCount());
     EXPECT_TRUE(messages.calls.empty());
 }
@@ -173,7 +197,8 @@ TEST_F(HelperTest, CancelAnsweredYesLeavesNoFileAndNoCancelsNothing) {
     EXPECT_EQ(0, openWithHelper(MakeRecord("Manuals/other.pdf"), &ok));
     EXPECT_EQ(0, ok);
     EXPECT_EQ(std::vector<UINT>{UINT(IDS_CANCEL_COPY)}, messages.ids());
-    EXPECT_EQ(std::vector<std::string>{"Manuals\\big.pdf"}, testfiles::FilesBelow(cache));
+    EXPECT_EQ(std::vector<std::string>{"Manuals\\big.pdf"}, copiesIn(cache));
+    EXPECT_EQ(std::vector<std::string>{"Manuals\\big.pdf"}, recordOf(cache));
     EXPECT_EQ(before + 3, server.Ranges().size());
     EXPECT_EQ(1u, Launches(2, 500).size());
     EXPECT_FALSE(FindWindowA("#32770", "Copying Document"));
