@@ -180,15 +180,7 @@ BOOL CTessarinApp::InitInstance() {
     AddDocTemplate(m_pBrowserTemplate);
 
     CSplashWindow::EnableSplash(TRUE);
-    CMainFrame* pMainFrame = new CMainFrame;
-    if (!pMainFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
-        // Without a display no window can be made: the start has failed, and says so where a
-        // message can still be shown (the exit code tells a script or an installer either way).
-        m_nExitCode = kStartFailedExitCode;
-        AfxMessageBox(IDS_NO_MAIN_WINDOW, MB_OK | MB_ICONSTOP);
-        return FALSE;
-    }
-    m_pMainWnd = pMainFrame;
+    if (!CreateMainFrame()) return FALSE;
 
     try {
         m_pModuleList = std::make_unique<CModuleList>();
@@ -213,7 +205,7 @@ BOOL CTessarinApp::InitInstance() {
 
     if (!m_pBrowserTemplate->OpenDocumentFile("Browser", TRUE)) return FALSE;
 
-    pMainFrame->EnableWindow(FALSE);
+    m_pMainWnd->EnableWindow(FALSE);
     CSplashWindow::WaitForSplash();
     // The main window may have been closed meanwhile (it is then gone with its object).
     if (!m_pMainWnd) return FALSE;
@@ -236,6 +228,19 @@ BOOL CTessarinApp::InitInstance() {
     if (nDataSrc == 0 && m_prefs.m_nDataSrc == 1) return TRUE;
     if (!m_pMainWnd) return FALSE;
     if (CTessBrowserView* pView = DYNAMIC_DOWNCAST(CTessBrowserView, GetBrowserView())) pView->OnOpenCollections();
+    return TRUE;
+}
+
+BOOL CTessarinApp::CreateMainFrame() {
+    CMainFrame* pMainFrame = new CMainFrame;
+    if (!pMainFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
+        // Without a display no window can be made: the start has failed, and says so where a
+        // message can still be shown (the exit code tells a script or an installer either way).
+        m_nExitCode = kStartFailedExitCode;
+        AfxMessageBox(IDS_NO_MAIN_WINDOW, MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
+    m_pMainWnd = pMainFrame;
     return TRUE;
 }
 

@@ -29,6 +29,9 @@ public:
     void ReadVersionInfo();
     void RestoreWindowPlacement();
     BOOL LoadResourceLibrary();
+    // Makes the main frame the main window; FALSE, after saying so and with the start's failure
+    // kept for the exit code, when it cannot be made.
+    BOOL CreateMainFrame();
     // Initialises the program's COM module object, then OLE (message 5164 when OLE fails).
     void InitOle();
     // Writes the viewer's open-document limit back once, when one was saved.

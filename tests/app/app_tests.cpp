@@ -652,6 +652,45 @@ TEST(ViewerAutomation, StartsOnlyForAcrobatOnceAndRemovesTheMenuItemsAndToolButt
     OleUninitialize();
 }
 
+TEST(MainFrame, AStartThatCannotMakeItsMainWindowSaysSoAndEndsWithAnErrorCode) {
+    HMODULE hLib = LoadLibraryA((binFolder() + "TessEnu.dll").c_str());
+    ASSERT_TRUE(hLib);
+    HINSTANCE hOld = AfxGetResourceHandle();
+    AfxSetResourceHandle(hLib);
+    std::vector<fw::MessageBoxCall> shown;
+    fw::SetMessageBoxHook([&](const fw::MessageBoxCall& c) { shown.push_back(c); return IDOK; });
+    {
+        // No window can be made, as on a machine without a display.
+        HHOOK refuse = SetWindowsHookExA(
+            WH_CBT, [](int code, WPARAM w, LPARAM l) -> LRESULT { return code == HCBT_CREATEWND ? 1 : CallNextHookEx(nullptr, code, w, l); },
+            nullptr, GetCurrentThreadId());
+        ASSERT_TRUE(refuse);
+        TestApp app;
+        EXPECT_FALSE(app.CreateMainFrame());
+        UnhookWindowsHookEx(refuse);
+        EXPECT_EQ(nullptr, app.m_pMainWnd);
+        ASSERT_EQ(1u, shown.size());
+        EXPECT_EQ(5235u, shown[0].id);
+        EXPECT_EQ(CString("Tessarin cannot start: its main window cannot be created (is a display available?). Tessarin ends."),
+                  shown[0].text);
+        EXPECT_TRUE(shown[0].flags & MB_ICONSTOP);
+        EXPECT_NE(0, app.ExitInstance());
+    }
+    {
+        // A start that makes its window ends with 0 as ever.
+        TestApp app;
+        app.SetRegistryKey("Tessarin App Tests");
+        ASSERT_TRUE(app.CreateMainFrame());
+        app.m_pMainWnd->DestroyWindow();
+        MSG quit;
+        PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        EXPECT_EQ(0, app.ExitInstance());
+    }
+    fw::SetMessageBoxHook(nullptr);
+    AfxSetResourceHandle(hOld);
+    FreeLibrary(hLib);
+}
+
 TEST(MainFrame, ClosingIsRefusedWhileTheBrowserIsBusyAndWaitsForTheModalBoxesAndDialogs) {
     HMODULE hLib = LoadLibraryA((binFolder() + "TessEnu.dll").c_str());
     ASSERT_TRUE(hLib);

@@ -149,25 +149,3 @@ TEST_F(MessagesProgramTest, AQueryTheSearchEngineRefusesIsSaidToBeUnsearchableNo
 }
 
 }  // namespace
-
-namespace {
-
-TEST_F(MessagesProgramTest, AStartThatCannotMakeItsMainWindowSaysSoAndEndsWithAnErrorCode) {
-    // Without a display no window can be made: the program is started with none.
-    char display[256] = "";
-    DWORD had = GetEnvironmentVariableA("DISPLAY", display, sizeof display);
-    SetEnvironmentVariableA("DISPLAY", ":65000");
-    Process app(tessarin(), m_errors);
-    SetEnvironmentVariableA("DISPLAY", had ? display : nullptr);
-    ASSERT_TRUE(app.waitExit(30000)) << app.errors();
-    EXPECT_NE(0u, app.exitCode()) << app.errors();
-    EXPECT_NE(std::string::npos,
-              app.errors().find("message 5235: Tessarin cannot start: its main window cannot be created"))
-        << app.errors();
-    // The viewer's limit is put back as at any end.
-    DWORD limit = 0;
-    EXPECT_TRUE(readDword(kViewerKey, "MaxOpenDocuments", limit));
-    EXPECT_EQ(20u, limit);
-}
-
-} // namespace
