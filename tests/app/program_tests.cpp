@@ -902,11 +902,11 @@ TEST_F(ViewingProgramTest, CopiesLeftByAKilledRunAreDeletedAtTheNextStartAndTheD
     testfiles::WriteFileBytes(outside, "mine too");
     {
         HANDLE h = CreateFileA((cache + "\\.tessarin-copies").c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, h) << "the copies are not recorded";
+        EXPECT_NE(INVALID_HANDLE_VALUE, h) << "the copies are not recorded";
         std::string line = "..\\" + outside.substr(outside.rfind('\\') + 1) + "\r\n";
         DWORD n = 0;
-        WriteFile(h, line.data(), DWORD(line.size()), &n, nullptr);
-        CloseHandle(h);
+        if (h != INVALID_HANDLE_VALUE) WriteFile(h, line.data(), DWORD(line.size()), &n, nullptr);
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     }
 
     // The next run deletes what the killed one left and asks the server again for the document,
