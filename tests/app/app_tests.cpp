@@ -652,13 +652,27 @@ TEST(ViewerAutomation, StartsOnlyForAcrobatOnceAndRemovesTheMenuItemsAndToolButt
     OleUninitialize();
 }
 
-TEST(MainFrame, AStartThatCannotMakeItsMainWindowSaysSoAndEndsWithAnErrorCode) {
-    HMODULE hLib = LoadLibraryA((binFolder() + "TessEnu.dll").c_str());
-    ASSERT_TRUE(hLib);
-    HINSTANCE hOld = AfxGetResourceHandle();
-    AfxSetResourceHandle(hLib);
+// The English language library as the resource module, and the message boxes recorded (answered
+// OK), for as long as the object lives.
+struct EnglishResources {
+    EnglishResources() : hLib(LoadLibraryA((binFolder() + "TessEnu.dll").c_str())), hOld(AfxGetResourceHandle()) {
+        if (hLib) AfxSetResourceHandle(hLib);
+        fw::SetMessageBoxHook([this](const fw::MessageBoxCall& c) { shown.push_back(c); return IDOK; });
+    }
+    ~EnglishResources() {
+        fw::SetMessageBoxHook(nullptr);
+        AfxSetResourceHandle(hOld);
+        if (hLib) FreeLibrary(hLib);
+    }
+    HMODULE hLib;
+    HINSTANCE hOld;
     std::vector<fw::MessageBoxCall> shown;
-    fw::SetMessageBoxHook([&](const fw::MessageBoxCall& c) { shown.push_back(c); return IDOK; });
+};
+
+TEST(MainFrame, AStartThatCannotMakeItsMainWindowSaysSoAndEndsWithAnErrorCode) {
+    EnglishResources english;
+    ASSERT_TRUE(english.hLib);
+    std::vector<fw::MessageBoxCall>& shown = english.shown;
     {
         // No window can be made, as on a machine without a display.
         HHOOK refuse = SetWindowsHookExA(
@@ -686,18 +700,12 @@ TEST(MainFrame, AStartThatCannotMakeItsMainWindowSaysSoAndEndsWithAnErrorCode) {
         PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
         EXPECT_EQ(0, app.ExitInstance());
     }
-    fw::SetMessageBoxHook(nullptr);
-    AfxSetResourceHandle(hOld);
-    FreeLibrary(hLib);
 }
 
 TEST(MainFrame, ClosingIsRefusedWhileTheBrowserIsBusyAndWaitsForTheModalBoxesAndDialogs) {
-    HMODULE hLib = LoadLibraryA((binFolder() + "TessEnu.dll").c_str());
-    ASSERT_TRUE(hLib);
-    HINSTANCE hOld = AfxGetResourceHandle();
-    AfxSetResourceHandle(hLib);
-    std::vector<fw::MessageBoxCall> shown;
-    fw::SetMessageBoxHook([&](const fw::MessageBoxCall& c) { shown.push_back(c); return IDOK; });
+    EnglishResources english;
+    ASSERT_TRUE(english.hLib);
+    std::vector<fw::MessageBoxCall>& shown = english.shown;
     {
         TestApp app;
         app.SetRegistryKey("Tessarin App Tests");
@@ -744,9 +752,6 @@ TEST(MainFrame, ClosingIsRefusedWhileTheBrowserIsBusyAndWaitsForTheModalBoxesAnd
         MSG msg;
         PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);   // the main window's end
     }
-    fw::SetMessageBoxHook(nullptr);
-    AfxSetResourceHandle(hOld);
-    FreeLibrary(hLib);
     RegDeleteTreeA(HKEY_CURRENT_USER, "software\\Tessarin App Tests");
 }
 
