@@ -48,12 +48,26 @@ int CLocalCollectionRequest::Execute() {
 int CLocalCollectionRequest::AnswerFromList(int nCode) {
     CTessarinApp* pApp = GetTessarinApp();
     if (!pApp) return REQ_FAILED;
+    // Says what is wrong with the root path and opens the preferences on it: whether to try again.
+    auto rootPathChanged = [pApp](UINT nMessage, const char* lpszPath) {
+        ShowRequestMessage(nMessage, MB_OK, lpszPath);
+        pApp->m_bPrefsFromRequest = 1;
+        int result = pApp->ShowPreferences();
+        pApp->m_bPrefsFromRequest = 0;
+        return result == IDOK;
+    };
     for (;;) {
         CPreferences& prefs = pApp->m_prefs;
         CString path = prefs.m_strRootPath + "\\collect\\mount.dat";
         // The preferences may have switched to server mode during an earlier attempt.
         if (prefs.m_nDataSrc == 0) return REQ_FAILED;
 
+        // A path longer than Windows takes cannot be opened, whether the folder exists or not:
+        // the root path is to blame, not a missing folder.
+        if (path.GetLength() >= MAX_PATH) {
+            if (rootPathChanged(IDS_ERR_LIBRARY_PATH_TOO_LONG, path)) continue;
+            return REQ_FAILED;
+        }
         CFile file;
         CFileException error;
         if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone, &error)) {
@@ -65,11 +79,7 @@ int CLocalCollectionRequest::AnswerFromList(int nCode) {
                 return REQ_FAILED;
             }
             if (error.m_cause == CFileException::badPath) {
-                ShowRequestMessage(IDS_ERR_NO_LIBRARY_FOLDER, MB_OK, (const char*)prefs.m_strRootPath);
-                pApp->m_bPrefsFromRequest = 1;
-                int result = pApp->ShowPreferences();
-                pApp->m_bPrefsFromRequest = 0;
-                if (result == IDOK) continue;
+                if (rootPathChanged(IDS_ERR_NO_LIBRARY_FOLDER, prefs.m_strRootPath)) continue;
                 return REQ_FAILED;
             }
             error.ReportError();

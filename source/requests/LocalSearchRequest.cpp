@@ -213,10 +213,19 @@ int CLocalSearchRequest::Drive(Wrapper& wrapper)
     if (wrapper.search(code, format, &reply, &length) != 0) {
         // A query that breaks the kit's grammar fails in every collection alike: the query, not
         // the service, is at fault.
+        // A collection whose folder the library lacks (a title in the collection list that
+        // holds the list's separator gives one) is at fault too, not the service.
+        CPreferences* prefs = settings();
         for (int i = 0; i < wrapper.numCollections(); ++i) {
             const collrec* rec = wrapper.collection(i);
             if (rec && rec->status == VdkErrBadQuery)
                 m_nFailureMessage = IDS_QUERY_NOT_ACCEPTED;
+            const char* folder = rec ? (rec->directory ? rec->directory : rec->name) : nullptr;
+            if (!m_nFailureMessage && prefs && folder) {
+                const DWORD attributes = GetFileAttributesA(prefs->m_strRootPath + "\\collect\\" + folder);
+                if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+                    m_nFailureMessage = IDS_COLLECTION_FOLDER_MISSING;
+            }
         }
         return REQ_FAILED;
     }

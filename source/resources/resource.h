@@ -41,6 +41,7 @@
 #define IDS_REQFAIL_LENGTH          5145  // the reply was not of the length it announced
 #define IDS_REQFAIL_CONNECTION      5146  // no connection, or it failed while sending or reading
 #define IDS_REQFAIL_NO_SERVER       5231  // ServerIP or ServerPort is empty
+#define IDS_ERR_LIBRARY_PATH_TOO_LONG 5240  // %s the collection list's path
 // Windows Sockets errors are shown through the entry whose number is the error code (10000 up).
 #define IDS_WSAECONNRESET           10054
 
@@ -240,6 +241,7 @@
 #define IDS_MAIL_BAD_ADDRESS        5198  // %s the address
 #define IDS_MAIL_LONG_REPLY         5199
 #define IDS_NO_VIEWER               5203  // no viewer registered or found
+#define IDS_NO_MAIN_WINDOW          5235  // the main window cannot be created: the start ends
 #define IDS_NO_HILITE               579
 
 // ---------------------------------------------------------------- document viewing
@@ -268,6 +270,10 @@
 #define IDS_NO_CACHE_FOLDER         5144
 #define IDS_DOCUMENT_NO_BYTES       5147  // why: none of the bytes asked for came
 #define IDS_DOCUMENT_NOT_READ       5156  // %s document key, %s why (a reason of the requests)
+#define IDS_DOCUMENT_KEY_DEVICE     5236  // %s document key, %s the part of it that names a device
+#define IDS_DOCUMENT_KEY_CHARACTER  5237  // %s document key: a character no file name holds
+#define IDS_BAD_LINEAR_HINT         5238  // %s document key, %s the hint ("/L" or "/E")
+#define IDS_DOCUMENT_KEY_UNSENDABLE 5239  // why: the key holds ";" or a control character
 
 // Hosted viewer: the plug-in error texts, in the program's own table (read from "tessarin.exe").
 #define IDS_NPERR_GENERIC           5006
@@ -345,6 +351,7 @@
 #define IDS_QUERY_REFUSED           5190  // the terms break the query's parentheses
 #define IDS_SEARCH_FAILED           5191  // a request of the search failed
 #define IDS_QUERY_NOT_ACCEPTED      5234  // the search service refused the query
+#define IDS_COLLECTION_FOLDER_MISSING 5241  // a chosen local collection has no folder in the library
 #define IDS_STATUS_SEARCHING        5200
 #define IDS_STATUS_ROW              5201  // %d row, %d total
 #define IDS_COLUMN_COLLECTION       5205

@@ -93,6 +93,19 @@ int CCollectionBrowserDlg::ShowServerMessage() {
 
 int CCollectionBrowserDlg::ListCollections() {
     CWaitCursor wait;
+    // Out of memory while the reply is copied: said here, and the dialog offers what it has.
+    try {
+        return RequestCollections();
+    } catch (const std::bad_alloc& e) {
+        ReportNoMemory(e, "CollectionBrowserDlg", __LINE__);
+    } catch (CMemoryException* e) {
+        ReportNoMemory(e, "CollectionBrowserDlg", __LINE__);
+        e->Delete();
+    }
+    return 1;
+}
+
+int CCollectionBrowserDlg::RequestCollections() {
     CTessarinApp* pApp = GetTessarinApp();
     CString user = pApp ? pApp->GetUserName() : CString();
     CString password = pApp ? pApp->GetPassword() : CString();
@@ -172,6 +185,17 @@ void CCollectionBrowserDlg::PreselectChosenCollections() {
 }
 
 BOOL CCollectionBrowserDlg::UpdateOK() {
+    // Any failure inside leaves OK as it was.
+    try {
+        return EnableOK();
+    } catch (CException* e) {
+        e->Delete();
+    } catch (...) {
+    }
+    return FALSE;
+}
+
+BOOL CCollectionBrowserDlg::EnableOK() {
     CTessarinApp* pApp = GetTessarinApp();
     const bool serverMode = pApp && pApp->m_prefs.m_nDataSrc == 0;
     const unsigned limit = pApp ? static_cast<unsigned short>(pApp->m_prefs.m_nMaxServerCollections) : 0;

@@ -16,16 +16,20 @@ public:
     // The server's message in the edit control; 1 when the server gave one.
     int ShowServerMessage();
     // Asks for the collection list ("5270", else "5230") and lists it; 0 when no list came or
-    // none of it could be read.
+    // none of it could be read. Running out of memory while a reply is copied is reported
+    // (5040) and gives 1 with what was listed.
     int ListCollections();
+    int RequestCollections();
     // Lists the records of a reply of nLength bytes and chooses again the collections chosen
     // last; 0, after saying so, when no record could be read. When memory runs out, that is
     // reported and what was listed so far stays.
     int ParseCollections(const char* reply, int nLength);
     void AddCollection(const CollectionRecord& record);
     void PreselectChosenCollections();
-    // Whether the selection may be taken (and OK enabled accordingly).
+    // Whether the selection may be taken (and OK enabled accordingly); false, with OK left as it
+    // was, when anything inside fails.
     BOOL UpdateOK();
+    BOOL EnableOK();
 
     void OnHelpButton();
     void OnItemChanged(NMHDR* pNMHDR, LRESULT* pResult);

@@ -121,7 +121,9 @@ int CTessBrowserView::SearchCollection(const CollectionRecord& collection, int w
             // No reply at all: the request failed (a search that finds nothing still answers
             // with its count), or the search service refused its query.
             m_bSearchFailed = 1;
-            if (m_worker.m_nFailureMessage == IDS_QUERY_NOT_ACCEPTED) m_nSearchFailure = IDS_QUERY_NOT_ACCEPTED;
+            if (m_worker.m_nFailureMessage == IDS_QUERY_NOT_ACCEPTED ||
+                m_worker.m_nFailureMessage == IDS_COLLECTION_FOLDER_MISSING)
+                m_nSearchFailure = m_worker.m_nFailureMessage;
             more = 0;
         } else {
             int32_t total = 0;

@@ -20,6 +20,10 @@ CResourceLibraryList::CResourceLibraryList() : CMapStringToString(10) {
         Build();
     } catch (const CString& message) {
         AfxMessageBox(message);
+    } catch (const std::bad_alloc&) {
+        // No memory left while a library's language was read: said as the version check says
+        // it, and the catalogue stays as far as it got.
+        AfxShowMessageBox(nullptr, programString(IDS_NO_MEMORY_SHORT), nullptr, MB_OK, IDS_NO_MEMORY_SHORT);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "TessarinApp.h"
 #include "AboutDlg.h"
 #include "AcroApp.h"
+#include "CacheCopies.h"
 #include "ChildFrm.h"
 #include "DocumentSource.h"
 #include "FormViewChildFrame.h"
@@ -179,9 +180,7 @@ BOOL CTessarinApp::InitInstance() {
     AddDocTemplate(m_pBrowserTemplate);
 
     CSplashWindow::EnableSplash(TRUE);
-    CMainFrame* pMainFrame = new CMainFrame;
-    if (!pMainFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) return FALSE;
-    m_pMainWnd = pMainFrame;
+    if (!CreateMainFrame()) return FALSE;
 
     try {
         m_pModuleList = std::make_unique<CModuleList>();
@@ -206,7 +205,7 @@ BOOL CTessarinApp::InitInstance() {
 
     if (!m_pBrowserTemplate->OpenDocumentFile("Browser", TRUE)) return FALSE;
 
-    pMainFrame->EnableWindow(FALSE);
+    m_pMainWnd->EnableWindow(FALSE);
     CSplashWindow::WaitForSplash();
     // The main window may have been closed meanwhile (it is then gone with its object).
     if (!m_pMainWnd) return FALSE;
@@ -229,6 +228,19 @@ BOOL CTessarinApp::InitInstance() {
     if (nDataSrc == 0 && m_prefs.m_nDataSrc == 1) return TRUE;
     if (!m_pMainWnd) return FALSE;
     if (CTessBrowserView* pView = DYNAMIC_DOWNCAST(CTessBrowserView, GetBrowserView())) pView->OnOpenCollections();
+    return TRUE;
+}
+
+BOOL CTessarinApp::CreateMainFrame() {
+    CMainFrame* pMainFrame = new CMainFrame;
+    if (!pMainFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
+        // Without a display no window can be made: the start has failed, and says so where a
+        // message can still be shown (the exit code tells a script or an installer either way).
+        m_nExitCode = kStartFailedExitCode;
+        AfxMessageBox(IDS_NO_MAIN_WINDOW, MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
+    m_pMainWnd = pMainFrame;
     return TRUE;
 }
 
@@ -270,13 +282,39 @@ int CTessarinApp::ExitInstance() {
         ::ReleaseMutex(m_hStartMutex);
         m_bMutexReleased = true;
     }
-    return CWinApp::ExitInstance();
+    int code = CWinApp::ExitInstance();
+    return m_nExitCode ? m_nExitCode : code;
 }
 
+namespace {
+
+// The viewer's own limit, while this program has it changed: kept in the program's settings so
+// that a run that ends without its shut-down (killed, or the machine stopped) leaves it to the
+// next run to put back, instead of taking the program's own limit for the viewer's.
+const char kRestoreKey[] = "Software\\Kelvaro Works\\Tessarin\\Restore";
+const char kRestoreLimit[] = "MaxOpenDocuments";
+
+bool readPendingLimit(DWORD& value) {
+    DWORD type = 0, size = sizeof value;
+    return ::RegGetValueA(HKEY_CURRENT_USER, kRestoreKey, kRestoreLimit, RRF_RT_REG_DWORD, &type, &value, &size) ==
+           ERROR_SUCCESS;
+}
+
+bool writePendingLimit(DWORD value) {
+    return ::RegSetKeyValueA(HKEY_CURRENT_USER, kRestoreKey, kRestoreLimit, REG_DWORD, &value, sizeof value) ==
+           ERROR_SUCCESS;
+}
+
+void forgetPendingLimit() { ::RegDeleteKeyValueA(HKEY_CURRENT_USER, kRestoreKey, kRestoreLimit); }
+
+} // namespace
+
 void CTessarinApp::LimitAcrobatDocuments() {
+    DWORD pending = 0;
+    const bool hasPending = readPendingLimit(pending);
     CRegKey key;
     if (!key.Open(HKEY_CURRENT_USER, kAcrobatViewerKey, 0x2001F)) {
-        m_nSavedMaxOpenDocuments = 20;
+        m_nSavedMaxOpenDocuments = hasPending ? (int)pending : 20;
         return;
     }
     DWORD type = 0, value = 0, size = sizeof value;
@@ -284,15 +322,19 @@ void CTessarinApp::LimitAcrobatDocuments() {
     if (rc == ERROR_FILE_NOT_FOUND) {
         // Only a value that does not exist counts as missing.
         m_nSavedMaxOpenDocuments = 20;
-        type = REG_DWORD;
-        size = sizeof value;
     } else if (rc == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value) {
         m_nSavedMaxOpenDocuments = (int)value;
     } else {
         // Another type or size: left alone, nothing to restore.
         m_nSavedMaxOpenDocuments = -1;
+        if (hasPending) forgetPendingLimit();
         return;
     }
+    // An earlier run that never put the viewer's limit back left it to this one: while the limit
+    // is still that run's 10, the one to restore is the one it kept (any other value was set
+    // since, and is the viewer's own).
+    if (hasPending && rc == ERROR_SUCCESS && value == 10) m_nSavedMaxOpenDocuments = (int)pending;
+    else writePendingLimit((DWORD)m_nSavedMaxOpenDocuments);
     DWORD limit = 10;
     ::RegSetValueExA(key, "MaxOpenDocuments", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&limit), sizeof limit);
 }
@@ -303,7 +345,9 @@ void CTessarinApp::RestoreAcrobatDocuments() {
     m_nSavedMaxOpenDocuments = -1;
     CRegKey key;
     if (!key.Open(HKEY_CURRENT_USER, kAcrobatViewerKey, 0x2001F)) return;
-    ::RegSetValueExA(key, "MaxOpenDocuments", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    if (::RegSetValueExA(key, "MaxOpenDocuments", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
+        ERROR_SUCCESS)
+        forgetPendingLimit();
 }
 
 void CTessarinApp::InstallAcrobatPlugins() {
@@ -329,6 +373,10 @@ void CTessarinApp::PurgeCache() {
     CString cache = GetProfileStringA("Tessarin", "Cache");
     if (cache.IsEmpty()) return;
     if (cache[cache.GetLength() - 1] != '\\') cache += '\\';
+    // The copies of documents lie in folders by document key: what an earlier run that never
+    // reached its shut-down left there is named by the cache folder's record. (The start-up
+    // mutex keeps any other run of the program away while this one purges.)
+    PurgeCacheCopies(cache);
     WIN32_FIND_DATAA fd;
     HANDLE hFind = ::FindFirstFileA(cache + "*", &fd);
     if (hFind == INVALID_HANDLE_VALUE) return;
@@ -470,6 +518,13 @@ void CTessarinApp::AskForDataSource() {
 
 void CTessarinApp::AddTempFile(const char* lpszFileName) { m_tempFiles.AddTail(lpszFileName); }
 
+bool CTessarinApp::HoldsTempFile(const char* lpszFileName) const {
+    POSITION pos = m_tempFiles.GetHeadPosition();
+    while (pos)
+        if (m_tempFiles.GetNext(pos).CompareNoCase(lpszFileName) == 0) return true;
+    return false;
+}
+
 void CTessarinApp::DeleteTempFiles() {
     POSITION pos = m_tempFiles.GetHeadPosition();
     while (pos) {
@@ -477,6 +532,10 @@ void CTessarinApp::DeleteTempFiles() {
         if (fileExists(name)) ::DeleteFileA(name);
     }
     m_tempFiles.RemoveAll();
+    // The cache folder's record goes with the copies it names.
+    SetKey(HKEY_LOCAL_MACHINE);
+    CString cache = GetProfileStringA("Tessarin", "Cache");
+    if (!cache.IsEmpty()) PurgeCacheCopies(cache);
 }
 
 // ------------------------------------------------------------------ services

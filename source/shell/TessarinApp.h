@@ -29,6 +29,9 @@ public:
     void ReadVersionInfo();
     void RestoreWindowPlacement();
     BOOL LoadResourceLibrary();
+    // Makes the main frame the main window; FALSE, after saying so and with the start's failure
+    // kept for the exit code, when it cannot be made.
+    BOOL CreateMainFrame();
     // Initialises the program's COM module object, then OLE (message 5164 when OLE fails).
     void InitOle();
     // Writes the viewer's open-document limit back once, when one was saved.
@@ -42,6 +45,8 @@ public:
     // then logs in and opens the collections as any change of source does.
     void AskForDataSource();
     void AddTempFile(const char* lpszFileName);
+    // Whether the file is one of this run's temporary files (compared without regard to case).
+    bool HoldsTempFile(const char* lpszFileName) const;
     void DeleteTempFiles();
 
     // Services.
@@ -110,8 +115,12 @@ protected:
     struct NoStartMutex {};
     explicit CTessarinApp(NoStartMutex);
 
+    // The exit code of a start that failed.
+    static constexpr int kStartFailedExitCode = 1;
+
 private:
     CString m_strHelpFilePath;
+    int m_nExitCode = 0;   // non-zero: the program ends with it
     bool m_bMutexReleased = false;
     static void terminateHandler();
     static void unexpectedHandler();

@@ -39,11 +39,15 @@ int CDocumentSource::Open(int nMode) {
     int got = Read(first, 0, sizeof first);
     if (got < 1) return 0;
     long long length = 0, end = 0;
-    // Only positive numbers that the 32-bit members hold are hints; anything else would make a
-    // copy of no bytes or a first part of no size.
-    if (!FindLinearHint(first, got, "/L ", length) || length < 1 || length > INT32_MAX ||
-        !FindLinearHint(first, got, "/E ", end) || end < 1 || end > INT32_MAX) {
+    if (!FindLinearHint(first, got, "/L ", length) || !FindLinearHint(first, got, "/E ", end)) {
         AfxMessageBox(IDS_NOT_LINEARISED, MB_OK | MB_ICONSTOP);
+        return 0;
+    }
+    // Only positive numbers that the 32-bit members hold are hints; anything else would make a
+    // copy of no bytes or a first part of no size. The document and the hint are named.
+    const char* wrong = length < 1 || length > INT32_MAX ? "/L" : end < 1 || end > INT32_MAX ? "/E" : nullptr;
+    if (wrong) {
+        ShowRequestMessage(IDS_BAD_LINEAR_HINT, MB_OK | MB_ICONSTOP, (const char*)m_pDocument->m_pRecord->VdkVgwKey, wrong);
         return 0;
     }
     m_nLength = static_cast<int32_t>(length);
@@ -76,6 +80,11 @@ int CDocumentSource::Read(char* pBuffer, long nOffset, long nLength) {
     m_nFailure = 0;
     CTessarinApp* pApp = GetTessarinApp();
     if (!pApp || !m_pDocument || !m_pDocument->m_pRecord) return 0;
+    // The key is a field of the request: one that would end the field or the line is never sent.
+    if (!IsSafeRequestField(m_pDocument->m_pRecord->VdkVgwKey)) {
+        m_nFailure = IDS_DOCUMENT_KEY_UNSENDABLE;
+        return 0;
+    }
     CString format, text;
     format.LoadString(IDS_REQ_DOCUMENT_BYTES);
     text.Format(format, (const char*)pathPrefix(), m_pDocument->m_pRecord->VdkVgwKey, nOffset, nOffset + nLength - 1);

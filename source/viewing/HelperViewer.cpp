@@ -1,8 +1,10 @@
 #include "HelperViewer.h"
 #include "AcroApp.h"
 #include "AcroAVDoc.h"
+#include "CacheCopies.h"
 #include "DocumentRecord.h"
 #include "DocumentSource.h"
+#include "LibraryPath.h"
 #include "LocalFileRequest.h"
 #include "MemoryReport.h"
 #include "ProgressDialog.h"
@@ -40,6 +42,25 @@ void makeFolders(const CString& strFile) {
         if (strFile[i] == '\\' && strFile[i - 1] != ':') ::CreateDirectoryA(strFile.Left(i), nullptr);
 }
 
+// Makes a new temporary file in the folder, written down in the cache folder's record before it
+// exists: a run killed while it copies leaves nothing that the next start does not delete.
+HANDLE createRecordedTempFile(const CString& strCache, const CString& strFolder, char (&name)[MAX_PATH]) {
+    const UINT first = ::GetTickCount() ^ ::GetCurrentProcessId();
+    for (UINT attempt = 0; attempt < 64; ++attempt) {
+        UINT unique = (first + attempt) & 0xFFFF;
+        if (!unique || !::GetTempFileNameA(strFolder, "tes", unique, name)) continue;
+        if (!RecordCacheCopy(strCache, name)) return INVALID_HANDLE_VALUE;
+        HANDLE h = ::CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) return h;
+        // The name was not made here: it leaves the record again (a file of that name is not
+        // this copy's to delete).
+        const DWORD error = ::GetLastError();
+        ForgetCacheCopy(strCache, name);
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
 } // namespace
 
 bool BuildHelperCommandLine(const char* lpszProgram, const char* lpszFile, CString& strCommandLine) {
@@ -59,6 +80,28 @@ bool IsSafeDocumentKey(const char* lpszKey) {
             part = p + 1;
         }
     }
+}
+
+static bool IsFileNameCharacter(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u >= 0x20 && u != 0x7F && !strchr("*?<>|", c);
+}
+
+UINT CheckKeyAsFileName(const char* lpszKey, CString& strDevice) {
+    strDevice.Empty();
+    for (const char* p = lpszKey; *p; ++p)
+        if (!IsFileNameCharacter(*p)) return IDS_DOCUMENT_KEY_CHARACTER;
+    for (const char* part = lpszKey; *part;) {
+        size_t n = strcspn(part, "/\\");
+        CString component(part, int(n));
+        if (IsDeviceName(component)) {
+            strDevice = component;
+            return IDS_DOCUMENT_KEY_DEVICE;
+        }
+        part += n;
+        while (*part == '/' || *part == '\\') ++part;
+    }
+    return 0;
 }
 
 int CHelperViewer::Open(CTessarinDoc* pDocument, HWND hWnd) {
@@ -122,8 +165,9 @@ CString CHelperViewer::GetLocalFile() {
     }
     CString path = GetCachePath();
     if (path.IsEmpty()) return path;
-    // A copy made earlier in this run is used again; a copy only ever appears complete.
-    if (fileHoldsBytes(path)) return path;
+    // A copy made earlier in this run is used again (a copy only ever appears complete); one
+    // that an earlier run left is not trusted: the document is asked for again.
+    if (pApp->HoldsTempFile(path) && fileHoldsBytes(path)) return path;
     return CopyToCache(path);
 }
 
@@ -160,18 +204,15 @@ CString CHelperViewer::CopyToCache(const CString& strCachePath) {
     // every byte is there, so an interrupted copy is never taken for a finished one.
     int folderEnd = strCachePath.ReverseFind('\\');
     CString folder = strCachePath.Left(folderEnd);
+    const CString cache = strCachePath.Left(strCachePath.GetLength() - keyAsPath(key).GetLength());
     makeFolders(strCachePath);
     char tempName[MAX_PATH];
-    CFile file;
-    if (!::GetTempFileNameA(folder, "tes", 0, tempName)) {
+    HANDLE hTemp = createRecordedTempFile(cache, folder, tempName);
+    if (hTemp == INVALID_HANDLE_VALUE) {
         ShowRequestMessage(IDS_CACHE_NOT_CREATED, MB_OK | MB_ICONSTOP, (const char*)strCachePath);
         return CString();
     }
-    if (!file.Open(tempName, CFile::modeCreate | CFile::modeWrite)) {
-        ::DeleteFileA(tempName);
-        ShowRequestMessage(IDS_CACHE_NOT_CREATED, MB_OK | MB_ICONSTOP, (const char*)strCachePath);
-        return CString();
-    }
+    CFile file(hTemp);   // closed below on every way out
 
     auto cancelled = [&] {
         if (!dialog.CheckCancelButton()) return false;
@@ -223,13 +264,16 @@ CString CHelperViewer::CopyToCache(const CString& strCachePath) {
     source.Close();
     dialog.DestroyWindow();
 
+    // The copy takes the temporary file's place in the record, or neither stays.
+    const bool kept = ok && RecordCacheCopy(cache, strCachePath) &&
+                      ::MoveFileExA(tempName, strCachePath, MOVEFILE_REPLACE_EXISTING);
+    if (!kept) ::DeleteFileA(tempName);
+    ForgetCacheCopy(cache, tempName);
     if (!ok) {
-        ::DeleteFileA(tempName);
         if (readFailed) source.ReportFailure();
         return CString();
     }
-    if (!::MoveFileExA(tempName, strCachePath, MOVEFILE_REPLACE_EXISTING)) {
-        ::DeleteFileA(tempName);
+    if (!kept) {
         ShowRequestMessage(IDS_CACHE_WRITE_FAILED, MB_OK | MB_ICONSTOP, (const char*)strCachePath);
         return CString();
     }
@@ -251,6 +295,13 @@ CString CHelperViewer::GetCachePath() {
     const char* key = m_pDocument->m_pRecord->VdkVgwKey;
     if (!IsSafeDocumentKey(key)) {
         ShowRequestMessage(IDS_DOCUMENT_KEY_REFUSED, MB_OK | MB_ICONSTOP, key);
+        return CString();
+    }
+    // A name the file system would take for a device, or could not hold, is refused before a
+    // byte is asked for: its copy could never be made.
+    CString device;
+    if (UINT why = CheckKeyAsFileName(key, device)) {
+        ShowRequestMessage(why, MB_OK | MB_ICONSTOP, key, (const char*)device);
         return CString();
     }
     if (cache[cache.GetLength() - 1] != '\\') cache += '\\';

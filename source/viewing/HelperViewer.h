@@ -40,3 +40,7 @@ bool BuildHelperCommandLine(const char* lpszProgram, const char* lpszFile, CStri
 // True when the document key can name a file below a folder: relative, without a drive, with no
 // empty, "." or ".." component and no double quote.
 bool IsSafeDocumentKey(const char* lpszKey);
+// Whether the document key, a safe key otherwise, can be a file's name: 0 when it can; the
+// message id of what is wrong when one of its characters cannot stand in a file name, or when a
+// part of it names a device (that part in strDevice).
+UINT CheckKeyAsFileName(const char* lpszKey, CString& strDevice);

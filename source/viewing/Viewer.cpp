@@ -67,6 +67,9 @@ int CViewer::FetchHighlightFile(std::unique_ptr<CServerRequest>* pHitData) {
     if (query.IsEmpty()) return 0;
 
     const DocumentRecord& record = *m_pDocument->m_pRecord;
+    // The key is a field of the request: one that would add fields is not sent (its bytes are
+    // refused with a message when they are asked for).
+    if (!IsSafeRequestField(record.VdkVgwKey)) return 0;
     CString format, text;
     format.LoadString(IDS_REQ_HIGHLIGHT);
     text.Format(format, record.CollectionName, record.VdkVgwKey, (const char*)query);

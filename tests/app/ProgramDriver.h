@@ -34,6 +34,8 @@ const WPARAM ID_WORD_LIST_CMD = 32781;
 const char kPrefs[] = "Software\\Kelvaro Works\\Tessarin\\Preferences";
 const char kWindowState[] = "Software\\Kelvaro Works\\Tessarin\\WindowState";
 const char kViewerKey[] = "Software\\Adobe\\Adobe Acrobat\\4.0\\AdobeViewer";
+// Where the program keeps the viewer's own limit while it has it changed.
+const char kRestoreKey[] = "Software\\Kelvaro Works\\Tessarin\\Restore";
 
 std::string buildFolder();
 
@@ -121,6 +123,7 @@ protected:
         : m_prefs(kPrefs, {"DataSrc", "RootPath", "AutoAcroLookup", "HelperName", "Language", "ServerIP", "ServerPort",
                            "IsNear", "ServerDocTransferMode", "UserName", "AlternateAddress"}),
           m_viewerLimit(kViewerKey, {"MaxOpenDocuments"}),
+          m_pendingLimit(kRestoreKey, {"MaxOpenDocuments"}),
           m_state(kWindowState, {"WPshowCmd", "WPrcNormalPositiontop", "WPrcNormalPositionbottom",
                                  "WPrcNormalPositionleft", "WPrcNormalPositionright"}) {}
     void SetUp() override {
@@ -142,6 +145,7 @@ protected:
         RegCreateKeyExA(HKEY_CURRENT_USER, kViewerKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
         RegDeleteValueA(h, "MaxOpenDocuments");
         RegCloseKey(h);
+        RegDeleteKeyValueA(HKEY_CURRENT_USER, kRestoreKey, "MaxOpenDocuments");
     }
     void TearDown() override {
         if (!m_viewerKeyExisted) RegDeleteTreeA(HKEY_CURRENT_USER, kViewerKey);
@@ -223,6 +227,7 @@ protected:
 
     SavedValues m_prefs;
     SavedValues m_viewerLimit;
+    SavedValues m_pendingLimit;
     SavedValues m_state;
     bool m_viewerKeyExisted = false;
     std::string m_library;

@@ -1,6 +1,7 @@
 #include "TestFiles.h"
 #include <gtest/gtest.h>
 #include "AllocationFault.h"
+#include "CacheCopies.h"
 #include "ResourceLibraryList.h"
 #include "TessarinApp.h"
 #include "TessBrowserDoc.h"
@@ -17,6 +18,7 @@
 #include "resource.h"
 #include "../../platform/viewer/include/viewerauto.h"
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -38,9 +40,16 @@ public:
     TestApp() : CTessarinApp(NoStartMutex{}) {}
 };
 
+// Where the program keeps the viewer's own limit while it has it changed.
+const char kRestoreKey[] = "Software\\Kelvaro Works\\Tessarin\\Restore";
+
 struct ViewerKey {
-    ViewerKey() { RegDeleteTreeA(HKEY_CURRENT_USER, kAcrobatViewerKey); }
-    ~ViewerKey() { RegDeleteTreeA(HKEY_CURRENT_USER, kAcrobatViewerKey); }
+    ViewerKey() { clear(); }
+    ~ViewerKey() { clear(); }
+    static void clear() {
+        RegDeleteTreeA(HKEY_CURRENT_USER, kAcrobatViewerKey);
+        RegDeleteKeyValueA(HKEY_CURRENT_USER, kRestoreKey, "MaxOpenDocuments");
+    }
     HKEY create() {
         HKEY h = nullptr;
         RegCreateKeyExA(HKEY_CURRENT_USER, kAcrobatViewerKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
@@ -94,6 +103,42 @@ TEST(AppStartup, MaxOpenDocumentsIsLimitedWhileRunningAndRestoredOnlyWhenItWasAN
         auto after = ViewerKey::read();
         EXPECT_EQ(c.typeAfter, after.first);
         EXPECT_EQ(c.after, after.second);
+    }
+}
+
+TEST(AppStartup, TheViewersLimitLeftByARunThatNeverShutDownIsPutBackByTheNextRun) {
+    struct Case {
+        const char* name;
+        std::vector<BYTE> before;        // the viewer's value before the first run (empty: none)
+        std::vector<BYTE> meanwhile;     // set between the runs (empty: left as the killed run left it)
+        std::vector<BYTE> after;         // after the second run's shut-down
+    };
+    const Case cases[] = {
+        {"a number", ViewerKey::dword(25), {}, ViewerKey::dword(25)},
+        {"no value", {}, {}, ViewerKey::dword(20)},
+        {"changed by the user meanwhile", ViewerKey::dword(25), ViewerKey::dword(15), ViewerKey::dword(15)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewerKey key;
+        HKEY h = key.create();
+        if (!c.before.empty()) RegSetValueExA(h, "MaxOpenDocuments", 0, REG_DWORD, c.before.data(), 4);
+        {
+            TestApp killed;   // limits, and never restores
+            killed.LimitAcrobatDocuments();
+            killed.m_nSavedMaxOpenDocuments = -1;
+        }
+        EXPECT_EQ(ViewerKey::dword(10), ViewerKey::read().second);
+        if (!c.meanwhile.empty()) RegSetValueExA(h, "MaxOpenDocuments", 0, REG_DWORD, c.meanwhile.data(), 4);
+        RegCloseKey(h);
+        TestApp next;
+        next.LimitAcrobatDocuments();
+        EXPECT_EQ(ViewerKey::dword(10), ViewerKey::read().second);
+        next.RestoreAcrobatDocuments();
+        EXPECT_EQ(c.after, ViewerKey::read().second);
+        // Put back: nothing is left for a later run to restore.
+        DWORD pending = 0, size = sizeof pending;
+        EXPECT_NE(0, RegGetValueA(HKEY_CURRENT_USER, kRestoreKey, "MaxOpenDocuments", RRF_RT_ANY, nullptr, &pending, &size));
     }
 }
 
@@ -292,6 +337,36 @@ TEST(ResourceLibraries, NoMemoryForALibrarysVersionBlockIsMessage6002AndTheLibra
     fw::SetMessageBoxHook(nullptr);
 }
 
+TEST(ResourceLibraries, NoMemoryWhileTheCatalogueReadsALibrarysLanguageIsMessage6002AndTheCatalogueKeepsWhatItHas) {
+    allocfault::Watch(0);
+    { CResourceLibraryList catalogue; }
+    long allocations = allocfault::Stop();
+    ASSERT_GT(allocations, 0);
+    std::vector<fw::MessageBoxCall> shown;
+    fw::SetMessageBoxHook([&](const fw::MessageBoxCall& c) { shown.push_back(c); return IDOK; });
+    TestApp app;
+    for (long failing = 1; failing <= allocations; ++failing) {
+        SCOPED_TRACE("allocation " + std::to_string(failing) + " of " + std::to_string(allocations));
+        shown.clear();
+        bool escaped = false;
+        allocfault::Watch(failing);
+        try {
+            CResourceLibraryList catalogue;
+            CString file;
+            // Either the library is in the catalogue or the lack of memory was said.
+            EXPECT_TRUE(catalogue.Lookup("English", file) || !shown.empty());
+        } catch (...) {
+            escaped = true;
+        }
+        allocfault::Stop();
+        EXPECT_FALSE(escaped);
+        for (const fw::MessageBoxCall& c : shown)
+            EXPECT_EQ(CString("Insufficient memory availlable to complete operation."), c.text);
+        EXPECT_LE(shown.size(), 1u);
+    }
+    fw::SetMessageBoxHook(nullptr);
+}
+
 TEST(ResourceLibraries, VersionMismatchNamesBothVersionsInEnglishAndShowsAnEmptyBoxOtherwise) {
     std::vector<fw::MessageBoxCall> shown;
     fw::SetMessageBoxHook([&](const fw::MessageBoxCall& c) { shown.push_back(c); return IDOK; });
@@ -371,6 +446,72 @@ TEST(AppStartup, CachePurgeKeepsSubfoldersAndNamesBeginningWithADot) {
     EXPECT_TRUE(exists(cache + "\\.keep"));
     EXPECT_TRUE(exists(cache + "\\sub\\c.pdf"));
     testfiles::RemoveTree(cache);
+}
+
+TEST(AppStartup, CachePurgeDeletesTheCopiesAnEarlierRunRecordedAndNothingElse) {
+    OwnRoots roots;
+    const std::string base = tempFolder("tess app tests copies");
+    const std::string cache = base + "\\cache";
+    CreateDirectoryA(cache.c_str(), nullptr);
+    for (const char* d : {"\\alpha", "\\alpha\\docs", "\\beta"}) CreateDirectoryA((cache + d).c_str(), nullptr);
+    // What a killed run left: a copy and a partial temporary file, both recorded; beside them files
+    // that are not the program's, and a record line that leads out of the cache folder.
+    struct File {
+        const char* path;      // below the base folder
+        bool recorded;
+        bool survives;
+    };
+    const File files[] = {
+        {"\\cache\\alpha\\docs\\manual.pdf", true, false},
+        {"\\cache\\alpha\\docs\\tes1A2B.tmp", true, false},
+        {"\\cache\\beta\\guide.pdf", true, false},
+        {"\\cache\\alpha\\docs\\mine.pdf", false, true},
+        {"\\cache\\beta\\tes0001.tmp", false, true},
+        {"\\outside.pdf", false, true},
+    };
+    for (const File& f : files) {
+        writeFile(base + f.path, std::string(131072, 'x'));
+        if (f.recorded) ASSERT_TRUE(RecordCacheCopy(cache.c_str(), (base + f.path).c_str()));
+    }
+    // Only paths below the folder are recorded at all.
+    EXPECT_FALSE(RecordCacheCopy(cache.c_str(), (base + "\\outside.pdf").c_str()));
+    EXPECT_FALSE(RecordCacheCopy(cache.c_str(), (cache + "\\..\\outside.pdf").c_str()));
+    // A record changed by hand: lines leading out of the folder, or naming a folder, are not followed.
+    {
+        std::ofstream record(cache + "\\" + kCacheRecordName, std::ios::binary | std::ios::app);
+        record << "..\\outside.pdf\r\n" << base << "\\outside.pdf\r\nalpha\\..\\..\\outside.pdf\r\nalpha\r\nbeta\\\r\n";
+    }
+    // A folder that is a link to one outside the cache is not followed either.
+    const std::string away = base + "\\away";
+    CreateDirectoryA(away.c_str(), nullptr);
+    writeFile(away + "\\kept.pdf", "x");
+    const bool linked = CreateSymbolicLinkA((cache + "\\link").c_str(), away.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) &&
+                        (GetFileAttributesA((cache + "\\link").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (linked) std::ofstream(cache + "\\" + kCacheRecordName, std::ios::binary | std::ios::app) << "link\\kept.pdf\r\n";
+
+    roots.set(HKEY_LOCAL_MACHINE, "software\\Tessarin App Tests\\Tessarin\\Tessarin", "Cache", cache);
+    TestApp app;
+    app.SetRegistryKey("Tessarin App Tests");
+    app.PurgeCache();
+    for (const File& f : files) EXPECT_EQ(f.survives, exists(base + f.path)) << f.path;
+    EXPECT_TRUE(exists(cache + "\\alpha\\docs"));
+    EXPECT_TRUE(exists(away + "\\kept.pdf"));
+    // Nothing of the record is left to act on.
+    EXPECT_FALSE(exists(cache + "\\" + kCacheRecordName));
+    if (!linked) std::cout << "[ note ] no directory link could be made here: the link case was not tried\n";
+
+    // A copy of this run still open (a viewer reads it) cannot go: it is tried again next time.
+    ASSERT_TRUE(RecordCacheCopy(cache.c_str(), (cache + "\\beta\\guide.pdf").c_str()));
+    writeFile(cache + "\\beta\\guide.pdf", "x");
+    HANDLE open = CreateFileA((cache + "\\beta\\guide.pdf").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    app.PurgeCache();
+    EXPECT_TRUE(exists(cache + "\\beta\\guide.pdf"));
+    CloseHandle(open);
+    app.PurgeCache();
+    EXPECT_FALSE(exists(cache + "\\beta\\guide.pdf"));
+    EXPECT_FALSE(exists(cache + "\\" + kCacheRecordName));
+    RemoveDirectoryA((cache + "\\link").c_str());
+    testfiles::RemoveTree(base);
 }
 
 TEST(AppStartup, PluginsAreCopiedIntoTheViewerFolderOnlyWhereMissing) {
@@ -511,13 +652,60 @@ TEST(ViewerAutomation, StartsOnlyForAcrobatOnceAndRemovesTheMenuItemsAndToolButt
     OleUninitialize();
 }
 
-TEST(MainFrame, ClosingIsRefusedWhileTheBrowserIsBusyAndWaitsForTheModalBoxesAndDialogs) {
-    HMODULE hLib = LoadLibraryA((binFolder() + "TessEnu.dll").c_str());
-    ASSERT_TRUE(hLib);
-    HINSTANCE hOld = AfxGetResourceHandle();
-    AfxSetResourceHandle(hLib);
+// The English language library as the resource module, and the message boxes recorded (answered
+// OK), for as long as the object lives.
+struct EnglishResources {
+    EnglishResources() : hLib(LoadLibraryA((binFolder() + "TessEnu.dll").c_str())), hOld(AfxGetResourceHandle()) {
+        if (hLib) AfxSetResourceHandle(hLib);
+        fw::SetMessageBoxHook([this](const fw::MessageBoxCall& c) { shown.push_back(c); return IDOK; });
+    }
+    ~EnglishResources() {
+        fw::SetMessageBoxHook(nullptr);
+        AfxSetResourceHandle(hOld);
+        if (hLib) FreeLibrary(hLib);
+    }
+    HMODULE hLib;
+    HINSTANCE hOld;
     std::vector<fw::MessageBoxCall> shown;
-    fw::SetMessageBoxHook([&](const fw::MessageBoxCall& c) { shown.push_back(c); return IDOK; });
+};
+
+TEST(MainFrame, AStartThatCannotMakeItsMainWindowSaysSoAndEndsWithAnErrorCode) {
+    EnglishResources english;
+    ASSERT_TRUE(english.hLib);
+    std::vector<fw::MessageBoxCall>& shown = english.shown;
+    {
+        // No window can be made, as on a machine without a display.
+        HHOOK refuse = SetWindowsHookExA(
+            WH_CBT, [](int code, WPARAM w, LPARAM l) -> LRESULT { return code == HCBT_CREATEWND ? 1 : CallNextHookEx(nullptr, code, w, l); },
+            nullptr, GetCurrentThreadId());
+        ASSERT_TRUE(refuse);
+        TestApp app;
+        EXPECT_FALSE(app.CreateMainFrame());
+        UnhookWindowsHookEx(refuse);
+        EXPECT_EQ(nullptr, app.m_pMainWnd);
+        ASSERT_EQ(1u, shown.size());
+        EXPECT_EQ(5235u, shown[0].id);
+        EXPECT_EQ(CString("Tessarin cannot start: its main window cannot be created (is a display available?). Tessarin ends."),
+                  shown[0].text);
+        EXPECT_TRUE(shown[0].flags & MB_ICONSTOP);
+        EXPECT_NE(0, app.ExitInstance());
+    }
+    {
+        // A start that makes its window ends with 0 as ever.
+        TestApp app;
+        app.SetRegistryKey("Tessarin App Tests");
+        ASSERT_TRUE(app.CreateMainFrame());
+        app.m_pMainWnd->DestroyWindow();
+        MSG quit;
+        PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        EXPECT_EQ(0, app.ExitInstance());
+    }
+}
+
+TEST(MainFrame, ClosingIsRefusedWhileTheBrowserIsBusyAndWaitsForTheModalBoxesAndDialogs) {
+    EnglishResources english;
+    ASSERT_TRUE(english.hLib);
+    std::vector<fw::MessageBoxCall>& shown = english.shown;
     {
         TestApp app;
         app.SetRegistryKey("Tessarin App Tests");
@@ -564,9 +752,6 @@ TEST(MainFrame, ClosingIsRefusedWhileTheBrowserIsBusyAndWaitsForTheModalBoxesAnd
         MSG msg;
         PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);   // the main window's end
     }
-    fw::SetMessageBoxHook(nullptr);
-    AfxSetResourceHandle(hOld);
-    FreeLibrary(hLib);
     RegDeleteTreeA(HKEY_CURRENT_USER, "software\\Tessarin App Tests");
 }
 

@@ -102,13 +102,18 @@ TEST_F(ProgramTest, SecondStartWaitsUntilTheFirstHasShutDown) {
 }
 
 TEST_F(ProgramTest, AStartLeftBehindByAnEndedInstanceProceedsAndCancelledLogInEndsIt) {
+    setDword(kViewerKey, "MaxOpenDocuments", 25);
     {
-        // An instance that ends without shutting down leaves its start-up mutex abandoned.
+        // An instance that ends without shutting down leaves its start-up mutex abandoned, and
+        // the viewer's limit at its own 10.
         Process first(tessarin());
         ASSERT_TRUE(waitWindow(first, false, 15000));
         TerminateProcess(first.pi.hProcess, 1);
         ASSERT_TRUE(first.waitExit(5000));
     }
+    DWORD limit = 0;
+    EXPECT_TRUE(readDword(kViewerKey, "MaxOpenDocuments", limit));
+    EXPECT_EQ(10u, limit);
     setDword(kPrefs, "DataSrc", 0);
     Process second(tessarin(), m_errors);
     ASSERT_TRUE(waitWindow(second, false, 15000));
@@ -121,6 +126,10 @@ TEST_F(ProgramTest, AStartLeftBehindByAnEndedInstanceProceedsAndCancelledLogInEn
     PostMessageA(login, WM_COMMAND, IDCANCEL, 0);
     ASSERT_TRUE(second.waitExit(15000)) << second.errors();
     EXPECT_EQ(nullptr, windowOf(second, false));
+    // The run after the killed one puts back the viewer's own limit, not the killed run's.
+    EXPECT_TRUE(readDword(kViewerKey, "MaxOpenDocuments", limit));
+    EXPECT_EQ(25u, limit);
+    EXPECT_FALSE(readDword(kRestoreKey, "MaxOpenDocuments", limit));
 }
 
 TEST_F(ProgramTest, LogInInServerModeSendsTheUsersPairAndGoesOnToTheCollections) {
@@ -826,6 +835,110 @@ TEST_F(ViewingProgramTest, ServerModeCopiesTheDocumentIntoTheCacheWithItsProgres
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
     // The copy goes with the program.
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(copy.c_str()));
+    EXPECT_EQ(std::string::npos, app.errors().find("message ")) << app.errors();
+}
+
+TEST_F(ViewingProgramTest, CopiesLeftByAKilledRunAreDeletedAtTheNextStartAndTheDocumentIsAskedForAgain) {
+    CacheFolder cacheFolder(m_library + " cache");
+    const std::string& cache = cacheFolder.path();
+    const std::string pdf = serverPdf();
+    std::string changed = pdf;
+    for (size_t i = 2000; i < 2100; ++i) changed[i] = 'x';   // the server's document as it is later
+    FakeDocServer server;
+    FakeSearchLibrary library = manualsLibrary();
+    std::mutex mutex;
+    std::vector<std::string> ranges;
+    std::atomic<bool> later{false};
+    server.SetHandler([&](const RecordedRequest& r) {
+        std::vector<std::string> f = FakeSearchLibrary::Fields(r.text);
+        if (f[0] == "5151") {
+            ByteRange range(f[2]);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ranges.push_back(f[1] + " " + f[2]);
+            }
+            // The second range of document 2 never comes: its copy is under way when the run ends.
+            if (f[1] == "/manuals/docs/doc2.pdf" && range.first == 131072) return ScriptedReply::Never();
+            return ScriptedReply::Whole(range.Of(later ? changed : pdf));
+        }
+        if (f[0] == "5250") return ScriptedReply::Whole("<XML><Highlight><loc pg=0 pos=3></Highlight></XML>");
+        return library.Answer(r);
+    });
+    useServer(server);
+    setDword(kPrefs, "ServerDocTransferMode", 0);
+    const std::string copy = cache + "\\manuals\\docs\\doc1.pdf";
+    // A file of the user's own in the copies' folder, and one beside the cache folder that a
+    // record line leading out of it names: neither is the program's to delete.
+    const std::string own = cache + "\\manuals\\docs\\notes.txt";
+    const std::string outside = m_library + " outside.txt";
+    auto tempFiles = [&] {
+        std::vector<std::string> temps;
+        for (const std::string& f : testfiles::FilesBelow(cache + "\\manuals"))
+            if (f.find(".tmp") != std::string::npos) temps.push_back(f);
+        return temps;
+    };
+    {
+        Process app(tessarin(), m_errors);
+        Browser b = logInAndListManuals(app);
+        ASSERT_TRUE(b.form);
+        b.search("oil");
+        ASSERT_TRUE(b.waitStatus("All 3 documents listed in manuals")) << b.status() << app.errors();
+        pressOpen(b, b.rowTitled("Document 1"));
+        ASSERT_TRUE(waitViewerWindow("doc1.pdf")) << app.errors();
+        pressOpen(b, b.rowTitled("Document 2"));
+        ASSERT_TRUE(waitFor([&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return std::find(ranges.begin(), ranges.end(), "/manuals/docs/doc2.pdf 131072-262143") != ranges.end();
+        }, 20000)) << app.errors();
+        Sleep(500);
+        // The run is killed while the second copy is under way.
+        TerminateProcess(app.pi.hProcess, 1);
+        ASSERT_TRUE(app.waitExit(5000));
+    }
+    closeViewer();
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(copy.c_str()));
+    ASSERT_EQ(1u, tempFiles().size()) << "no partial copy of document 2";
+    testfiles::WriteFileBytes(own, "mine");
+    testfiles::WriteFileBytes(outside, "mine too");
+    {
+        HANDLE h = CreateFileA((cache + "\\.tessarin-copies").c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(INVALID_HANDLE_VALUE, h) << "the copies are not recorded";
+        std::string line = "..\\" + outside.substr(outside.rfind('\\') + 1) + "\r\n";
+        DWORD n = 0;
+        if (h != INVALID_HANDLE_VALUE) WriteFile(h, line.data(), DWORD(line.size()), &n, nullptr);
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+
+    // The next run deletes what the killed one left and asks the server again for the document,
+    // which has changed meanwhile.
+    later = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ranges.clear();
+    }
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndListManuals(app);
+    ASSERT_TRUE(b.form);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(copy.c_str()));
+    EXPECT_TRUE(tempFiles().empty());
+    EXPECT_EQ("mine", testfiles::ReadFileBytes(own));
+    EXPECT_EQ("mine too", testfiles::ReadFileBytes(outside));
+    b.search("oil");
+    ASSERT_TRUE(b.waitStatus("All 3 documents listed in manuals")) << b.status() << app.errors();
+    pressOpen(b, b.rowTitled("Document 1"));
+    ASSERT_TRUE(waitViewerWindow("doc1.pdf")) << app.errors();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(5, std::count_if(ranges.begin(), ranges.end(), [](const std::string& r) {
+                      return r.rfind("/manuals/docs/doc1.pdf ", 0) == 0;
+                  }));
+    }
+    EXPECT_TRUE(testfiles::ReadFileBytes(copy) == changed);
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(copy.c_str()));
+    EXPECT_EQ("mine", testfiles::ReadFileBytes(own));
+    DeleteFileA(outside.c_str());
     EXPECT_EQ(std::string::npos, app.errors().find("message ")) << app.errors();
 }
 

@@ -329,10 +329,17 @@ TEST_F(LocalSearch, AQueryTheKitRefusesIsToldApartFromAFailedRequest)
             EXPECT_EQ(c.failure, request.GetFailureMessage()) << collection << ": " << c.query;
         }
     }
-    // A collection that cannot be searched is no fault of the query.
-    CLocalSearchRequest missing("5301;1;nosuch;;MISC;HTML;1;100;1;VdkVgwKey;Score desc;(<MANY>engine)", 5301, 0);
-    EXPECT_EQ(REQ_FAILED, missing.Execute());
-    EXPECT_EQ(0u, missing.GetFailureMessage());
+    // A collection whose folder the library lacks is no fault of the query, nor of the service:
+    // so it is when a title of the collection list holds ";" and leaves a piece of itself as
+    // the folder of a collection.
+    for (const char* folder : {"nosuch", " library"}) {
+        CString text;
+        text.Format(page.c_str(), folder);
+        text += "(<MANY>engine)";
+        CLocalSearchRequest missing(text, 5301, 0);
+        EXPECT_EQ(REQ_FAILED, missing.Execute()) << folder;
+        EXPECT_EQ(UINT(IDS_COLLECTION_FOLDER_MISSING), missing.GetFailureMessage()) << folder;
+    }
 }
 
 } // namespace

@@ -211,6 +211,25 @@ TEST_F(LocalCollectionTest, MissingFolderOpensThePreferencesAndRetriesOnOk) {
     EXPECT_EQ(app.m_bPrefsFromRequest, 0);
 }
 
+TEST_F(LocalCollectionTest, ARootPathTooLongForWindowsIsToldAsSuchEvenWhenItExists) {
+    // A root path of about 272 characters that exists (made through the long-path form).
+    std::string longRoot = root.path();
+    while (longRoot.size() < 272) longRoot += "\\" + std::string(40, 'r');
+    std::wstring wide = L"\\\\?\\";
+    for (char ch : longRoot) wide += wchar_t(ch);
+    for (size_t at = wide.find(L'\\', 7); at != std::wstring::npos; at = wide.find(L'\\', at + 1))
+        CreateDirectoryW(wide.substr(0, at).c_str(), nullptr);
+    ASSERT_TRUE(CreateDirectoryW(wide.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    app.m_prefs.m_strRootPath = longRoot.c_str();
+    EXPECT_EQ(RunRequest("5270;;;").execute, 0);
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{IDS_ERR_LIBRARY_PATH_TOO_LONG});
+    EXPECT_NE(messages.calls[0].text.Find("mount.dat"), -1);
+    EXPECT_NE(messages.calls[0].text.Find("longer than the 259 characters"), -1);
+    EXPECT_EQ(app.preferencesShown, 1);
+    for (size_t at = wide.size(); at != std::wstring::npos && at > root.path().size() + 4; at = wide.rfind(L'\\', at - 1))
+        RemoveDirectoryW(wide.substr(0, at).c_str());
+}
+
 TEST_F(LocalCollectionTest, MissingFolderAndCancelledPreferencesGiveNothing) {
     app.m_prefs.m_strRootPath = (root.path() + "\\nowhere").c_str();
     EXPECT_EQ(RunRequest("5230;;;").execute, 0);

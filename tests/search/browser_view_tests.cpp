@@ -490,6 +490,88 @@ TEST_F(BrowserViewTest, MemoryRunningOutWhileTheCollectionListIsReadIsReportedAn
     EXPECT_EQ(2u, mostKept);
 }
 
+TEST_F(BrowserViewTest, MemoryRunningOutWhileTheCollectionReplyIsCopiedIsReportedByTheDialog) {
+    library.documents = {{"alpha collection of manuals", 1}, {"beta collection of manuals", 1}};
+    library.collectionList = "[127.0.0.1];10243;alpha collection of manuals;alpha;Title of the alpha collection;"
+                             "[127.0.0.1];10243;beta collection of manuals;beta;Title of the beta collection;";
+    app->m_prefs.m_nDataSrc = 0;
+    int reported = 0;
+    ReplyCollectionDlg dlg(view, [&](ReplyCollectionDlg& d) {
+        withEachAllocationFailing(
+            [&] {
+                d.m_listCollections.DeleteAllItems();
+                std::vector<CollectionRecord>().swap(d.m_collections);
+                messages.calls.clear();
+            },
+            [&] {
+                // Nothing escapes to the window procedure (which would report 5068).
+                bool escaped = false;
+                try {
+                    d.ListCollections();
+                } catch (...) {
+                    escaped = true;
+                }
+                EXPECT_FALSE(escaped);
+            },
+            [&](long failing) {
+                if (failing == 0) {
+                    EXPECT_EQ(2, d.m_listCollections.GetItemCount());
+                    EXPECT_TRUE(messages.calls.empty());
+                    return;
+                }
+                for (const auto& call : messages.calls)
+                    if (call.id == IDS_NO_MEMORY_AT &&
+                        std::string(call.text).find(" (CollectionBrowserDlg, line ") != std::string::npos)
+                        ++reported;
+                EXPECT_EQ(0, std::count_if(messages.calls.begin(), messages.calls.end(),
+                                            [](const fw::MessageBoxCall& c) { return c.id == IDS_UNEXPECTED_EXCEPTION; }));
+            });
+    });
+    dlg.DoModal();
+    EXPECT_GT(reported, 0);
+}
+
+TEST_F(BrowserViewTest, AFailureInsideTheCheckOfTheSelectionLeavesOKAsItWas) {
+    std::string reply;
+    for (const char* name : {"alpha collection of manuals", "beta collection of manuals"})
+        reply += std::string("[1.1.1.1];80;") + name + ";folder;Title of the " + name + ";";
+    app->m_prefs.m_nDataSrc = 0;
+    app->m_prefs.m_nMaxServerCollections = 1;
+    ReplyCollectionDlg dlg(view, [&](ReplyCollectionDlg& d) {
+        d.m_bWithDescriptions = 1;
+        ASSERT_EQ(1, d.ParseCollections(reply.data(), (int)reply.size()));
+        d.m_listCollections.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+        d.m_listCollections.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+        BOOL result = TRUE;
+        withEachAllocationFailing(
+            [&] {
+                d.m_bLimitWarned = 0;
+                d.m_btnOK.EnableWindow(TRUE);
+                messages.calls.clear();
+            },
+            [&] {
+                bool escaped = false;
+                try {
+                    result = d.UpdateOK();
+                } catch (...) {
+                    escaped = true;
+                }
+                EXPECT_FALSE(escaped);
+            },
+            [&](long failing) {
+                // Two collections chosen where one is allowed: OK is not to be taken either way.
+                EXPECT_FALSE(result);
+                if (failing == 0) {
+                    EXPECT_FALSE(d.m_btnOK.IsWindowEnabled());
+                    EXPECT_EQ(std::vector<UINT>{IDS_TOO_MANY_COLLECTIONS}, messages.ids());
+                } else {
+                    EXPECT_TRUE(d.m_btnOK.IsWindowEnabled());
+                }
+            });
+    });
+    dlg.DoModal();
+}
+
 TEST_F(BrowserViewTest, MemoryRunningOutWhileAPageIsReadIsReportedAndKeepsTheRecordsMadeBefore) {
     library.documents = {{"manuals", 3}};
     RecordedRequest request;

@@ -22,6 +22,16 @@ inline std::string ReadFileBytes(const std::string& path) {
     return bytes;
 }
 
+// Writes the bytes as the whole file; false when it cannot be written.
+inline bool WriteFileBytes(const std::string& path, const std::string& bytes) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD n = 0;
+    bool ok = WriteFile(h, bytes.data(), DWORD(bytes.size()), &n, nullptr) && n == bytes.size();
+    CloseHandle(h);
+    return ok;
+}
+
 // The build folder (the test programs live in its "tests" folder), without a trailing "\".
 inline std::string BuildFolder() {
     char path[MAX_PATH];

@@ -1,9 +1,11 @@
 // The external viewer: where the file comes from in each mode, the copy into the cache folder
 // with its progress dialog, and the viewer program's command line.
 #include "HelperViewer.h"
+#include "CacheCopies.h"
 #include "ViewingSupport.h"
 #include "TestFiles.h"
 #include "resource.h"
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -54,6 +56,26 @@ protected:
         CreateDirectoryA(cache.c_str(), nullptr);
         app.SetMachineValue("Cache", cache);
         return cache;
+    }
+    // The copies below the cache folder, sorted: every file but the folder's record of them.
+    static std::vector<std::string> copiesIn(const std::string& cache) {
+        std::vector<std::string> copies;
+        for (const std::string& f : testfiles::FilesBelow(cache))
+            if (f != kCacheRecordName) copies.push_back(f);
+        std::sort(copies.begin(), copies.end());
+        return copies;
+    }
+    // The lines of the cache folder's record, sorted.
+    static std::vector<std::string> recordOf(const std::string& cache) {
+        std::vector<std::string> lines;
+        std::string text = testfiles::ReadFileBytes(cache + "\\" + kCacheRecordName);
+        for (size_t start = 0, end; start < text.size(); start = end + 2) {
+            end = text.find("\r\n", start);
+            if (end == std::string::npos) end = text.size();
+            lines.push_back(text.substr(start, end - start));
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
     }
 };
 
@@ -126,8 +148,10 @@ TEST_F(HelperTest, ServerModeCopiesTheDocumentRangeByRangeOnceWithItsProgress) {
         EXPECT_EQ(recorderLine(copy), Launches(++launched).back());
     }
     // Only the finished copies are there, each entered to be deleted when the program ends.
-    EXPECT_EQ((std::vector<std::string>{"Manuals\\docs\\big.pdf", "Manuals\\docs\\even.pdf", "Manuals\\small.pdf"}),
-              testfiles::FilesBelow(cache));
+    const std::vector<std::string> copies = {"Manuals\\docs\\big.pdf", "Manuals\\docs\\even.pdf", "Manuals\\small.pdf"};
+    EXPECT_EQ(copies, copiesIn(cache));
+    // The record names them, and no temporary file any more: a later start deletes just them.
+    EXPECT_EQ(copies, recordOf(cache));
     EXPECT_EQ(3, app.m_tempFiles.GetCount());
     EXPECT_TRUE(messages.calls.empty());
 }
@@ -173,7 +197,8 @@ TEST_F(HelperTest, CancelAnsweredYesLeavesNoFileAndNoCancelsNothing) {
     EXPECT_EQ(0, openWithHelper(MakeRecord("Manuals/other.pdf"), &ok));
     EXPECT_EQ(0, ok);
     EXPECT_EQ(std::vector<UINT>{UINT(IDS_CANCEL_COPY)}, messages.ids());
-    EXPECT_EQ(std::vector<std::string>{"Manuals\\big.pdf"}, testfiles::FilesBelow(cache));
+    EXPECT_EQ(std::vector<std::string>{"Manuals\\big.pdf"}, copiesIn(cache));
+    EXPECT_EQ(std::vector<std::string>{"Manuals\\big.pdf"}, recordOf(cache));
     EXPECT_EQ(before + 3, server.Ranges().size());
     EXPECT_EQ(1u, Launches(2, 500).size());
     EXPECT_FALSE(FindWindowA("#32770", "Copying Document"));
@@ -196,6 +221,14 @@ TEST_F(HelperTest, RefusalsStartNothingAndLeaveNoFile) {
         {"not linearised", "Manuals/flat.pdf", "%PDF-1.4\n" + std::string(3000, 'x'), true, {IDS_NOT_LINEARISED}, true},
         {"document the server lacks", "Manuals/none.pdf", "", true, {IDS_DOCUMENT_NOT_READ}, true},
         {"a range that brings nothing", "Manuals/short.pdf", good.substr(0, 131072 + 500), true, {IDS_DOCUMENT_NOT_READ}, true},
+        // Names that no copy can take are refused before a byte is asked for.
+        {"key naming a device", "NUL", good, true, {IDS_DOCUMENT_KEY_DEVICE}, false},
+        {"key part naming a device", "Manuals/CON/a.pdf", good, true, {IDS_DOCUMENT_KEY_DEVICE}, false},
+        {"port with an extension", "Manuals/COM1.pdf", good, true, {IDS_DOCUMENT_KEY_DEVICE}, false},
+        {"wildcards", "Manuals/a*b?.pdf", good, true, {IDS_DOCUMENT_KEY_CHARACTER}, false},
+        {"control character", "Manuals/a\x01b.pdf", good, true, {IDS_DOCUMENT_KEY_CHARACTER}, false},
+        // A key that would add fields to the range request is never sent.
+        {"separator in the key", "Manuals/a;b.pdf", good, true, {IDS_DOCUMENT_NOT_READ}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,6 +242,11 @@ TEST_F(HelperTest, RefusalsStartNothingAndLeaveNoFile) {
         EXPECT_EQ(0, openWithHelper(MakeRecord(c.key), &ok));
         EXPECT_EQ(0, ok);
         EXPECT_EQ(c.messages, messages.ids());
+        const std::string said = messages.calls.empty() ? "" : std::string(messages.calls[0].text);
+        // Each message about the document names it.
+        if (c.messages != std::vector<UINT>{IDS_NO_CACHE_FOLDER} && c.messages != std::vector<UINT>{IDS_NOT_LINEARISED})
+            EXPECT_NE(std::string::npos, said.find(c.key)) << said;
+        if (strchr(c.key, ';')) EXPECT_NE(std::string::npos, said.find("a request to the document server cannot carry")) << said;
         EXPECT_EQ(c.asksBytes, server.Ranges().size() > before);
         EXPECT_TRUE(testfiles::FilesBelow(cache).empty());
     }

@@ -49,16 +49,19 @@ TEST_F(SourceTest, OpenTakesTheHintsOnlyAsPositiveNumbers) {
         int result;
         int32_t length;
         int32_t doubledEnd;
+        const char* wrongHint;   // the hint a message names, when the hints are there but wrong
     };
     const Case cases[] = {
-        {"linearised", MakeLinearisedPdf(5000), 1, 5000, 800},
-        {"no /E", "%PDF-1.4\n<< /Linearized 1 /L 5000 >>\n", 0, 0, 0},
-        {"no /L", "%PDF-1.4\n<< /Linearized 1 /E 5000 >>\n", 0, 0, 0},
-        {"zero length", MakePdfWithHints("0", "300"), 0, 0, 0},
-        {"negative length", MakePdfWithHints("-2000", "300"), 0, 0, 0},
-        {"length without digits", MakePdfWithHints("abc", "300"), 0, 0, 0},
-        {"end without digits", MakePdfWithHints("2000", "x"), 0, 0, 0},
-        {"length beyond 32 bits", MakePdfWithHints("4294969296", "300"), 0, 0, 0},
+        {"linearised", MakeLinearisedPdf(5000), 1, 5000, 800, nullptr},
+        {"no /E", "%PDF-1.4\n<< /Linearized 1 /L 5000 >>\n", 0, 0, 0, nullptr},
+        {"no /L", "%PDF-1.4\n<< /Linearized 1 /E 5000 >>\n", 0, 0, 0, nullptr},
+        {"zero length", MakePdfWithHints("0", "300"), 0, 0, 0, "/L"},
+        {"negative length", MakePdfWithHints("-2000", "300"), 0, 0, 0, "/L"},
+        {"length without digits", MakePdfWithHints("abc", "300"), 0, 0, 0, "/L"},
+        {"end without digits", MakePdfWithHints("2000", "x"), 0, 0, 0, "/E"},
+        {"length beyond 32 bits", MakePdfWithHints("4294969296", "300"), 0, 0, 0, "/L"},
+        {"length of 2^40", MakePdfWithHints("1099511627776", "300"), 0, 0, 0, "/L"},
+        {"length of 2^63", MakePdfWithHints("9223372036854775808", "300"), 0, 0, 0, "/L"},
     };
     int key = 0;
     for (const Case& c : cases) {
@@ -72,8 +75,14 @@ TEST_F(SourceTest, OpenTakesTheHintsOnlyAsPositiveNumbers) {
         EXPECT_EQ(c.length, source.m_nLength) << c.name;
         EXPECT_EQ(c.doubledEnd, source.m_nDoubledEnd) << c.name;
         std::vector<UINT> expected;
-        if (!c.result) expected.push_back(IDS_NOT_LINEARISED);
+        if (!c.result) expected.push_back(c.wrongHint ? IDS_BAD_LINEAR_HINT : IDS_NOT_LINEARISED);
         EXPECT_EQ(expected, messages.ids()) << c.name;
+        // A wrong hint is told with the document and the hint it is.
+        if (c.wrongHint && !messages.calls.empty())
+            EXPECT_EQ("The document " + path.substr(1) + " cannot be read range by range: the " + c.wrongHint +
+                          " hint in its first kilobyte is not a number of bytes from 1 to 2147483647.",
+                      std::string(messages.calls[0].text))
+                << c.name;
     }
     // An unreadable first kilobyte fails quietly; mode 0 reads nothing.
     auto doc = OpenDocument(MakeRecord("c/missing.pdf"));
