@@ -77,9 +77,14 @@ bool AesCbc(bool encrypt, const std::string& key, const std::string& iv, std::st
     return true;
 }
 
-bool Rc4(const std::string& key, std::string& data) {
-    if (key.empty() || key.size() > 16) return false;
+bool Rc4(const std::string& givenKey, std::string& data) {
+    if (givenKey.empty() || givenKey.size() > 16) return false;
     if (data.empty()) return true;
+    // The provider salts keys of 40 bits whatever it is told. RC4 takes its key's bytes in turn,
+    // over and over, so the key written twice is the same key: short keys go in doubled.
+    std::string key = givenKey;
+    while (key.size() < 10) key += givenKey;
+    if (key.size() > 16) key = givenKey;
     ProviderHandle provider;
     if (!CryptAcquireContextW(&provider.h, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT))
         return false;
@@ -150,12 +155,11 @@ SecurityHandler::SecurityHandler(const Value& encrypt, const std::string& firstI
     const Value* r = encrypt.Get("R");
     if (!filter || !filter->IsName("Standard") || !r) return;
     revision_ = r->Int(0);
-    bool opened = false;
-    if (revision_ >= 2 && revision_ <= 4) opened = OpenRevision2to4(encrypt, firstId);
-    else if (revision_ == 5 || revision_ == 6) opened = OpenRevision5or6(encrypt);
-    else return;
-    if (state_ == State::Unsupported) return;
-    state_ = opened ? State::Open : State::NeedsPassword;
+    if (revision_ < 2 || revision_ > 6) return;
+    // The opening functions say Unsupported themselves where they meet what is not read.
+    state_ = State::NeedsPassword;
+    const bool opened = revision_ <= 4 ? OpenRevision2to4(encrypt, firstId) : OpenRevision5or6(encrypt);
+    if (opened && state_ == State::NeedsPassword) state_ = State::Open;
 }
 
 SecurityHandler::Method SecurityHandler::CryptFilter(const Value& encrypt, const char* key) const {

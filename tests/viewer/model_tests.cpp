@@ -86,7 +86,8 @@ TEST(PdfStructure, BrokenAndHostileFilesGiveWhatCanBeRead) {
                    "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n3 0 obj << /Type /Page >> endobj\n"
                    "4 0 obj << /First 5 0 R >> endobj\n5 0 obj << /Title (Old) >> endobj\ntrailer << /Root 1 0 R >>\n"
                    "5 0 obj << /Title (New) >> endobj\ntrailer << /Root 1 0 R >>\n", 1, "1 -1 New\n"},
-        {"truncated", testpdf::MakeOutlinedPdf(3, {{1, "A", 0}, {1, "B", 2}}).substr(0, 300), 0, ""},
+        // Cut short: rebuilt from what it still holds (the catalogue, the page tree, one page).
+        {"truncated", testpdf::MakeOutlinedPdf(3, {{1, "A", 0}, {1, "B", 2}}).substr(0, 300), 1, ""},
         {"deep nesting", "%PDF-1.4\n1 0 obj " + std::string(100000, '[') + " endobj\ntrailer << /Root 1 0 R >>", 0, ""},
     };
     for (const Case& c : cases) {
