@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "DocumentImage.h"
+#include "documentwindow.h"
+#include "opendocument.h"
 #include "pdfinfo.h"
 #include "pdfstructure.h"
 
@@ -180,4 +182,33 @@ TEST(RealPdf, ThePluginReadsTheTextOfCompressedPages) {
         EXPECT_NE(std::string::npos, all.find("Page")) << all;
         EXPECT_NE(std::string::npos, all.find("7")) << all;
     }
+}
+
+// In the viewer: a file that needs a password is refused with a message saying so; a file cut
+// at 70 % opens with what it holds, and the viewer's log names it damaged.
+TEST(RealPdf, TheViewerRefusesAPasswordFileAndSaysWhichFileIsDamaged) {
+    const std::string folder = Folder();
+    ASSERT_FALSE(folder.empty());
+    ASSERT_TRUE(viewer::DocumentWindow::RegisterWindowClass(GetModuleHandleA(nullptr)));
+    viewer::ViewerSession session;
+    std::string why;
+    EXPECT_FALSE(viewer::OpenPdfDocument(session, folder + "\\password.pdf", SW_HIDE, why));
+    EXPECT_EQ("it is protected by a password", why);
+    for (const char* name : {"reportlab-objstm-cut70.pdf", "ghostscript-linearized-cut70.pdf"}) {
+        SCOPED_TRACE(name);
+        session.messages.clear();
+        why.clear();
+        viewer::DocumentPtr doc = viewer::OpenPdfDocument(session, folder + "\\" + name, SW_HIDE, why);
+        ASSERT_TRUE(doc) << why;
+        ASSERT_EQ(1u, session.messages.size());
+        EXPECT_NE(std::string::npos, session.messages[0].find(std::string(name) + "\" is damaged")) << session.messages[0];
+        EXPECT_TRUE(doc->model()->damaged);
+        DestroyWindow(doc->window());
+    }
+    session.messages.clear();
+    viewer::DocumentPtr whole = viewer::OpenPdfDocument(session, folder + "\\reportlab-objstm.pdf", SW_HIDE, why);
+    ASSERT_TRUE(whole) << why;
+    EXPECT_TRUE(session.messages.empty());
+    EXPECT_EQ(5, whole->pageCount());
+    DestroyWindow(whole->window());
 }
