@@ -9,6 +9,7 @@ OUTDIR/truth.tsv holds one line per fact, fields separated by tabs:
   FILE  pages   N
   FILE  title   LEVEL  TITLE (UTF-8)
 """
+import gzip
 import json
 import os
 import re
@@ -169,6 +170,15 @@ def main():
         name = source[:-4] + "-cut70.pdf"
         open(name, "wb").write(data[: len(data) * 7 // 10])
         lines.append("%s\texpect\tdamaged" % name)
+    # Debian's own documentation (pdfTeX, object streams), where the packages the set-up brings
+    # along have put it.
+    for source, name in [("/usr/share/doc/fontconfig/fontconfig-user.pdf.gz", "debian-fontconfig-user.pdf"),
+                         ("/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf", "debian-shared-mime-info-spec.pdf")]:
+        if os.path.exists(source):
+            opener = gzip.open if source.endswith(".gz") else open
+            with opener(source, "rb") as f:
+                open(name, "wb").write(f.read())
+            truth(name, name, lines)
     # A manual of the size of a large product manual, with its object streams as pdfTeX writes them.
     ghostscript_file("large.pdf", 2415, 1426)
     run("qpdf", "--object-streams=generate", "large.pdf", "large-manual.pdf")
