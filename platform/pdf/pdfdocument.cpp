@@ -1,6 +1,7 @@
 #include "pdfdocument.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -13,6 +14,7 @@ namespace {
 constexpr int kMaxChain = 32;              // references followed one after the other
 constexpr size_t kMaxSections = 1024;      // cross-reference sections followed through /Prev
 constexpr size_t kPackBudgetExtra = 16u << 20;   // decoded object streams kept beyond the file's size
+constexpr size_t kDecodeBudgetExtra = 128u << 20; // decoded bytes beyond 16 times the file's size
 
 // The position of the last occurrence of word in [0, size); npos when there is none.
 size_t FindLast(const char* d, size_t size, const char* word) {
@@ -58,6 +60,7 @@ struct Document::Pack {
 };
 
 Document::Document(const char* data, size_t size) : d_(data ? data : ""), n_(data ? size : 0) {
+    decodeBudget_ = (n_ > (SIZE_MAX - kDecodeBudgetExtra) / 16 ? SIZE_MAX - kDecodeBudgetExtra : n_ * 16) + kDecodeBudgetExtra;
     trailer_.type = Value::Dictionary;
     trailer_.entries = std::make_shared<std::map<std::string, Value>>();
     size_t at = FindLast(d_, n_, "startxref");
@@ -542,8 +545,10 @@ bool Document::StreamData(const Value& v, std::string& out, size_t limit) {
     resolveEntries(parms);
     if (parms.type == Value::Array && parms.items)
         for (Value& item : *parms.items) resolveEntries(item);
-    DecodeResult r = DecodeStream(raw, filter, parms, limit, out);
-    return r == DecodeResult::Whole || r == DecodeResult::Cut;
+    DecodeResult r = DecodeStream(raw, filter, parms, limit < decodeBudget_ ? limit : decodeBudget_, out);
+    if (r != DecodeResult::Whole && r != DecodeResult::Cut) return false;
+    decodeBudget_ -= out.size() < decodeBudget_ ? out.size() : decodeBudget_;
+    return true;
 }
 
 std::shared_ptr<Document::Pack> Document::LoadPack(int container) {

@@ -53,7 +53,8 @@ public:
     const Value& Resolve(const Value& v);
     // The decoded bytes of the stream that v refers to; false when it is no stream, a filter
     // is not decoded, or it would give more than limit bytes. A stream cut short by damage
-    // gives what can be decoded.
+    // gives what can be decoded. All streams of a document together decode to at most 16 times
+    // the file's size and a fixed amount, so that time stays linear in the file's length.
     bool StreamData(const Value& v, std::string& out, size_t limit = kMaxStreamBytes);
 
 private:
@@ -94,6 +95,7 @@ private:
     std::unordered_set<int> loading_;
     std::unordered_map<int, std::shared_ptr<Pack>> packs_;
     size_t packBytes_ = 0;
+    size_t decodeBudget_ = 0;   // decoded bytes the streams may still give
     std::vector<std::pair<size_t, int>> scannedPacks_;   // object streams found by a rebuild
     int scannedCatalogue_ = 0;
     Value trailer_;
