@@ -142,7 +142,10 @@ std::string Revision6Hash(int revision, const std::string& password, const std::
         const wchar_t* next = sum % 3 == 0 ? BCRYPT_SHA256_ALGORITHM : sum % 3 == 1 ? BCRYPT_SHA384_ALGORITHM : BCRYPT_SHA512_ALGORITHM;
         k = crypto::Hash(next, k1);
         if (k.empty()) return k;
-        if (round >= 63 && static_cast<unsigned char>(k1.back()) <= round - 32) break;
+        // After the 64th round at the least, until the last byte encrypted is at most the
+        // rounds made less 32.
+        const int rounds = round + 1;
+        if (rounds >= 64 && static_cast<unsigned char>(k1.back()) <= rounds - 32) break;
         if (round > 1000) return std::string();
     }
     return k.substr(0, 32);

@@ -113,19 +113,20 @@ bool Document::ReadSection(size_t offset, size_t& prev, bool& hasPrev) {
     Value dict;
     if (lex.Word(i) == "xref") {
         i += 4;
-        if (!ReadTableSection(i)) return false;
         size_t t = FindFrom(d_, n_, i, "trailer");
         if (t == std::string::npos) return false;
         t += 7;
         dict = lex.Parse(t);
         if (dict.type != Value::Dictionary) return false;
-        MergeTrailer(dict, false);
-        // A hybrid file: the stream section of the same update holds the packed objects.
+        // A hybrid file: the stream section of the same update holds the packed objects, which
+        // its table lists as free. It is read first, so that those entries stand.
         if (const Value* stm = dict.Get("XRefStm")) {
             Value extra;
             if (stm->IsNumber() && stm->number >= 0 && stm->number < static_cast<double>(n_))
                 ReadStreamSection(static_cast<size_t>(stm->number), extra);
         }
+        if (!ReadTableSection(i)) return false;
+        MergeTrailer(dict, false);
     } else {
         if (!ReadStreamSection(i, dict)) return false;
         MergeTrailer(dict, false);

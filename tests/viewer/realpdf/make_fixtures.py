@@ -156,6 +156,12 @@ def main():
     run("qpdf", "--allow-weak-crypto", "--encrypt", "", "owner", "128", "--use-aes=y", "--", "cairo-no-id.pdf", "cairo-no-id-aes-128.pdf")
     run("qpdf", "--allow-weak-crypto", "--encrypt", "", "owner", "128", "--use-aes=n", "--", "cairo-no-id.pdf", "cairo-no-id-rc4-128.pdf")
     made += ["cairo-no-id-aes-128.pdf", "cairo-no-id-rc4-128.pdf"]
+    # AES-256 keys and salts are new each time: a few files give the key derivation's rounds
+    # (a number that varies with them) room to vary.
+    for k in range(16):
+        name = "cairo-no-id-aes-256-%02d.pdf" % k
+        run("qpdf", "--encrypt", "", "owner", "256", "--", "cairo-no-id.pdf", name)
+        made.append(name)
     for name in made:
         truth(name, name, lines)
     run("qpdf", "--object-streams=disable", "reportlab.pdf", "reportlab-classic.pdf")
