@@ -1159,4 +1159,94 @@ TEST_F(RoundTripProgramTest, AnOpenedDocumentReceivesItsHitListThroughTheEventsP
     EXPECT_EQ(std::string::npos, app.errors().find("message ")) << app.errors();
 }
 
+// A real manual (written by reportlab, rewritten by qpdf with object streams and linearized, as a
+// document server holds it) in place of a listed document: opened from the result list, the
+// viewer shows its pages and its outline titles in full Unicode, as qpdf reads them, and it
+// receives the document's hit list. The search finds it as before: the index is the collection's.
+TEST_F(RoundTripProgramTest, ARealManualOpensFromTheListWithItsPagesOutlineAndHits) {
+    char folder[MAX_PATH] = "";
+    ASSERT_GT(GetEnvironmentVariableA("TESS_REAL_PDFS", folder, MAX_PATH), 0u) << "the real files' folder";
+    const std::string real = std::string(folder) + "\\reportlab-linearized-objstm.pdf";
+    const std::string listed = m_library + "\\collect\\notes\\docs\\rel10.pdf";
+    const std::string kept = listed + ".kept";
+    ASSERT_TRUE(CopyFileA(listed.c_str(), kept.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(real.c_str(), listed.c_str(), FALSE));
+    struct PutBack {
+        std::string listed, kept;
+        ~PutBack() { MoveFileExA(kept.c_str(), listed.c_str(), MOVEFILE_REPLACE_EXISTING); }
+    } putBack{listed, kept};
+    // What qpdf read in the file: its pages and its titles by level.
+    std::string truth = testfiles::ReadFileBytes(std::string(folder) + "\\truth.tsv");
+    int pages = -1;
+    std::wstring titles;
+    for (size_t at = 0; at < truth.size();) {
+        size_t end = truth.find('\n', at);
+        if (end == std::string::npos) end = truth.size();
+        std::string line = truth.substr(at, end - at);
+        at = end + 1;
+        const std::string name = "reportlab-linearized-objstm.pdf\t";
+        if (line.compare(0, name.size(), name) != 0) continue;
+        line = line.substr(name.size());
+        if (line.compare(0, 6, "pages\t") == 0) pages = atoi(line.c_str() + 6);
+        if (line.compare(0, 6, "title\t") == 0) {
+            std::string levelAndTitle = line.substr(6);
+            int n = MultiByteToWideChar(CP_UTF8, 0, levelAndTitle.data(), (int)levelAndTitle.size(), nullptr, 0);
+            std::wstring wide(n > 0 ? (size_t)n : 0, L'\0');
+            if (n > 0) MultiByteToWideChar(CP_UTF8, 0, levelAndTitle.data(), (int)levelAndTitle.size(), &wide[0], n);
+            titles += wide + L"\n";
+        }
+    }
+    ASSERT_EQ(5, pages);
+    ASSERT_NE(std::wstring::npos, titles.find(L"1\t\x65e5\x672c\x8a9e\x306e\x7ae0\n"));   // 日本語の章
+
+    Process app(tessarin(), m_errors);
+    Browser b = listWholeLibrary(app);
+    ASSERT_TRUE(b.form);
+    b.search("battery");
+    ASSERT_TRUE(b.waitStatus("3 of 6 documents listed in 2 collections")) << b.status() << app.errors();
+    const int row = b.rowTitled("Release Notes 1.0");
+    ASSERT_GE(row, 0);
+    pressOpen(b, row);
+    ASSERT_TRUE(waitViewerWindow("rel10.pdf")) << app.errors();
+    IDispatch* viewerApp = nullptr;
+    ASSERT_EQ(S_OK, CoCreateInstance(viewer::kViewerAppClsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                     reinterpret_cast<void**>(&viewerApp)));
+    IDispatch* doc = testdisp::CallObject(viewerApp, viewer::kAppGetActiveDoc);
+    ASSERT_TRUE(doc);
+    IDispatch* pd = testdisp::CallObject(doc, viewer::kAVDocGetPDDoc);
+    ASSERT_TRUE(pd);
+    EXPECT_EQ(pages, testdisp::CallLong(pd, viewer::kPDDocGetNumPages));
+    pd->Release();
+    // The bookmarks: "LEVEL\tPAGE\tOPEN\tTITLE" each; the levels and titles are qpdf's.
+    std::wstring listing = testdisp::CallWideText(doc, viewer::kAVDocGetBookmarks), shown;
+    for (size_t at = 0; at < listing.size();) {
+        size_t end = listing.find(L'\n', at);
+        if (end == std::wstring::npos) end = listing.size();
+        std::wstring line = listing.substr(at, end - at);
+        at = end + 1;
+        size_t page = line.find(L'\t'), open = line.find(L'\t', page + 1), title = line.find(L'\t', open + 1);
+        if (title == std::wstring::npos) continue;
+        shown += line.substr(0, page) + L"\t" + line.substr(title + 1) + L"\n";
+    }
+    EXPECT_TRUE(shown == titles) << "the viewer shows other titles";
+    std::string type;
+    for (int i = 0; i < 100 && type != "xml"; ++i, Sleep(100)) type = testdisp::CallText(doc, viewer::kAVDocGetAuxDataType);
+    ASSERT_EQ("xml", type) << app.errors();
+    EXPECT_EQ(releaseNotesHits(m_library), arrayBytes(doc, viewer::kAVDocGetAuxData));
+    EXPECT_EQ(std::string::npos, testdisp::CallText(viewerApp, viewer::kAppGetViewerLog).find("damaged"));
+
+    DWORD pid = 0;
+    GetWindowThreadProcessId(FindWindowA("TessViewerDocument", "rel10.pdf"), &pid);
+    HANDLE viewerProcess = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    EXPECT_TRUE(testdisp::CallBool(viewerApp, viewer::kAppExecuteMenuItem, {testdisp::Text(L"Quit")}));
+    doc->Release();
+    viewerApp->Release();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(viewerProcess, 15000));
+    CloseHandle(viewerProcess);
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+    EXPECT_EQ(std::string::npos, app.errors().find("message ")) << app.errors();
+}
+
 }  // namespace

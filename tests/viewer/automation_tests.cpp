@@ -178,3 +178,65 @@ TEST_F(Automation, OpensFilesOneWindowEach) {
     DestroyWindow(docs.At(0)->window());
     EXPECT_EQ(0u, docs.Count());
 }
+
+// Titles given through automation are kept whole, whatever their script, and come back the same;
+// in the document they are PDF text (the single-byte encoding where it holds them, else UTF-16).
+TEST_F(Automation, BookmarkTitlesTravelInFullUnicode) {
+    ViewerSession session;
+    auto document = std::make_shared<ViewerDocument>("C:\\docs\\Guide.pdf", 3);
+    HWND window = DocumentWindow::Open(session, document, SW_HIDE);
+    ASSERT_TRUE(window);
+    IDispatch* app = new AcroApp(session);
+    IDispatch* doc = CallObject(app, kAppGetAVDoc, {Long(0)});
+    ASSERT_TRUE(doc);
+    const wchar_t* japanese = L"\x65e5\x672c\x8a9e\x306e\x7ae0";   // 日本語の章
+    EXPECT_TRUE(CallBool(doc, kAVDocAddBookmark, {Text(japanese), Long(0)}));
+    EXPECT_TRUE(CallBool(doc, kAVDocAddBookmark, {Text(L"Schritt \x2013 3 \x2014 \x2019\x201c\x201d \x20ac"), Long(1)}));
+    EXPECT_TRUE(CallBool(doc, kAVDocAddBookmark, {Text(L"Gr\xf6\xdf" L"e"), Long(2)}));
+    EXPECT_TRUE(CallBool(doc, kAVDocRenameBookmark, {Long(3), Text(L"\x0395\x03bb\x03bb\x03ac\x03b4\x03b1 \x0413\x043b\x0430\x0432\x0430")}));
+    EXPECT_EQ(std::wstring(L"1\t0\t0\t") + japanese + L"\n1\t1\t0\tSchritt \x2013 3 \x2014 \x2019\x201c\x201d \x20ac\n"
+                  L"1\t2\t0\t\x0395\x03bb\x03bb\x03ac\x03b4\x03b1 \x0413\x043b\x0430\x0432\x0430\n",
+              CallWideText(doc, kAVDocGetBookmarks));
+    std::vector<Bookmark*> marks = document->model()->PreOrder();
+    ASSERT_EQ(4u, marks.size());
+    EXPECT_EQ(std::string("\xfe\xff\x65\xe5\x67\x2c\x8a\x9e\x30\x6e\x7a\xe0", 12), marks[1]->title);
+    EXPECT_TRUE(CallBool(doc, kAVDocRenameBookmark, {Long(3), Text(L"Gr\xf6\xdf" L"e")}));
+    EXPECT_EQ("Gr\xf6\xdf" "e", marks[3]->title);
+    doc->Release();
+    app->Release();
+    DestroyWindow(window);
+}
+
+// A damaged file (its cross-reference table and trailer cut off) opens with what it holds, the
+// viewer's log says so, and its automation objects answer as for any document.
+TEST_F(Automation, ADamagedFileOpensRebuiltAndTheLogSaysSo) {
+    std::string whole = testpdf::MakeOutlinedPdf(4, {{1, "First", 0}, {1, "Second", 3}});
+    std::string path = dir_ + "\\Cut.pdf";
+    testpdf::WriteFileBytes(path, whole.substr(0, whole.find("xref\n")));
+    ViewerApp app(GetModuleHandleA(nullptr));
+    app.OpenDocument(path);
+    DocumentList& docs = app.session().documents;
+    ASSERT_EQ(1u, docs.Count());
+    EXPECT_EQ(4, docs.At(0)->pageCount());
+    std::string log;
+    for (const auto& m : app.session().messages) log += m + "\n";
+    EXPECT_NE(std::string::npos, log.find("Cut.pdf\" is damaged")) << log;
+    IDispatch* automation = new AcroApp(app.session());
+    IDispatch* doc = CallObject(automation, kAppGetAVDoc, {Long(0)});
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(L"1\t0\t0\tFirst\n1\t3\t0\tSecond\n", CallWideText(doc, kAVDocGetBookmarks));
+    IDispatch* pd = CallObject(doc, kAVDocGetPDDoc);
+    ASSERT_TRUE(pd);
+    EXPECT_EQ(4, CallLong(pd, kPDDocGetNumPages));
+    pd->Release();
+    doc->Release();
+    automation->Release();
+
+    // The whole file is no damaged one.
+    app.session().messages.clear();
+    std::string good = dir_ + "\\Whole.pdf";
+    testpdf::WriteFileBytes(good, whole);
+    app.OpenDocument(good);
+    EXPECT_TRUE(app.session().messages.empty());
+    while (docs.Count() > 0) DestroyWindow(docs.At(0)->window());
+}

@@ -64,6 +64,15 @@ inline std::string CallText(IDispatch* obj, DISPID id, std::vector<VARIANT> args
     return s;
 }
 
+// A text result in full, as the BSTR holds it.
+inline std::wstring CallWideText(IDispatch* obj, DISPID id, std::vector<VARIANT> args = {}) {
+    Var r;
+    HRESULT hr = Call(obj, id, args, &r.v);
+    FreeArgs(args);
+    if (FAILED(hr) || V_VT(&r.v) != VT_BSTR) return L"<error>";
+    return std::wstring(V_BSTR(&r.v) ? V_BSTR(&r.v) : L"", SysStringLen(V_BSTR(&r.v)));
+}
+
 inline bool CallBool(IDispatch* obj, DISPID id, std::vector<VARIANT> args) {
     Var r;
     HRESULT hr = Call(obj, id, args, &r.v);

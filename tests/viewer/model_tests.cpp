@@ -8,7 +8,6 @@
 #include "docmodel.h"
 #include "documentwindow.h"
 #include "opendocument.h"
-#include "pdfobjects.h"
 #include "pdfstructure.h"
 #include "pdffixture.h"
 
@@ -87,7 +86,8 @@ TEST(PdfStructure, BrokenAndHostileFilesGiveWhatCanBeRead) {
                    "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n3 0 obj << /Type /Page >> endobj\n"
                    "4 0 obj << /First 5 0 R >> endobj\n5 0 obj << /Title (Old) >> endobj\ntrailer << /Root 1 0 R >>\n"
                    "5 0 obj << /Title (New) >> endobj\ntrailer << /Root 1 0 R >>\n", 1, "1 -1 New\n"},
-        {"truncated", testpdf::MakeOutlinedPdf(3, {{1, "A", 0}, {1, "B", 2}}).substr(0, 300), 0, ""},
+        // Cut short: rebuilt from what it still holds (the catalogue, the page tree, one page).
+        {"truncated", testpdf::MakeOutlinedPdf(3, {{1, "A", 0}, {1, "B", 2}}).substr(0, 300), 1, ""},
         {"deep nesting", "%PDF-1.4\n1 0 obj " + std::string(100000, '[') + " endobj\ntrailer << /Root 1 0 R >>", 0, ""},
     };
     for (const Case& c : cases) {
@@ -102,6 +102,9 @@ TEST(PdfStructure, DecodesPdfText) {
     EXPECT_EQ(L"Hi", DecodePdfText(std::string("\xfe\xff\x00H\x00i", 6)));
     EXPECT_EQ(std::wstring(L"\x2022 A\xe9"), DecodePdfText("\x80 A\xe9"));
     EXPECT_EQ(L"", DecodePdfText(std::string("\xfe\xff\x00", 3)));   // half a character
+    // PDFDocEncoding's own characters, and UTF-8 text with its mark (PDF 2.0).
+    EXPECT_EQ(std::wstring(L"\x20ac \x2013\x2014\x201c\x201d\x2019 \x02d8"), DecodePdfText("\xa0 \x85\x84\x8d\x8e\x90 \x18"));
+    EXPECT_EQ(std::wstring(L"\x65e5\x672c \x20ac"), DecodePdfText("\xef\xbb\xbf\xe6\x97\xa5\xe6\x9c\xac \xe2\x82\xac"));
 }
 
 TEST(DocumentModel, KeepsTheBookmarkTreeWhole) {
@@ -191,8 +194,8 @@ TEST(HandleTable, FindsLiveObjectsOfTheirKindOnly) {
 TEST(OpeningADocument, TakesThePagesTheFileHoldsAndRefusesDeepNesting) {
     ASSERT_TRUE(DocumentWindow::RegisterWindowClass(GetModuleHandleA(nullptr)));
     std::string dir = testpdf::MakeTempFolder("tess-opening");
-    // Pages packed into a compressed object stream stay out of the viewer's sight: the claim is
-    // believed as far as the stream has room for objects.
+    // An object stream that cannot be decoded (its bytes are no Flate data) holds no page the
+    // viewer can count, whatever it and the linearization dictionary claim.
     auto packed = [](const std::string& n, size_t bytes) {
         return "%PDF-1.5\n1 0 obj << /Linearized 1 /L 400 /E 200 /N 7 >> endobj\n"
                "2 0 obj << /Type /ObjStm /N " + n + " /First 4 /Length " + std::to_string(bytes) + " >> stream\n" +
@@ -209,8 +212,8 @@ TEST(OpeningADocument, TakesThePagesTheFileHoldsAndRefusesDeepNesting) {
         {"a count below the pages held", testpdf::OnePageClaiming("1"), 1},
         {"a linearised count of the largest", testpdf::OnePageClaiming("x", "2147483647"), 1},
         {"no page tree, a claimed count", "%PDF-1.4\n<< /Linearized 1 /L 400 /E 200 /N 2147483647 >>\n", 0},
-        {"pages in an object stream", packed("7", 300), 7},
-        {"an object stream claiming more than it can hold", packed("2147483647", 40), 7},
+        {"pages in an object stream that cannot be decoded", packed("7", 300), 0},
+        {"an object stream claiming more than it can hold", packed("2147483647", 40), 0},
         {"nested sixty-four levels", testpdf::Nested(64, false), 1},
         {"nested sixty-five levels", testpdf::Nested(65, false), -1},
         {"ten thousand nested dictionaries", testpdf::Nested(10000, false), -1},

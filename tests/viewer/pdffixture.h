@@ -9,6 +9,21 @@
 
 namespace testpdf {
 
+// The cross-reference table of objects 1 to last (each written as "N 0 obj" at a line's start)
+// and "startxref": what follows the objects, before the trailer's dictionary is appended.
+inline std::string CrossReferences(const std::string& body, int last, size_t& tableAt) {
+    tableAt = body.size();
+    std::string table = "xref\n0 " + std::to_string(last + 1) + "\n0000000000 65535 f \n";
+    for (int n = 1; n <= last; ++n) {
+        size_t at = body.find("\n" + std::to_string(n) + " 0 obj");
+        char entry[32];
+        if (at == std::string::npos) std::snprintf(entry, sizeof(entry), "0000000000 65535 f \n");
+        else std::snprintf(entry, sizeof(entry), "%010zu 00000 n \n", at + 1);
+        table += entry;
+    }
+    return table;
+}
+
 // A PDF of `pages` pages; /L is the file's length, /E the end of the first page's objects.
 inline std::string MakePdf(int pages) {
     std::string body;
@@ -26,7 +41,10 @@ inline std::string MakePdf(int pages) {
                 " 0 obj\n<< /Type /Page /Parent 3 0 R /MediaBox [ 0 0 612 792 ] >>\nendobj\n";
         if (i == 0) firstEnd = body.size();
     }
-    body += "trailer\n<< /Root 2 0 R /Size " + std::to_string(4 + pages) + " >>\n%%EOF\n";
+    size_t tableAt = 0;
+    body += CrossReferences(body, 3 + pages, tableAt);
+    body += "trailer\n<< /Root 2 0 R /Size " + std::to_string(4 + pages) + " >>\nstartxref\n" + std::to_string(tableAt) +
+            "\n%%EOF\n";
     auto fill = [&](const char* mark, size_t value) {
         size_t at = body.find(mark);
         char num[16];
@@ -104,9 +122,11 @@ inline std::string MakeOutlinedPdf(int pages, const std::vector<OutlineItem>& it
             std::to_string(pages) + " >>\nendobj\n";
     for (size_t k = 1; k < objects.size(); ++k) body += std::to_string(k) + " 0 obj\n" + objects[k] + "\nendobj\n";
     const size_t firstEnd = body.size();
+    size_t tableAt = 0;
+    body += CrossReferences(body, (int)objects.size(), tableAt);
     body += "trailer\n<< /Root 1 0 R /Size " + std::to_string(objects.size() + 1);
     if (!fileId.empty()) body += " /ID [ <" + fileId + "> <" + fileId + "> ]";
-    body += " >>\n%%EOF\n";
+    body += " >>\nstartxref\n" + std::to_string(tableAt) + "\n%%EOF\n";
     auto fill = [&](const char* mark, size_t value) {
         char num[16];
         std::snprintf(num, sizeof(num), "%-10zu", value);

@@ -1,4 +1,6 @@
 #include "DocumentImage.h"
+
+#include "pdfdocument.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -73,22 +75,6 @@ std::string DocumentImage::Fingerprint() const {
 
 namespace {
 
-// Finds `what` in [from, size); npos when absent.
-size_t find(const char* data, size_t size, size_t from, const char* what) {
-    size_t n = strlen(what);
-    if (from >= size || n > size - from) return std::string::npos;
-    const char* end = data + size;
-    const char* p = std::search(data + from, end, what, what + n);
-    return p == end ? std::string::npos : size_t(p - data);
-}
-
-long readNumber(const char* data, size_t size, size_t& at) {
-    while (at < size && (data[at] == ' ' || data[at] == '\r' || data[at] == '\n')) ++at;
-    long n = -1;
-    while (at < size && data[at] >= '0' && data[at] <= '9' && n < 100000000) n = (n < 0 ? 0 : n * 10) + (data[at++] - '0');
-    return n;
-}
-
 // The text strings "(...)" followed by a text operator in a content stream.
 std::vector<std::string> textLines(const char* p, size_t n) {
     std::vector<std::string> lines;
@@ -121,25 +107,25 @@ std::vector<std::string> textLines(const char* p, size_t n) {
 
 std::vector<std::vector<std::string>> PageTexts(const char* data, size_t size) {
     std::vector<std::vector<std::string>> pages;
-    size_t at = 0;
-    while ((at = find(data, size, at, "/Type /Page")) != std::string::npos) {
-        at += 11;
-        if (at < size && data[at] == 's') continue;   // the page tree, not a page
+    pdf::Document doc(data, size);
+    if (doc.access() != pdf::Document::Access::Open) return pages;
+    for (const pdf::PageRef& page : pdf::PageList(doc)) {
         std::vector<std::string> lines;
-        size_t dictEnd = find(data, size, at, ">>\n");
-        size_t contents = find(data, size, at, "/Contents ");
-        if (contents != std::string::npos && (dictEnd == std::string::npos || contents < dictEnd)) {
-            size_t numAt = contents + 10;
-            long obj = readNumber(data, size, numAt);
-            if (obj > 0) {
-                std::string head = "\n" + std::to_string(obj) + " 0 obj";
-                size_t o = find(data, size, 0, head.c_str());
-                size_t s = o == std::string::npos ? o : find(data, size, o, "stream\n");
-                size_t e = s == std::string::npos ? s : find(data, size, s, "endstream");
-                if (e != std::string::npos) lines = textLines(data + s + 7, e - s - 7);
-            }
+        // The page's content: one stream, or an array of streams read as one.
+        const pdf::Value* contents = page.dict->Get("Contents");
+        std::vector<pdf::Value> streams;
+        if (contents && contents->type == pdf::Value::Reference) {
+            const pdf::Value& resolved = doc.Resolve(*contents);
+            if (resolved.type == pdf::Value::Array) streams = resolved.Items();
+            else streams.push_back(*contents);
+        } else if (contents) {
+            streams = contents->Items();
         }
-        pages.push_back(lines);
+        std::string content, part;
+        for (const pdf::Value& s : streams)
+            if (doc.StreamData(s, part)) content += part + "\n";
+        lines = textLines(content.data(), content.size());
+        pages.push_back(std::move(lines));
     }
     return pages;
 }

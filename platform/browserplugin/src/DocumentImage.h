@@ -35,9 +35,9 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> m_have;   // sorted, merged [begin, end)
 };
 
-// The text each page shows: the strings of its content stream's text operators, one a line, in
-// page order. Pages are the page dictionaries in file order; a page whose content cannot be
-// found has no lines. Any bytes are safe to pass.
+// The text each page shows: the strings of its content streams, one a line, in the page tree's
+// order. A page whose content cannot be read has no lines; a file that needs a password has no
+// pages. Any bytes are safe to pass.
 std::vector<std::vector<std::string>> PageTexts(const char* data, size_t size);
 
 } // namespace browserplugin

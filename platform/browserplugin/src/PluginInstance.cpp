@@ -111,6 +111,7 @@ NPError PluginInstance::NewStream(const char* type, NPStream* stream, uint16_t* 
     size_t slash = path.find_last_of("\\/");
     m_fileName = slash == std::string::npos ? path : path.substr(slash + 1);
     m_pages.clear();
+    m_complete = false;
     m_page = 0;
     return NPERR_NO_ERROR;
 }
@@ -188,6 +189,7 @@ void PluginInstance::documentComplete() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pages = PageTexts(m_image.Bytes().data(), m_image.Bytes().size());
+        m_complete = true;
         fingerprint = m_image.Fingerprint();
         length = m_image.Length();
     }
@@ -216,7 +218,9 @@ void PluginInstance::paint(HDC dc, const RECT& area) {
     line(m_fileName);
     char text[128];
     if (m_pages.empty()) {
-        snprintf(text, sizeof text, "Loading...");
+        // A whole document without a page to show needs a password, or holds no readable page.
+        snprintf(text, sizeof text, m_complete ? "No page can be shown: the document needs a password or cannot be read."
+                                               : "Loading...");
     } else {
         snprintf(text, sizeof text, "Page %d of %u%s", m_page + 1, unsigned(m_pages.size()),
                  m_highlightBytes ? " - hits highlighted" : "");

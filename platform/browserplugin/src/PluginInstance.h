@@ -56,6 +56,7 @@ private:
     std::string m_fileName;
     std::string m_highlightURL;
     std::vector<std::vector<std::string>> m_pages;
+    bool m_complete = false;            // every byte arrived and was read
     int m_page = 0;
     DWORD m_highlightBytes = 0;
 };

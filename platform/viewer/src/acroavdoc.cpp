@@ -47,6 +47,7 @@ HRESULT AcroAVDoc::Call(DISPID id, const DispatchArgs& args, VARIANT& result, UI
     // Reads the arguments from first to given-1 as numbers and texts, as the member wants them.
     auto needInt = [&](unsigned i, LONG& v) { if (!args.Int(i, v)) { argErr = i; return false; } return true; };
     auto needText = [&](unsigned i, std::string& v) { if (!args.Text(i, v)) { argErr = i; return false; } return true; };
+    auto needWide = [&](unsigned i, std::wstring& v) { if (!args.WideText(i, v)) { argErr = i; return false; } return true; };
     DocumentModel* model = doc_->model();
     switch (id) {
     case kAVDocClose:
@@ -62,20 +63,20 @@ HRESULT AcroAVDoc::Call(DISPID id, const DispatchArgs& args, VARIANT& result, UI
         return S_OK;
     }
     case kAVDocGetBookmarks:
-        return SetText(result, model ? BookmarkListing(*model) : std::string());
+        return SetWideText(result, model ? BookmarkListing(*model) : std::wstring());
     case kAVDocAddBookmark: {
-        std::string title;
+        std::wstring title;
         LONG page = 0, parent = 0;
         if (args.count() < 2) return DISP_E_BADPARAMCOUNT;
-        if (!needText(0, title) || !needInt(1, page) || (args.count() > 2 && !needInt(2, parent))) return DISP_E_TYPEMISMATCH;
+        if (!needWide(0, title) || !needInt(1, page) || (args.count() > 2 && !needInt(2, parent))) return DISP_E_TYPEMISMATCH;
         SetBool(result, AddBookmark(session_, doc_, title, (int)page, (int)parent));
         return S_OK;
     }
     case kAVDocRenameBookmark: {
         LONG index = 0;
-        std::string title;
+        std::wstring title;
         if (args.count() < 2) return DISP_E_BADPARAMCOUNT;
-        if (!needInt(0, index) || !needText(1, title)) return DISP_E_TYPEMISMATCH;
+        if (!needInt(0, index) || !needWide(1, title)) return DISP_E_TYPEMISMATCH;
         SetBool(result, RenameBookmark(session_, doc_, (int)index, title));
         return S_OK;
     }

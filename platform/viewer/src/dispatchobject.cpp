@@ -20,22 +20,28 @@ bool DispatchArgs::Int(unsigned index, LONG& value) const {
     return true;
 }
 
-bool DispatchArgs::Text(unsigned index, std::string& value) const {
+bool DispatchArgs::WideText(unsigned index, std::wstring& value) const {
     const VARIANT* arg = At(index);
     if (!arg) return false;
     VARIANT v;
     VariantInit(&v);
     if (FAILED(VariantChangeType(&v, const_cast<VARIANT*>(arg), 0, VT_BSTR))) return false;
+    value.assign(V_BSTR(&v) ? V_BSTR(&v) : L"", SysStringLen(V_BSTR(&v)));
+    VariantClear(&v);
+    return true;
+}
+
+bool DispatchArgs::Text(unsigned index, std::string& value) const {
+    std::wstring wide;
+    if (!WideText(index, wide)) return false;
     value.clear();
-    UINT wlen = SysStringLen(V_BSTR(&v));
-    if (wlen > 0) {
-        int len = WideCharToMultiByte(CP_ACP, 0, V_BSTR(&v), (int)wlen, nullptr, 0, nullptr, nullptr);
+    if (!wide.empty()) {
+        int len = WideCharToMultiByte(CP_ACP, 0, wide.data(), (int)wide.size(), nullptr, 0, nullptr, nullptr);
         if (len > 0) {
             value.resize((size_t)len);
-            WideCharToMultiByte(CP_ACP, 0, V_BSTR(&v), (int)wlen, &value[0], len, nullptr, nullptr);
+            WideCharToMultiByte(CP_ACP, 0, wide.data(), (int)wide.size(), &value[0], len, nullptr, nullptr);
         }
     }
-    VariantClear(&v);
     return true;
 }
 
@@ -133,6 +139,14 @@ HRESULT DispatchObject::SetText(VARIANT& v, const std::string& text) {
     BSTR b = SysAllocStringLen(nullptr, (UINT)(wlen > 0 ? wlen : 0));
     if (!b) return E_OUTOFMEMORY;
     if (wlen > 0) MultiByteToWideChar(CP_ACP, 0, text.c_str(), (int)text.size(), b, wlen);
+    V_VT(&v) = VT_BSTR;
+    V_BSTR(&v) = b;
+    return S_OK;
+}
+
+HRESULT DispatchObject::SetWideText(VARIANT& v, const std::wstring& text) {
+    BSTR b = SysAllocStringLen(text.data(), (UINT)text.size());
+    if (!b) return E_OUTOFMEMORY;
     V_VT(&v) = VT_BSTR;
     V_BSTR(&v) = b;
     return S_OK;

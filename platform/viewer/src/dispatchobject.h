@@ -20,9 +20,11 @@ class DispatchArgs {
 public:
     explicit DispatchArgs(const DISPPARAMS* params) : params_(params) {}
     unsigned count() const { return params_ ? params_->cArgs : 0; }
-    // The argument converted to a 32-bit number or an ANSI text; false when it cannot be.
+    // The argument converted to a 32-bit number, an ANSI text or a Unicode text; false when it
+    // cannot be.
     bool Int(unsigned index, LONG& value) const;
     bool Text(unsigned index, std::string& value) const;
+    bool WideText(unsigned index, std::wstring& value) const;
 private:
     const VARIANT* At(unsigned index) const;
     const DISPPARAMS* params_;
@@ -55,6 +57,7 @@ protected:
     static void SetBool(VARIANT& v, bool value);
     static void SetLong(VARIANT& v, LONG value);
     static HRESULT SetText(VARIANT& v, const std::string& text);
+    static HRESULT SetWideText(VARIANT& v, const std::wstring& text);
     static void SetObject(VARIANT& v, IDispatch* object);
 
     ViewerSession& session_;

@@ -30,6 +30,7 @@ DocumentModel::DocumentModel(int pageCount) : pageCount_(pageCount > 0 ? pageCou
 
 DocumentModel::DocumentModel(const PdfStructure& structure, int pageCount) : DocumentModel(pageCount) {
     fileId_ = structure.fileId;
+    damaged = structure.damaged;
     AddOutline(root_.get(), structure.outline);
 }
 

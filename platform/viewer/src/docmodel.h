@@ -147,6 +147,8 @@ public:
 
     const std::vector<std::string>& fileId() const { return fileId_; }
 
+    // The file was damaged: the model holds what could be recovered from it.
+    bool damaged = false;
     // Flags: 1, the document has changes that would need saving.
     int32_t flags = 0;
     int viewMode = 1;

@@ -7,6 +7,16 @@
 #include "viewerauto.h"
 
 namespace viewer {
+namespace {
+
+std::wstring SystemToWide(const std::string& text) {
+    int n = MultiByteToWideChar(CP_ACP, 0, text.data(), (int)text.size(), nullptr, 0);
+    std::wstring wide(n > 0 ? static_cast<size_t>(n) : 0, L'\0');
+    if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), (int)text.size(), &wide[0], n);
+    return wide;
+}
+
+} // namespace
 
 DocumentWindow::DocumentWindow(ViewerSession& session, DocumentPtr doc)
     : session_(session), doc_(std::move(doc)) {
@@ -143,29 +153,30 @@ void DocumentWindow::Paint(HWND hwnd) {
     HDC dc = BeginPaint(hwnd, &ps);
     RECT rc;
     GetClientRect(hwnd, &rc);
-    std::string page = doc_->pageCount() > 0
-                           ? "Page " + std::to_string(doc_->currentPage() + 1) + " of " +
-                                 std::to_string(doc_->pageCount())
-                           : std::string("No pages");
-    std::string text = doc_->path() + "\r\n\r\n" + page;
+    std::wstring page = doc_->pageCount() > 0
+                            ? L"Page " + std::to_wstring(doc_->currentPage() + 1) + L" of " +
+                                  std::to_wstring(doc_->pageCount())
+                            : std::wstring(L"No pages");
+    std::wstring text = SystemToWide(doc_->path()) + L"\r\n\r\n" + page;
     if (const DocumentModel* model = doc_->model()) {
+        if (model->damaged) text += L"\r\n\r\nThe file is damaged: what it still holds is shown.";
         if (!model->auxDataType.empty())
-            text += "\r\n\r\nData received: \"" + model->auxDataType + "\", " +
-                    std::to_string(model->auxData.size()) + " bytes";
+            text += L"\r\n\r\nData received: \"" + SystemToWide(model->auxDataType) + L"\", " +
+                    std::to_wstring(model->auxData.size()) + L" bytes";
         std::vector<Bookmark*> marks = model->PreOrder();
         if (marks.size() > 1) {
-            text += "\r\n\r\nBookmarks:";
+            text += L"\r\n\r\nBookmarks:";
             for (size_t i = 1; i < marks.size() && i <= 40; ++i) {
                 const Bookmark* b = marks[i];
                 int page = b->Page();
-                text += "\r\n" + std::string(static_cast<size_t>(model->Indent(b)) * 4, ' ') + PdfTextToSystem(b->title) +
-                        (page >= 0 ? "  (page " + std::to_string(page + 1) + ")" : std::string());
+                text += L"\r\n" + std::wstring(static_cast<size_t>(model->Indent(b)) * 4, L' ') + DecodePdfText(b->title) +
+                        (page >= 0 ? L"  (page " + std::to_wstring(page + 1) + L")" : std::wstring());
             }
         }
     }
     InflateRect(&rc, -12, -12);
     SetBkMode(dc, TRANSPARENT);
-    DrawTextA(dc, text.c_str(), (int)text.size(), &rc, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+    DrawTextW(dc, text.c_str(), (int)text.size(), &rc, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
     EndPaint(hwnd, &ps);
 }
 

@@ -5,19 +5,9 @@
 
 #include "documentwindow.h"
 #include "host/pluginhost.h"
-#include "pdfobjects.h"
+#include "pdfvalue.h"
 
 namespace viewer {
-
-int BelievedPageCount(const PdfInfo& info, const PdfStructure& structure) {
-    const long long found = structure.pageCount;
-    const long long seen = info.pageDictionaries > found ? info.pageDictionaries : found;
-    const long long room = static_cast<long long>(structure.hiddenObjectRoom > INT_MAX ? INT_MAX : structure.hiddenObjectRoom);
-    const long long held = seen + room;
-    if (info.pageCount <= 0) return static_cast<int>(found);
-    const long long pages = info.pageCount < held ? info.pageCount : held;
-    return static_cast<int>(pages > INT_MAX ? INT_MAX : pages);
-}
 
 DocumentPtr OpenPdfDocument(ViewerSession& session, const std::string& fullPath, int showCmd, std::string& why) {
     std::string bytes;
@@ -33,8 +23,18 @@ DocumentPtr OpenPdfDocument(ViewerSession& session, const std::string& fullPath,
             std::string().swap(bytes);
             if (structure.tooDeep) {
                 why = "its objects nest more than " + std::to_string(pdf::kMaxNesting) + " levels deep";
+            } else if (structure.needsPassword) {
+                why = "it is protected by a password";
+            } else if (structure.unsupportedEncryption) {
+                why = "it is encrypted in a way this viewer cannot read";
             } else {
-                auto model = std::make_unique<DocumentModel>(structure, BelievedPageCount(info, structure));
+                if (structure.damaged) {
+                    const std::string line = "The file \"" + fullPath +
+                                             "\" is damaged: its pages and bookmarks were recovered from the objects it holds.";
+                    if (session.host) session.host->Log(line);
+                    else session.messages.push_back(line);
+                }
+                auto model = std::make_unique<DocumentModel>(structure, structure.pageCount);
                 doc = std::make_shared<ViewerDocument>(fullPath, std::move(model));
                 if (!DocumentWindow::Open(session, doc, showCmd)) {
                     why = "no window can be made for it";

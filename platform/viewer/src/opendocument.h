@@ -9,13 +9,10 @@
 
 namespace viewer {
 
-// The pages of a document: the count its page tree claims, believed only as far as the file
-// holds page objects (those its page tree leads to or the page dictionaries it holds, and room
-// for those packed into compressed object streams); the pages found when it claims none.
-int BelievedPageCount(const PdfInfo& info, const PdfStructure& structure);
-
-// Opens fullPath in a window of its own (shown with showCmd). Null, with why set to the reason,
-// when the file cannot be read, is no PDF document or gets no window.
+// Opens fullPath in a window of its own (shown with showCmd), with the pages its page tree leads
+// to. Null, with why set to the reason, when the file cannot be read, is no PDF document, needs
+// a password, is encrypted in a way not read, nests too deeply or gets no window. A damaged file
+// opens with what could be recovered, and the viewer's log says so.
 DocumentPtr OpenPdfDocument(ViewerSession& session, const std::string& fullPath, int showCmd, std::string& why);
 
 } // namespace viewer

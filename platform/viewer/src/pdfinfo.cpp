@@ -5,18 +5,14 @@
 #include <cstring>
 #include <vector>
 
+#include "pdfvalue.h"
 #include "winhandle.h"
 
 namespace viewer {
 namespace {
 
-bool IsWhite(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
-}
-bool IsDelimiter(char c) {
-    return IsWhite(c) || c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' ||
-           c == '{' || c == '}' || c == '/' || c == '%';
-}
+using pdf::IsDelimiter;
+using pdf::IsWhite;
 
 // One dictionary being read: what its keys said so far.
 struct DictState {

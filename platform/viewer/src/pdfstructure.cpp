@@ -5,7 +5,8 @@
 #include <set>
 #include <unordered_map>
 
-#include "pdfobjects.h"
+#include "pdfdocument.h"
+#include "pdftext.h"
 
 namespace viewer {
 namespace {
@@ -29,12 +30,24 @@ public:
     StructureReader(const char* data, size_t size) : file_(data, size) {}
 
     PdfStructure Read() {
-        PdfStructure s;
+        PdfStructure s = ReadParts();
         if (file_.TooDeep()) {
-            s.tooDeep = true;
+            PdfStructure refused;
+            refused.tooDeep = true;
+            return refused;
+        }
+        s.damaged = file_.Damaged();
+        return s;
+    }
+
+private:
+    PdfStructure ReadParts() {
+        PdfStructure s;
+        if (file_.access() != pdf::Document::Access::Open) {
+            s.needsPassword = file_.access() == pdf::Document::Access::NeedsPassword;
+            s.unsupportedEncryption = !s.needsPassword;
             return s;
         }
-        s.hiddenObjectRoom = file_.HiddenObjectRoom();
         const Value& trailer = file_.Trailer();
         if (const Value* id = trailer.Get("ID"))
             for (const Value& element : file_.Resolve(*id).Items()) {
@@ -45,9 +58,9 @@ public:
         const Value& root = rootRef ? file_.Resolve(*rootRef) : trailer;
         if (root.type != Value::Dictionary) return s;
         root_ = &root;
-        if (const Value* pages = root.Get("Pages")) {
-            std::set<int> seen;
-            CollectPages(*pages, 0, seen);
+        for (const pdf::PageRef& page : pdf::PageList(file_, kMaxPages)) {
+            if (page.number > 0) pageIndex_.emplace(page.number, static_cast<int>(pageCount_));
+            ++pageCount_;
         }
         s.pageCount = static_cast<int>(pageCount_);
         if (const Value* outlines = root.Get("Outlines")) {
@@ -55,22 +68,6 @@ public:
             if (const Value* first = top.Get("First")) ReadItems(*first, 0, s.outline);
         }
         return s;
-    }
-
-private:
-    void CollectPages(const Value& node, int depth, std::set<int>& seen) {
-        if (depth > kMaxTreeDepth || pageCount_ >= kMaxPages) return;
-        if (node.type == Value::Reference && !seen.insert(node.objectNumber).second) return;
-        const Value& dict = file_.Resolve(node);
-        if (dict.type != Value::Dictionary) return;
-        const Value* kids = dict.Get("Kids");
-        const Value* type = dict.Get("Type");
-        if (kids && !(type && type->IsName("Page"))) {
-            for (const Value& kid : file_.Resolve(*kids).Items()) CollectPages(kid, depth + 1, seen);
-            return;
-        }
-        if (node.type == Value::Reference) pageIndex_[node.objectNumber] = static_cast<int>(pageCount_);
-        ++pageCount_;
     }
 
     void ReadItems(const Value& first, int depth, std::vector<PdfOutlineItem>& out) {
@@ -84,7 +81,7 @@ private:
             PdfOutlineItem o;
             if (const Value* title = item.Get("Title")) {
                 const Value& t = file_.Resolve(*title);
-                if (t.type == Value::String) o.title = t.text;
+                if (t.type == Value::String) o.title = pdf::WithoutUtf8(t.text);
             }
             if (const Value* count = item.Get("Count")) {
                 const Value& c = file_.Resolve(*count);
@@ -190,7 +187,7 @@ private:
             for (const Value& kid : file_.Resolve(*kids).Items()) IndexNameTree(kid, depth + 1, seen);
     }
 
-    pdf::ObjectFile file_;
+    pdf::Document file_;
     const Value* root_ = nullptr;
     std::unordered_map<int, int> pageIndex_;   // page object number -> page index
     size_t pageCount_ = 0;
@@ -200,12 +197,6 @@ private:
     std::unordered_map<std::string, const Value*> namedDests_;
 };
 
-// PDFDocEncoding's characters 0x80 to 0x9f (the rest of the upper half is Latin-1).
-const wchar_t kDocEncodingHigh[32] = {
-    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203a, 0x2212,
-    0x2030, 0x201e, 0x201c, 0x201d, 0x2018, 0x2019, 0x201a, 0x2122, 0xfb01, 0xfb02, 0x0141,
-    0x0152, 0x0160, 0x0178, 0x017d, 0x0131, 0x0142, 0x0153, 0x0161, 0x017e, 0xfffd};
-
 } // namespace
 
 PdfStructure ReadPdfStructure(const char* data, size_t size) {
@@ -214,31 +205,7 @@ PdfStructure ReadPdfStructure(const char* data, size_t size) {
 }
 
 std::wstring DecodePdfText(const std::string& bytes) {
-    std::wstring out;
-    if (bytes.size() >= 2 && (unsigned char)bytes[0] == 0xfe && (unsigned char)bytes[1] == 0xff) {
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            out.push_back(static_cast<wchar_t>(((unsigned char)bytes[i] << 8) | (unsigned char)bytes[i + 1]));
-        return out;
-    }
-    for (unsigned char c : bytes) {
-        if (c >= 0x80 && c < 0xa0) out.push_back(kDocEncodingHigh[c - 0x80]);
-        else out.push_back(static_cast<wchar_t>(c));
-    }
-    return out;
-}
-
-} // namespace viewer
-
-namespace viewer {
-
-std::string PdfTextToSystem(const std::string& bytes) {
-    std::wstring wide = DecodePdfText(bytes);
-    if (wide.empty()) return std::string();
-    int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return std::string();
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &out[0], n, nullptr, nullptr);
-    return out;
+    return pdf::DecodeText(bytes);
 }
 
 } // namespace viewer

@@ -30,18 +30,19 @@ struct PdfStructure {
     int pageCount = 0;                           // pages found in the page tree
     std::vector<PdfOutlineItem> outline;         // the top-level items, in order
     std::vector<std::string> fileId;             // the elements of /ID (usually two)
-    size_t hiddenObjectRoom = 0;                 // objects that compressed streams can hold
     bool tooDeep = false;                        // values nest too deeply: nothing was read
+    bool damaged = false;                        // rebuilt from its objects: no usable cross-reference data
+    bool needsPassword = false;                  // encrypted for a password: nothing was read
+    bool unsupportedEncryption = false;          // encrypted in a way not read: nothing was read
 };
 
 // Reads the structure from the bytes of a PDF file, in time linear in their length. Missing or
 // broken parts give an empty outline, no pages or no identifier; cycles and overlong chains are
-// cut. A file whose values nest deeper than the reader takes gives tooDeep and nothing else.
+// cut. A file whose values nest deeper than the reader takes gives tooDeep and nothing else; an
+// encrypted file that the empty user password does not open gives nothing but that.
 PdfStructure ReadPdfStructure(const char* data, size_t size);
 
-// Decodes PDF text (UTF-16BE with its byte order mark, else PDFDocEncoding) into UTF-16.
+// Decodes PDF text (UTF-16BE or UTF-8 with its byte order mark, else PDFDocEncoding) into UTF-16.
 std::wstring DecodePdfText(const std::string& bytes);
-// The same text in the system's code page.
-std::string PdfTextToSystem(const std::string& bytes);
 
 } // namespace viewer

@@ -4,6 +4,7 @@
 
 #include "host/pluginhost.h"
 #include "pdfstructure.h"
+#include "pdftext.h"
 
 namespace viewer {
 namespace {
@@ -13,15 +14,17 @@ Bookmark* BookmarkAt(const DocumentModel& model, int index) {
     return index >= 0 && static_cast<size_t>(index) < all.size() ? all[static_cast<size_t>(index)] : nullptr;
 }
 
-std::string Escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        default: out += c;
+// A backslash, tab, carriage return or line feed written as \\, \t, \r, \n.
+template <class Text>
+Text Escaped(const Text& text) {
+    Text out;
+    for (auto c : text) {
+        char escape = c == '\\' ? '\\' : c == '\t' ? 't' : c == '\r' ? 'r' : c == '\n' ? 'n' : 0;
+        if (escape) {
+            out.push_back('\\');
+            out.push_back(escape);
+        } else {
+            out.push_back(c);
         }
     }
     return out;
@@ -31,32 +34,12 @@ int Points(int32_t fixed) { return fixed / 65536; }
 
 } // namespace
 
-std::string SystemTextToPdf(const std::string& text) {
-    int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(n > 0 ? static_cast<size_t>(n) : 0, L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
-    std::string single;
-    bool fits = true;
-    for (wchar_t c : wide) {
-        if (c >= 0x80 && c < 0xa0) fits = false;   // these codes mean other characters in PDF text
-        if (c > 0xff) fits = false;
-        single.push_back(static_cast<char>(c & 0xff));
-    }
-    if (fits) return single;
-    std::string utf16 = "\xfe\xff";
-    for (wchar_t c : wide) {
-        utf16.push_back(static_cast<char>((c >> 8) & 0xff));
-        utf16.push_back(static_cast<char>(c & 0xff));
-    }
-    return utf16;
-}
-
-bool AddBookmark(ViewerSession&, const DocumentPtr& doc, const std::string& title, int page, int parent) {
+bool AddBookmark(ViewerSession&, const DocumentPtr& doc, const std::wstring& title, int page, int parent) {
     DocumentModel* model = doc ? doc->model() : nullptr;
     if (!model || page < 0 || page >= model->pageCount()) return false;
     Bookmark* under = BookmarkAt(*model, parent);
     if (!under) return false;
-    std::shared_ptr<Bookmark> b = model->NewBookmark(SystemTextToPdf(title));
+    std::shared_ptr<Bookmark> b = model->NewBookmark(pdf::EncodeText(title));
     PdfDestination dest;
     dest.page = page;
     dest.fit = "Fit";
@@ -71,11 +54,11 @@ bool AddBookmark(ViewerSession&, const DocumentPtr& doc, const std::string& titl
     return true;
 }
 
-bool RenameBookmark(ViewerSession& session, const DocumentPtr& doc, int index, const std::string& title) {
+bool RenameBookmark(ViewerSession& session, const DocumentPtr& doc, int index, const std::wstring& title) {
     DocumentModel* model = doc ? doc->model() : nullptr;
     Bookmark* b = model && index > 0 ? BookmarkAt(*model, index) : nullptr;
     if (!b) return false;
-    b->title = SystemTextToPdf(title);
+    b->title = pdf::EncodeText(title);
     model->flags |= VP_PDDOC_NEEDS_SAVE;
     if (session.host) session.host->BookmarkChanged(model->Share(b), "Title");
     doc->Redraw();
@@ -113,12 +96,12 @@ bool CloseByUser(ViewerSession& session, const DocumentPtr& doc) {
     return true;
 }
 
-std::string BookmarkListing(const DocumentModel& model) {
-    std::string out;
+std::wstring BookmarkListing(const DocumentModel& model) {
+    std::wstring out;
     for (const Bookmark* b : model.PreOrder()) {
         if (b->isRoot) continue;
-        out += std::to_string(model.Indent(b)) + "\t" + std::to_string(b->Page()) + "\t" + (b->open ? "1" : "0") + "\t" +
-               Escaped(PdfTextToSystem(b->title)) + "\n";
+        out += std::to_wstring(model.Indent(b)) + L"\t" + std::to_wstring(b->Page()) + L"\t" + (b->open ? L"1" : L"0") + L"\t" +
+               Escaped(DecodePdfText(b->title)) + L"\n";
     }
     return out;
 }

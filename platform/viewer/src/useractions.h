@@ -9,12 +9,12 @@
 
 namespace viewer {
 
-// A new bookmark titled title (system text) leading to page, the last child of the bookmark at
+// A new bookmark titled title leading to page, the last child of the bookmark at
 // pre-order index parent (0: the root). False for a closed document, a page outside it or no
 // bookmark at that index.
-bool AddBookmark(ViewerSession& session, const DocumentPtr& doc, const std::string& title, int page, int parent);
+bool AddBookmark(ViewerSession& session, const DocumentPtr& doc, const std::wstring& title, int page, int parent);
 // Retitles the bookmark at pre-order index (from 1); plug-ins hear that its title changed.
-bool RenameBookmark(ViewerSession& session, const DocumentPtr& doc, int index, const std::string& title);
+bool RenameBookmark(ViewerSession& session, const DocumentPtr& doc, int index, const std::wstring& title);
 bool DeleteBookmark(ViewerSession& session, const DocumentPtr& doc, int index);
 // A new text note on page, its rectangle in points; plug-ins hear that it was made.
 bool AddTextNote(ViewerSession& session, const DocumentPtr& doc, int page, const std::string& text,
@@ -22,13 +22,9 @@ bool AddTextNote(ViewerSession& session, const DocumentPtr& doc, int page, const
 // Closes the document as its window's close button does.
 bool CloseByUser(ViewerSession& session, const DocumentPtr& doc);
 
-// "LEVEL\tPAGE\tOPEN\tTITLE\n" per bookmark in pre-order, the root left out.
-std::string BookmarkListing(const DocumentModel& model);
+// "LEVEL\tPAGE\tOPEN\tTITLE\n" per bookmark in pre-order, the root left out; titles in full.
+std::wstring BookmarkListing(const DocumentModel& model);
 // "SUBTYPE\tLEFT\tTOP\tRIGHT\tBOTTOM\tOPEN\tTITLE\tTEXT\n" per annotation of page.
 std::string AnnotationListing(const DocumentModel& model, int page);
-
-// System text as PDF text: the PDF's single-byte encoding where it holds every character,
-// UTF-16 with its byte order mark otherwise.
-std::string SystemTextToPdf(const std::string& text);
 
 } // namespace viewer

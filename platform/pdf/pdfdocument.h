@@ -1,0 +1,120 @@
+// A PDF file's objects as producers write them: classic and stream cross-reference sections
+// followed from the newest back through /Prev (the newest definition of an object wins),
+// linearized files, objects packed into compressed object streams, streams decoded through
+// their filters and, for a file encrypted by the standard security handler with the empty user
+// password, strings and streams decrypted. A file whose cross-reference data is missing or
+// wrong is rebuilt by scanning its objects and said to be damaged.
+//
+// Any bytes are safe to pass: every read is bounded, objects are read when first asked for and
+// kept, reference chains and object streams inside object streams are refused, and decoded
+// data is held to a budget of the file's size plus a fixed amount.
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "pdfcrypt.h"
+#include "pdfvalue.h"
+
+namespace pdf {
+
+// Decoded bytes one stream may give.
+constexpr size_t kMaxStreamBytes = 64u << 20;
+
+class Document {
+public:
+    enum class Access {
+        Open,          // not encrypted, or opened with the empty user password
+        NeedsPassword, // encrypted for a user password other than the empty one
+        Unsupported,   // encrypted by a handler or cipher this reader does not know
+    };
+
+    // The bytes must outlive the document.
+    Document(const char* data, size_t size);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    Access access() const { return access_; }
+    // The cross-reference data was missing or wrong: the objects were found by scanning.
+    bool Damaged() const { return damaged_; }
+    // A value read so far nests deeper than kMaxNesting.
+    bool TooDeep() const { return tooDeep_; }
+
+    // The trailer: the newest section's keys first, older ones filling in.
+    const Value& Trailer() const { return trailer_; }
+    // Object n; null when the file defines none (a null value when it cannot be read).
+    const Value* Object(int n);
+    // v itself, or the object it refers to (followed through chains of references); a
+    // reference to a missing object gives a null value.
+    const Value& Resolve(const Value& v);
+    // The decoded bytes of the stream that v refers to; false when it is no stream, a filter
+    // is not decoded, or it would give more than limit bytes. A stream cut short by damage
+    // gives what can be decoded. All streams of a document together decode to at most 16 times
+    // the file's size and a fixed amount, so that time stays linear in the file's length.
+    bool StreamData(const Value& v, std::string& out, size_t limit = kMaxStreamBytes);
+
+private:
+    struct Entry {
+        enum Kind : unsigned char { Free, Plain, Packed } kind = Free;
+        int generation = 0;
+        size_t offset = 0;      // Plain: the object's "N G obj"; Packed: its container's
+        int container = 0;      // Packed: the object stream
+        int index = 0;          // Packed: its place in the stream
+    };
+    struct StreamAt {
+        size_t start = 0, length = 0;
+        int generation = 0;
+    };
+    struct Pack;
+
+    bool ReadCrossReferences(size_t offset);
+    bool ReadSection(size_t offset, size_t& prev, bool& hasPrev);
+    bool ReadTableSection(size_t i);
+    bool ReadStreamSection(size_t offset, Value& dict);
+    bool EntriesPointAtTheirObjects() const;
+    void MergeTrailer(const Value& dict, bool newerWins);
+    void Rebuild();
+    void FindCatalogue();
+    void SetUpEncryption();
+    bool ParseObjectAt(size_t offset, int number, Value& out, StreamAt* stream);
+    bool ReadPacked(const Entry& e, int number, Value& out);
+    std::shared_ptr<Pack> LoadPack(int container);
+    bool RawStream(int number, const Value& dict, std::string& out, size_t limit);
+    void DecryptStrings(Value& v, int number, int generation);
+    size_t ObjectHeaderAt(size_t at, int& number, int& generation) const;
+
+    const char* d_;
+    size_t n_;
+    std::unordered_map<int, Entry> xref_;
+    std::unordered_map<int, Value> cache_;
+    std::unordered_map<int, StreamAt> streams_;
+    std::unordered_set<int> loading_;
+    std::unordered_map<int, std::shared_ptr<Pack>> packs_;
+    size_t packBytes_ = 0;
+    size_t decodeBudget_ = 0;   // decoded bytes the streams may still give
+    std::vector<std::pair<size_t, int>> scannedPacks_;   // object streams found by a rebuild
+    int scannedCatalogue_ = 0;
+    Value trailer_;
+    bool damaged_ = false;
+    bool tooDeep_ = false;
+    Access access_ = Access::Open;
+    std::unique_ptr<SecurityHandler> crypt_;
+    int encryptObject_ = -1;
+};
+
+// A page of the page tree: its object number (0 for a page written in place) and dictionary.
+struct PageRef {
+    int number = 0;
+    const Value* dict = nullptr;
+};
+
+// The pages in order, as the page tree of the catalogue leads to them: each node taken once,
+// at most 64 levels deep and at most maxPages pages, so that a tree claiming more pages than
+// it holds gives the pages it holds.
+std::vector<PageRef> PageList(Document& doc, size_t maxPages = 1000000);
+
+} // namespace pdf

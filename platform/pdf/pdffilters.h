@@ -1,0 +1,30 @@
+// Decoding a stream's bytes through its filters: Flate (zlib) with the PNG and TIFF predictors
+// that producers use for cross-reference and object streams. Other filters are not decoded.
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "pdfvalue.h"
+
+namespace pdf {
+
+enum class DecodeResult {
+    Whole,        // every filter decoded the whole stream
+    Cut,          // the data ended early (a damaged file): out holds what could be decoded
+    TooLarge,     // the decoded data would exceed the limit: out is empty
+    Unsupported,  // a filter or predictor this reader does not decode: out is empty
+};
+
+// Decodes raw through the filters named by /Filter with their /DecodeParms (dict is the
+// stream's dictionary, its values already resolved where they were references). At most limit
+// bytes are produced.
+DecodeResult DecodeStream(const std::string& raw, const Value& filter, const Value& parms, size_t limit,
+                          std::string& out);
+
+// Inflates zlib data; at most limit bytes are produced.
+DecodeResult Inflate(const std::string& in, size_t limit, std::string& out);
+
+// Undoes a predictor (/Predictor, /Colors, /BitsPerComponent, /Columns of parms) in place.
+bool Unpredict(const Value& parms, std::string& data);
+
+} // namespace pdf
