@@ -56,11 +56,13 @@ class StoredTitles(unittest.TestCase):
         ])
 
     def test_bookmark_titles_of_the_viewer_program(self):
-        titles = [row["TITLE"] for row in live_rows("viewer-Tessmarks.dbf")]
+        titles = [text(row["TITLE"]) for row in live_rows("viewer-Tessmarks.dbf")]
         self.assertEqual(titles, [
             "Schritt \u2013 3",
             "\u2014 \u2019quoted\u2019 \u201cdouble\u201d \u2026 20 \u20ac",
             "Caf\u00e9 chapter",
+            "\u039a\u03b5\u03c6\u03ac\u03bb\u03b1\u03b9\u03bf 3",
+            "\u65e5\u672c\u8a9e\u306e\u7ae0",
         ])
 
 

@@ -140,13 +140,14 @@ TEST_F(ViewerRestartTest, TheBookmarkTreeAndTheNotesOfEachPageComeBackWhenTheVie
     EXPECT_EQ("", Log());
 }
 
-// Titles with typographic characters (which the viewer holds as UTF-16) come back exact after the
-// viewer starts again, and the table keeps them readable for any dBASE reader (read_titles.py,
+// Titles with typographic characters, Greek and Japanese (which the viewer holds as UTF-16) come
+// back exact after the viewer starts again, and the table keeps them readable for any dBASE reader (read_titles.py,
 // with the tables copied to TESS_DBF_OUT).
 TEST_F(ViewerRestartTest, TitlesWithTypographicCharactersComeBackExact) {
     ASSERT_NO_FATAL_FAILURE(Start());
     const wchar_t* titles[] = {L"Schritt \u2013 3", L"\u2014 \u2019quoted\u2019 \u201Cdouble\u201D \u2026 20 \u20AC",
-                               L"Caf\u00E9 chapter"};
+                               L"Caf\u00E9 chapter", L"\u039A\u03B5\u03C6\u03AC\u03BB\u03B1\u03B9\u03BF 3",
+                               L"\u65E5\u672C\u8A9E\u306E\u7AE0"};
     std::wstring tree = L"1\t0\t0\tIntro\n2\t1\t0\tScope\n1\t2\t0\tUsage\n";
     for (const wchar_t* title : titles) {
         ASSERT_TRUE(AddBookmark(title, 3, 0));
