@@ -289,6 +289,7 @@ TEST_F(WaitsProgramTest, WhileASearchOrARequestWaitsAWindowItDoesNotUseClosesAtO
     library.pageDelayMs = 0;
 
     // The occurrences window waits for its pages (the server ends that connection after 8 s).
+    ASSERT_TRUE(waitFor([&] { return !IsWindow(words); }, 10000));
     words = openWordList(app);
     ASSERT_TRUE(words) << app.errors();
     holdOccurrences = true;
@@ -302,6 +303,7 @@ TEST_F(WaitsProgramTest, WhileASearchOrARequestWaitsAWindowItDoesNotUseClosesAtO
     EXPECT_TRUE(waitFor([&] { return !IsWindow(occurrencesWindow); }, 5000));
 
     // A document window waits for its first range.
+    ASSERT_TRUE(waitFor([&] { return !IsWindow(words); }, 10000));
     words = openWordList(app);
     ASSERT_TRUE(words) << app.errors();
     holdRanges = true;
