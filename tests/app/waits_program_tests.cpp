@@ -257,14 +257,21 @@ TEST_F(WaitsProgramTest, WhileASearchOrARequestWaitsAWindowItDoesNotUseClosesAtO
         return library.Answer(r);
     });
     useServer(server);
+    // The plug-in's log says when it has read the whole document: no range of it is awaited then.
+    const std::string log = m_library + "\\closes plugin.log";
+    DeleteFileA(log.c_str());
+    SetEnvironmentVariableA("TESS_BROWSERPLUGIN_LOG", log.c_str());
     Process app(tessarin(), m_errors);
+    SetEnvironmentVariableA("TESS_BROWSERPLUGIN_LOG", nullptr);
     Browser b = logInAndListManuals(app);
     ASSERT_TRUE(b.form);
     HWND main = windowOf(app, false);
 
-    // A document window of the hosted viewer, and the Word List.
+    // A document window of the hosted viewer, its document read, and the Word List.
     pressOpen(b, 0);
     ASSERT_TRUE(waitFor([&] { return findDescendant(main, "TessPdfPluginView") != nullptr; }, 20000)) << app.errors();
+    ASSERT_TRUE(waitFor([&] { return testfiles::ReadFileBytes(log).find("\ncomplete ") != std::string::npos; }, 30000))
+        << testfiles::ReadFileBytes(log);
     HWND document = GetParent(GetParent(findDescendant(main, "TessPdfPluginView")));
     HWND words = openWordList(app);
     ASSERT_TRUE(words) << app.errors();
@@ -277,7 +284,7 @@ TEST_F(WaitsProgramTest, WhileASearchOrARequestWaitsAWindowItDoesNotUseClosesAtO
     ASSERT_TRUE(waitFor([&] { return !b.idle(); }, 5000));
     Sleep(500);
     EXPECT_LT(closeTime(words, 5000), 3000u) << "the Word List during the search";
-    EXPECT_LT(closeTime(document, 5000), 3000u) << "a document window during the search";
+    EXPECT_LT(closeTime(document, 5000), 3000u) << "a document window during the search\n" << app.errors();
     PostMessageA(main, WM_CLOSE, 0, 0);
     EXPECT_TRUE(waitFor([&] { return app.errors().find("Cannot quit Tessarin... Search is in progress.") != std::string::npos; },
                         3000)) << app.errors();
@@ -315,6 +322,7 @@ TEST_F(WaitsProgramTest, WhileASearchOrARequestWaitsAWindowItDoesNotUseClosesAtO
 
     PostMessageA(main, WM_CLOSE, 0, 0);
     expectCleanEnd(app, 15000);
+    DeleteFileA(log.c_str());
 }
 
 // Cancel in the "Copying" dialog while the server holds a range: the question comes at once, not
