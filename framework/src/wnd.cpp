@@ -115,8 +115,12 @@ void enterWait(const void* pWait) {
     ++st.m_nModalDepth;
 }
 
-// One less; the last to end posts the closes kept meanwhile. The program's main window comes
-// last: its close takes the others with it.
+bool isProgramWindow(HWND hWnd);
+bool usedByWait(HWND hWnd);
+
+// One less. A close kept meanwhile is posted once no wait still under way uses its window, so
+// the last to end posts all that are left; the program's main window comes last: its close takes
+// the others with it.
 void leaveWait(const void* pWait) {
     fw::ThreadState& st = fw::ThreadState::get();
     for (auto it = st.m_waitsBegun.begin(); it != st.m_waitsBegun.end(); ++it)
@@ -124,7 +128,15 @@ void leaveWait(const void* pWait) {
             st.m_waitsBegun.erase(it);
             break;
         }
-    if (--st.m_nModalDepth > 0) return;
+    if (--st.m_nModalDepth > 0) {
+        std::vector<HWND> still;
+        for (HWND h : st.m_closesKept) {
+            if (isProgramWindow(h) || usedByWait(h)) still.push_back(h);
+            else if (::IsWindow(h)) ::PostMessageA(h, WM_CLOSE, 0, 0);
+        }
+        st.m_closesKept.swap(still);
+        return;
+    }
     st.m_nModalDepth = 0;
     std::vector<HWND> kept;
     kept.swap(st.m_closesKept);

@@ -293,6 +293,29 @@ TEST_F(WaitFixture, ACloseDuringAWaitInAHandlerIsKeptOnlyForWhatTheWaitStillUses
     }
 }
 
+// A close kept for a wait nested in another goes once that wait has ended, while the outer one,
+// which does not use the window, is still under way.
+TEST_F(WaitFixture, ACloseKeptForAnInnerWaitGoesWhenThatWaitEnds) {
+    closed.clear();
+    WaitingWnd outer{closed, "outer"}, inner{closed, "inner"};
+    const char* cls = AfxRegisterWndClass(0);
+    ASSERT_TRUE(outer.CreateEx(0, cls, "outer", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr));
+    ASSERT_TRUE(inner.CreateEx(0, cls, "inner", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr));
+    std::vector<std::string> afterInner;
+    inner.during = [&] {
+        inner.SendMessage(WM_CLOSE);
+        EXPECT_TRUE(fw::IsCloseKept(inner.m_hWnd));
+    };
+    outer.during = [&] {
+        inner.SendMessage(WM_APP);
+        dispatchPosted();
+        afterInner = closed;
+    };
+    outer.SendMessage(WM_APP);
+    EXPECT_EQ(std::vector<std::string>{"inner"}, afterInner);
+    EXPECT_TRUE(outer.m_hWnd != nullptr);
+}
+
 // A pumping wait answers what other threads send to the thread's windows at once, and keeps a
 // quit for the loop further down.
 TEST_F(WaitFixture, APumpingWaitAnswersSentMessagesAtOnceAndLeavesTheQuitForTheLoopBelow) {
