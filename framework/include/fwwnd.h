@@ -220,8 +220,8 @@ private:
 namespace fw {
 // The thread's modal state, for the length of a block: a message box, a modal dialog or sheet, a
 // dialog of the system, or work that disables its owner while it handles messages. Whoever runs
-// one still holds the windows and objects it works with, so a window must not go away while any
-// is up.
+// one still holds the windows and objects it works with (those whose handlers it returns into),
+// so such a window must not go away while it is up.
 class ModalScope {
 public:
     ModalScope();
@@ -245,7 +245,8 @@ private:
 };
 
 // A wait that handles the thread's messages until what it waits for has come. It counts with the
-// modal states, so a close that arrives meanwhile is kept until the stack has unwound. A close of
+// modal states, so a close that arrives meanwhile of a window it still uses is kept until the
+// stack has unwound (CloseWhenNotModal). A close of
 // the program's main window, or of the window named by the enclosing WaitOwner (or a window
 // holding it), gives the wait up: IsGivenUp turns true and Next wakes at once, and the caller
 // drops what it waited for and returns. Messages sent by other programs are answered throughout.
@@ -284,9 +285,13 @@ private:
     int m_nQuitCode = 0;
 };
 
-// While the thread is in a modal state or a pumping wait, keeps a close request of the window
-// (WM_CLOSE is posted to it once the last has ended), gives up the pumping waits that work for
-// it (all of them for the program's main window) and returns true; returns false otherwise.
+// While the thread is in a modal state or a pumping wait that still uses the window, keeps a
+// close request of it (WM_CLOSE is posted to it once the last has ended), gives up the pumping
+// waits that work for it (all of them for the program's main window) and returns true; returns
+// false otherwise, and the window closes at once. A wait uses the windows whose handlers it
+// returns into (a command routed through a frame or view counts as theirs) and the window named
+// by its WaitOwner, and so the windows whose close would destroy them (their parents and owners);
+// a wait begun outside every window's handler uses them all, and every wait uses the main window.
 bool CloseWhenNotModal(HWND hWnd);
 // Whether a close of the window is kept on this thread (the window goes once the stack unwinds).
 bool IsCloseKept(HWND hWnd);

@@ -1,6 +1,7 @@
 #include "fwdoc.h"
 #include "fwdlg.h"
 #include "fwapp.h"
+#include "threadstate.h"
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 IMPLEMENT_DYNAMIC(CView, CWnd)
@@ -139,6 +140,8 @@ void CView::OnActivateView(BOOL bActivate, CView* pActivateView, CView*) {
 }
 
 BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
+    // A handler reached from here (this view's, its document's) works in this view.
+    fw::HandlerScope routing(m_hWnd);
     if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
     return m_pDocument && m_pDocument->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }

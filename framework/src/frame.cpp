@@ -232,7 +232,8 @@ void CFrameWnd::OnSize(UINT nType, int, int) {
 
 void CFrameWnd::OnClose() {
     // A close that arrives while code further down the stack waits (a box, a dialog, a request)
-    // is kept until the stack has unwound; the waits that work for this frame give up meanwhile.
+    // and still uses this frame is kept until the stack has unwound; the waits that work for
+    // this frame give up meanwhile.
     if (fw::CloseWhenNotModal(m_hWnd)) return;
     CWinApp* pApp = AfxGetApp();
     if (pApp && pApp->m_pMainWnd == this) {
@@ -273,6 +274,8 @@ void CFrameWnd::OnDestroy() {
 void CFrameWnd::PostNcDestroy() { delete this; }
 
 BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
+    // A handler reached from here (the view's, the document's) works in this frame.
+    fw::HandlerScope routing(m_hWnd);
     if (CView* pView = GetActiveView()) {
         if (pView->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
     }

@@ -23,7 +23,27 @@ struct ThreadState {
     int m_nModalDepth = 0;                 // modal states and pumping waits under way
     std::vector<HWND> m_closesKept;        // closes that wait for the last of them to end
     std::vector<PumpingWait*> m_waits;     // the pumping waits under way, innermost last
+    // The modal states and pumping waits under way, each with the number of window handlers
+    // that were running when it began (the handlers it returns into).
+    struct WaitBegun {
+        const void* wait;
+        size_t handlers;
+    };
+    std::vector<WaitBegun> m_waitsBegun;
+    std::vector<HWND> m_handling;          // windows whose message handlers run, innermost last
     HWND m_hWaitOwner = nullptr;           // the window named by the innermost WaitOwner
     static ThreadState& get();
+};
+
+// For the length of a block, a handler of the window runs on the thread: a message it was sent,
+// or a command routed through it. What waits meanwhile returns into it.
+class HandlerScope {
+public:
+    explicit HandlerScope(HWND hWnd) : m_st(ThreadState::get()) { m_st.m_handling.push_back(hWnd); }
+    ~HandlerScope() { m_st.m_handling.pop_back(); }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+private:
+    ThreadState& m_st;
 };
 } // namespace fw

@@ -108,14 +108,35 @@ void CCmdTarget::RestoreWaitCursor() {
 }
 
 namespace {
-// One more modal state or pumping wait on the thread.
-void enterWait() { ++fw::ThreadState::get().m_nModalDepth; }
-
-// One less; the last to end posts the closes kept meanwhile. The program's main window comes
-// last: its close takes the others with it.
-void leaveWait() {
+// One more modal state or pumping wait on the thread, returning into the handlers running now.
+void enterWait(const void* pWait) {
     fw::ThreadState& st = fw::ThreadState::get();
-    if (--st.m_nModalDepth > 0) return;
+    st.m_waitsBegun.push_back({pWait, st.m_handling.size()});
+    ++st.m_nModalDepth;
+}
+
+bool isProgramWindow(HWND hWnd);
+bool usedByWait(HWND hWnd);
+
+// One less. A close kept meanwhile is posted once no wait still under way uses its window, so
+// the last to end posts all that are left; the program's main window comes last: its close takes
+// the others with it.
+void leaveWait(const void* pWait) {
+    fw::ThreadState& st = fw::ThreadState::get();
+    for (auto it = st.m_waitsBegun.begin(); it != st.m_waitsBegun.end(); ++it)
+        if (it->wait == pWait) {
+            st.m_waitsBegun.erase(it);
+            break;
+        }
+    if (--st.m_nModalDepth > 0) {
+        std::vector<HWND> still;
+        for (HWND h : st.m_closesKept) {
+            if (isProgramWindow(h) || usedByWait(h)) still.push_back(h);
+            else if (::IsWindow(h)) ::PostMessageA(h, WM_CLOSE, 0, 0);
+        }
+        st.m_closesKept.swap(still);
+        return;
+    }
     st.m_nModalDepth = 0;
     std::vector<HWND> kept;
     kept.swap(st.m_closesKept);
@@ -131,10 +152,36 @@ bool isProgramWindow(HWND hWnd) {
     CWnd* pMain = AfxGetMainWnd();
     return hWnd && pMain && pMain->m_hWnd == hWnd;
 }
+
+// Whether destroying the window destroys the other one too: the window itself, a child of it
+// at any depth, or a window it owns (or one of theirs).
+bool goesWith(HWND hOther, HWND hWnd) {
+    for (HWND h = hOther; h; h = (::GetWindowLongA(h, GWL_STYLE) & WS_CHILD) ? ::GetParent(h) : ::GetWindow(h, GW_OWNER))
+        if (h == hWnd) return true;
+    return false;
+}
+
+// Whether closing the window would destroy what a wait further down the stack still uses: a
+// window whose handler a wait returns into (or a child or owned window of the one closed), or
+// the window a pumping wait works for. A wait begun outside every window's handler (start-up,
+// a loop of its own) may use anything.
+bool usedByWait(HWND hWnd) {
+    fw::ThreadState& st = fw::ThreadState::get();
+    size_t handlers = 0;
+    for (const fw::ThreadState::WaitBegun& w : st.m_waitsBegun) {
+        if (w.handlers == 0) return true;
+        if (w.handlers > handlers) handlers = w.handlers;
+    }
+    for (size_t i = 0; i < handlers && i < st.m_handling.size(); ++i)
+        if (goesWith(st.m_handling[i], hWnd)) return true;
+    for (const fw::PumpingWait* w : st.m_waits)
+        if (w->GetOwner() && goesWith(w->GetOwner(), hWnd)) return true;
+    return false;
+}
 } // namespace
 
-fw::ModalScope::ModalScope() { enterWait(); }
-fw::ModalScope::~ModalScope() { leaveWait(); }
+fw::ModalScope::ModalScope() { enterWait(this); }
+fw::ModalScope::~ModalScope() { leaveWait(this); }
 
 fw::WaitOwner::WaitOwner(HWND hWnd) : m_hPrevious(ThreadState::get().m_hWaitOwner) {
     ThreadState::get().m_hWaitOwner = hWnd;
@@ -145,7 +192,7 @@ fw::PumpingWait::PumpingWait()
     : m_hGiveUp(::CreateEventA(nullptr, TRUE, FALSE, nullptr)), m_hOwner(ThreadState::get().m_hWaitOwner) {
     ThreadState& st = ThreadState::get();
     st.m_waits.push_back(this);
-    enterWait();
+    enterWait(this);
     // A close of the program kept already: there is nothing left to wait for.
     if (IsProgramClosing()) GiveUp();
 }
@@ -159,7 +206,7 @@ fw::PumpingWait::~PumpingWait() {
         }
     if (m_hGiveUp) ::CloseHandle(m_hGiveUp);
     if (m_bQuit) ::PostQuitMessage(m_nQuitCode);
-    leaveWait();
+    leaveWait(this);
 }
 
 void fw::PumpingWait::GiveUp() {
@@ -205,8 +252,10 @@ void fw::PumpingWait::Dispatch(MSG& msg) {
 bool fw::CloseWhenNotModal(HWND hWnd) {
     ThreadState& st = ThreadState::get();
     if (st.m_nModalDepth <= 0) return false;
-    if (!IsCloseKept(hWnd)) st.m_closesKept.push_back(hWnd);
     bool program = isProgramWindow(hWnd);
+    // Nothing further down uses the window: it goes at once.
+    if (!program && !usedByWait(hWnd)) return false;
+    if (!IsCloseKept(hWnd)) st.m_closesKept.push_back(hWnd);
     for (PumpingWait* w : st.m_waits) {
         HWND owner = w->GetOwner();
         if (program || (owner && (owner == hWnd || ::IsChild(hWnd, owner)))) w->GiveUp();
@@ -390,6 +439,7 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) 
     fw::ThreadState& st = fw::ThreadState::get();
     MSG old = st.m_lastSentMsg;
     st.m_lastSentMsg = MSG{hWnd, nMsg, wParam, lParam, 0, {}};
+    fw::HandlerScope handling(hWnd);
     LRESULT result = 0;
     try {
         if (nMsg == WM_NCDESTROY) {

@@ -42,6 +42,7 @@ BOOL CAsyncServerSocket::Connect() {
     m_bComplete = FALSE;
     m_nFailure = 0;
     m_nFailureMessage = 0;
+    m_bCancelled = false;
 
     char* end = nullptr;
     unsigned long port = strtoul(m_pHeader->port, &end, 10);
@@ -66,6 +67,7 @@ BOOL CAsyncServerSocket::Connect() {
         if (WasAbandoned()) return FALSE;
         int answer = AfxMessageBox(IDS_ERR_NO_CONNECTION, MB_RETRYCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2);
         if (answer != IDRETRY) {
+            m_bCancelled = answer == IDCANCEL;
             WSASetLastError(err);
             ReportSocketError();
             return FALSE;
@@ -153,6 +155,7 @@ void CAsyncServerSocket::giveUp() {
 
 int CAsyncServerSocket::WaitForReply() {
     m_nFailureMessage = 0;
+    m_bCancelled = false;
     if (!AsyncSelect(FD_READ | FD_CLOSE)) {
         ReportSocketError();
         m_nFailureMessage = IDS_REQFAIL_CONNECTION;
@@ -216,10 +219,13 @@ int CAsyncServerSocket::WaitForReply() {
             if (WasAbandoned()) continue;
             MessageBeep(MB_ICONASTERISK);
             bool retry = false;
-            if (m_bPeerClosed)
+            if (m_bPeerClosed) {
                 AfxMessageBox(IDS_WSAECONNRESET, MB_OK | MB_ICONINFORMATION);
-            else
-                retry = AfxMessageBox(IDS_ERR_NO_REPLY, MB_RETRYCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2) == IDRETRY;
+            } else {
+                int answer = AfxMessageBox(IDS_ERR_NO_REPLY, MB_RETRYCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2);
+                retry = answer == IDRETRY;
+                m_bCancelled = answer == IDCANCEL;
+            }
             if (!retry) {
                 giveUp();
                 m_nFailureMessage = m_bPeerClosed ? IDS_REQFAIL_CUT : IDS_REQFAIL_TIMEOUT;

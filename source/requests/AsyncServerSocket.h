@@ -41,6 +41,9 @@ public:
     // Why the last wait brought no reply (a message number of the request layer); 0 when it
     // was abandoned or the memory report said it.
     UINT GetFailureMessage() const { return m_nFailureMessage; }
+    // Whether the user answered Cancel to the Retry/Cancel question of the last connection
+    // attempt or wait.
+    bool WasCancelled() const { return m_bCancelled; }
 
     void DrainInput();
     int ReportSocketError();
@@ -80,4 +83,5 @@ private:
     HANDLE m_hAbandon = nullptr;
     const fw::PumpingWait* m_pPump = nullptr;   // the wait under way, while WaitForReply runs
     UINT m_nFailureMessage = 0;
+    bool m_bCancelled = false;
 };

@@ -33,6 +33,10 @@ public:
     // Why the last Execute or GetResult failed, in words of the request layer (a message
     // number); 0 when it did not fail, was abandoned, or has told the user itself already.
     virtual UINT GetFailureMessage() const { return 0; }
+    // Whether the user answered Cancel to a Retry/Cancel question of the last Execute or
+    // GetResult (the server cannot be reached, or does not answer): what the request belongs
+    // to ends there and asks nothing more.
+    virtual bool WasCancelled() const { return false; }
     // Once the event is set, a request that is still waiting gives up at once and without a
     // word: whoever wanted its reply has gone. The event stays the caller's.
     void AbandonWhen(HANDLE hEvent) { m_hAbandon = hEvent; }

@@ -119,3 +119,5 @@ int CTcpServerRequest::GetResult(char** ppReply) {
     *ppReply = m_pReply->Data();
     return m_nReplyLength;
 }
+
+bool CTcpServerRequest::WasCancelled() const { return m_pSocket && m_pSocket->WasCancelled(); }

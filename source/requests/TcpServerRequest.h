@@ -22,6 +22,7 @@ public:
     int BuildRequestRecord();
 
     UINT GetFailureMessage() const override { return m_nFailureMessage; }
+    bool WasCancelled() const override;
 
     const RequestRecord* GetRecord() const { return m_pRecord.get(); }
 

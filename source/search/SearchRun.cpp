@@ -43,6 +43,7 @@ void pumpUntil(HANDLE hEvent, CWaitCursor& wait, fw::PumpingWait& pump) {
 } // namespace
 
 void CTessBrowserView::RunSearch(int withQuery, int quiet) {
+    m_bSearchCancelled = 0;
     DeleteResults();
     if (!withQuery) m_status.m_nListed = 0;
     if (m_chosenCollections.empty()) return;
@@ -53,7 +54,9 @@ void CTessBrowserView::RunSearch(int withQuery, int quiet) {
     }
     m_bRunning = 0;
     int rows = m_listResults.GetItemCount();
-    if (m_bSearchFailed) {
+    if (m_bSearchCancelled) {
+        // The user has answered the request's question already.
+    } else if (m_bSearchFailed) {
         // A failed request is not "nothing found": the user is told that the search failed, or
         // that its query cannot be searched.
         AfxMessageBox(m_nSearchFailure ? m_nSearchFailure : IDS_SEARCH_FAILED, MB_OK | MB_ICONEXCLAMATION);
@@ -62,6 +65,14 @@ void CTessBrowserView::RunSearch(int withQuery, int quiet) {
     }
     if (rows > 0) SelectRow(0);
     UpdateControls();
+}
+
+void CTessBrowserView::endCancelled() {
+    // Cancel at a request's question (the server cannot be reached, or does not answer) ends
+    // the whole search or listing: no further request asks again. The status says it failed.
+    m_bRunning = 0;
+    m_bSearchFailed = 1;
+    m_bSearchCancelled = 1;
 }
 
 void CTessBrowserView::CountCollectionDocuments() {
@@ -76,6 +87,10 @@ void CTessBrowserView::CountCollectionDocuments() {
         request->Execute();
         char* reply = nullptr;
         int length = request->GetResult(&reply);
+        if (request->WasCancelled()) {
+            endCancelled();
+            return;
+        }
         int32_t count = 0;
         // A count that cannot be read, or a sum that does not fit, leaves the total unknown.
         if (length > 0 && reply && !(ReadReplyTotal(reply, static_cast<size_t>(length), &count) && AddReplyCount(&total, count)))
@@ -116,6 +131,9 @@ int CTessBrowserView::SearchCollection(const CollectionRecord& collection, int w
         if (pump.IsGivenUp()) {
             // The program is closing: the search stops without a word.
             m_bRunning = 0;
+            more = 0;
+        } else if (m_worker.m_bCancelled) {
+            endCancelled();
             more = 0;
         } else if (m_worker.m_nExecuteResult != 1 || m_worker.m_nReplyLength < 1 || !m_worker.m_pszReply) {
             // No reply at all: the request failed (a search that finds nothing still answers
@@ -158,6 +176,7 @@ UINT CTessBrowserView::SearchWorkerThread(LPVOID pParam) {
         w->m_nReplyLength = rc;
         if (rc != 0) w->m_nReplyLength = w->m_pRequest->GetResult(&w->m_pszReply);
         if (w->m_pRequest) w->m_nFailureMessage = w->m_pRequest->GetFailureMessage();
+        w->m_bCancelled = w->m_pRequest && w->m_pRequest->WasCancelled();
         ::SetEvent(w->m_hDone);
         ::WaitForSingleObject(w->m_hRelease, INFINITE);
         std::unique_ptr<CServerRequest> finished(w->m_pRequest);

@@ -31,6 +31,7 @@ struct SearchWorkerBlock {
     int m_nReplyLength = 0;
     int m_nExecuteResult = 0;               // what the request's Execute returned
     UINT m_nFailureMessage = 0;             // the request's failure message once it has run
+    bool m_bCancelled = false;              // the user answered Cancel to the request's question
 };
 
 class CTessBrowserView : public CFormView {
@@ -110,6 +111,8 @@ public:
     void RunSearch(int withQuery, int quiet);
     void CountCollectionDocuments();
     int SearchCollection(const CollectionRecord& collection, int withQuery);
+    // Ends the search after the user's Cancel at a request's question.
+    void endCancelled();
     static UINT SearchWorkerThread(LPVOID pParam);
 
     // ---- printing the result list (ResultPrinting.cpp)
@@ -198,6 +201,9 @@ public:
     // What is said of the failed search: the search service's refusal of the query, or 0 for a
     // request that was not answered.
     UINT m_nSearchFailure = 0;
+    // Set when the user ended the running search at a request's question (Cancel): it ends
+    // without a further word.
+    int m_bSearchCancelled = 0;
     CWinThread* m_pWorker = nullptr;
     SearchWorkerBlock m_worker;
 

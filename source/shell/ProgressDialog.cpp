@@ -50,7 +50,10 @@ BOOL CProgressDialog::DestroyWindow() {
     return CDialog::DestroyWindow();
 }
 
-void CProgressDialog::OnCancel() { m_bCancel = 1; }
+void CProgressDialog::OnCancel() {
+    m_bCancel = 1;
+    m_cancelled.SetEvent();
+}
 
 void CProgressDialog::OnOK() {}
 
@@ -86,6 +89,7 @@ BOOL CProgressDialog::CheckCancelButton() {
     PumpMessages();
     BOOL bResult = m_bCancel;
     m_bCancel = 0;
+    m_cancelled.ResetEvent();
     return bResult;
 }
 

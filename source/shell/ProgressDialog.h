@@ -3,6 +3,7 @@
 // shown; each advance of the bar and each look at Cancel lets the thread's messages through.
 #pragma once
 #include "framework.h"
+#include "fwsync.h"
 #include <memory>
 
 class CProgressDialog : public CDialog {
@@ -23,6 +24,9 @@ public:
     int StepIt();
     // Lets waiting messages through; whether Cancel was pressed since the last look.
     BOOL CheckCancelButton();
+    // Set by Cancel until the next look (CheckCancelButton): work that waits on it (a request's
+    // reply) gives up at once. Owned by the dialog.
+    HANDLE GetCancelEvent() const { return m_cancelled; }
     // Enables the owner again, then destroys the window.
     BOOL DestroyWindow() override;
 
@@ -42,5 +46,6 @@ private:
     void ReEnableParent();
     void PumpMessages();
     HWND m_hWndDisabled = nullptr;   // the owner this dialog disabled
+    CEvent m_cancelled{FALSE, TRUE};   // manual reset: set with the cancel flag
     std::unique_ptr<fw::ModalScope> m_pModal;   // from Create to the owner's enabling
 };

@@ -91,12 +91,15 @@ int CDocumentSource::Read(char* pBuffer, long nOffset, long nLength) {
     std::unique_ptr<CServerRequest> request(CreateServerRequest(text));
     if (!request) return 0;
     request->AbandonWhen(m_hAbandon);
+    m_bGivenUp = false;
     if (request->Execute() != 1) {
         m_nFailure = request->GetFailureMessage();
+        m_bGivenUp = m_hAbandon && ::WaitForSingleObject(m_hAbandon, 0) == WAIT_OBJECT_0;
         return 0;
     }
     char* reply = nullptr;
     int count = request->GetResult(&reply);
+    if (count < 1) m_bGivenUp = m_hAbandon && ::WaitForSingleObject(m_hAbandon, 0) == WAIT_OBJECT_0;
     if (count < 0) m_nFailure = request->GetFailureMessage();
     else if (count < 1 || !reply) m_nFailure = IDS_DOCUMENT_NO_BYTES;
     if (count < 1 || !reply || nLength < 1) return 0;

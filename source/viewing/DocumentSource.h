@@ -32,6 +32,8 @@ public:
     UINT m_nFailure = 0;
     // Handed to every request: once set, a read that waits gives up without a word.
     HANDLE m_hAbandon = nullptr;
+    // Whether the last Read placed nothing because m_hAbandon was set.
+    bool m_bGivenUp = false;
 
 private:
     // "/" and the machine-wide Folimark in server mode, empty in local mode.

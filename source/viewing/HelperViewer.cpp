@@ -185,10 +185,18 @@ CString CHelperViewer::CopyToCache(const CString& strCachePath) {
         dialog.SetStatus(status);
     }
 
+    // Cancel gives up the range awaited at once, and the question follows: Yes stops the copy,
+    // No asks for the range again.
+    auto cancelled = [&] {
+        if (!dialog.CheckCancelButton()) return false;
+        return ShowRequestMessage(IDS_CANCEL_COPY, MB_YESNO | MB_ICONQUESTION, key) == IDYES;
+    };
     CDocumentSource source(m_pDocument);
-    if (!source.Open(1)) {
+    source.m_hAbandon = dialog.GetCancelEvent();
+    while (!source.Open(1)) {
+        if (source.m_bGivenUp && !cancelled()) continue;
         dialog.DestroyWindow();
-        source.ReportFailure();
+        if (!source.m_bGivenUp) source.ReportFailure();
         return CString();
     }
 
@@ -214,10 +222,6 @@ CString CHelperViewer::CopyToCache(const CString& strCachePath) {
     }
     CFile file(hTemp);   // closed below on every way out
 
-    auto cancelled = [&] {
-        if (!dialog.CheckCancelButton()) return false;
-        return ShowRequestMessage(IDS_CANCEL_COPY, MB_YESNO | MB_ICONQUESTION, key) == IDYES;
-    };
     const long length = source.m_nLength;
     long offset = 0;
     bool ok = true;
@@ -229,6 +233,13 @@ CString CHelperViewer::CopyToCache(const CString& strCachePath) {
         }
         long want = length - offset < kChunkSize ? length - offset : kChunkSize;
         int got = source.Read(buffer.data(), offset, want);
+        if (got < 1 && source.m_bGivenUp) {
+            if (cancelled()) {
+                ok = false;
+                break;
+            }
+            continue;
+        }
         if (got < 1) {
             ok = false;
             readFailed = true;

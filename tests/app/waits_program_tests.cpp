@@ -2,6 +2,7 @@
 // request is awaited (of the waiting window or of the program) never destroys what the wait still
 // uses, and the main window answers other programs while a search page is awaited.
 #include "ProgramDriver.h"
+#include <map>
 
 using namespace programdriver;
 
@@ -18,6 +19,14 @@ DWORD answerTime(HWND main) {
     DWORD start = GetTickCount();
     DWORD_PTR result = 0;
     if (!SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result)) return 2000;
+    return GetTickCount() - start;
+}
+
+// How long the window takes to go after its close box is pressed (the limit when it stays).
+DWORD closeTime(HWND window, DWORD limitMs) {
+    DWORD start = GetTickCount();
+    PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    if (!waitFor([&] { return !IsWindow(window); }, limitMs)) return limitMs;
     return GetTickCount() - start;
 }
 
@@ -222,6 +231,217 @@ TEST_F(WaitsProgramTest, TheMainWindowAnswersOtherProgramsWhileASearchPageIsAwai
     ASSERT_GE(times.size(), 10u);   // two pages of 4 s each
     EXPECT_LT(*std::max_element(times.begin(), times.end()), 500u);
 
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    expectCleanEnd(app, 15000);
+}
+
+// While a wait is under way (a search paging slowly, the occurrences window asking for its pages,
+// a document asking for its first range), a window that the wait does not use closes at once: the
+// Word List, and a document window of the hosted viewer; the main window's close during the
+// search is refused with its message. (Before, each close was kept until the whole search, or
+// the request, had ended.)
+TEST_F(WaitsProgramTest, WhileASearchOrARequestWaitsAWindowItDoesNotUseClosesAtOnce) {
+    setDword(kPrefs, "ViewingMethod", 1);
+    setString(kPrefs, "PluginLoc", buildFolder() + "bin\\Viewer\\Browser");
+    const std::string pdf = serverPdf();
+    std::atomic<bool> holdRanges{false}, holdOccurrences{false};
+    std::atomic<int> rangesHeld{0};
+    server.SetHandler([&](const RecordedRequest& r) {
+        std::vector<std::string> f = FakeSearchLibrary::Fields(r.text);
+        if (f[0] == "5151") {
+            if (!holdRanges) return ScriptedReply::Whole(ByteRange(f[2]).Of(pdf));
+            ++rangesHeld;
+            return ScriptedReply::Never();
+        }
+        if (f[0] == "5305") return holdOccurrences ? endedAfter(8000) : ScriptedReply::Whole("1;<TR><TD>2</TD><TD>5</TD></TR></TABLE>");
+        return library.Answer(r);
+    });
+    useServer(server);
+    // The plug-in's log says when it has read the whole document: no range of it is awaited then.
+    const std::string log = m_library + "\\closes plugin.log";
+    DeleteFileA(log.c_str());
+    SetEnvironmentVariableA("TESS_BROWSERPLUGIN_LOG", log.c_str());
+    Process app(tessarin(), m_errors);
+    SetEnvironmentVariableA("TESS_BROWSERPLUGIN_LOG", nullptr);
+    Browser b = logInAndListManuals(app);
+    ASSERT_TRUE(b.form);
+    HWND main = windowOf(app, false);
+
+    // A document window of the hosted viewer, its document read, and the Word List.
+    pressOpen(b, 0);
+    ASSERT_TRUE(waitFor([&] { return findDescendant(main, "TessPdfPluginView") != nullptr; }, 20000)) << app.errors();
+    ASSERT_TRUE(waitFor([&] { return testfiles::ReadFileBytes(log).find("\ncomplete ") != std::string::npos; }, 30000))
+        << testfiles::ReadFileBytes(log);
+    HWND document = GetParent(GetParent(findDescendant(main, "TessPdfPluginView")));
+    HWND words = openWordList(app);
+    ASSERT_TRUE(words) << app.errors();
+
+    // A search that finds a thousand documents, a page of 100 every 2 s.
+    library.documents["manuals"] = 1000;
+    library.pageDelayMs = 2000;
+    SendMessageA(GetDlgItem(b.form, 1022), WM_SETTEXT, 0, (LPARAM) "oil");
+    PostMessageA(b.form, WM_COMMAND, MAKEWPARAM(1052, BN_CLICKED), (LPARAM)GetDlgItem(b.form, 1052));
+    ASSERT_TRUE(waitFor([&] { return !b.idle(); }, 5000));
+    Sleep(500);
+    EXPECT_LT(closeTime(words, 5000), 3000u) << "the Word List during the search";
+    // A hosted document's window takes a moment to end its plug-in, while the test's server
+    // answers one connection at a time: it goes while the search still runs.
+    PostMessageA(document, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(waitFor([&] { return !IsWindow(document); }, 10000)) << "a document window during the search";
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(waitFor([&] { return app.errors().find("Cannot quit Tessarin... Search is in progress.") != std::string::npos; },
+                        3000)) << app.errors();
+    EXPECT_FALSE(b.idle());   // still searching
+    EXPECT_TRUE(IsWindow(main));
+    // Stop: the page under way is listed and no other is asked for.
+    PostMessageA(b.form, WM_COMMAND, MAKEWPARAM(1052, BN_CLICKED), (LPARAM)GetDlgItem(b.form, 1052));
+    ASSERT_TRUE(waitFor([&] { return b.idle(); }, 10000)) << b.status();
+    library.pageDelayMs = 0;
+
+    // The occurrences window waits for its pages (the server ends that connection after 8 s).
+    ASSERT_TRUE(waitFor([&] { return !IsWindow(words); }, 10000));
+    words = openWordList(app);
+    ASSERT_TRUE(words) << app.errors();
+    holdOccurrences = true;
+    pressOccurrences(b, "Document 2");
+    ASSERT_TRUE(waitFor([&] { return occurrencesAsked("doc2.pdf") == 1; }, 10000)) << app.errors();
+    Sleep(300);
+    EXPECT_LT(closeTime(words, 5000), 3000u) << "the Word List while the occurrences are awaited";
+    HWND occurrencesWindow = waitDialogTitled(app, "Search Occurrences", 15000);
+    ASSERT_TRUE(occurrencesWindow) << app.errors();
+    PostMessageA(occurrencesWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(waitFor([&] { return !IsWindow(occurrencesWindow); }, 5000));
+
+    // A document window waits for its first range.
+    ASSERT_TRUE(waitFor([&] { return !IsWindow(words); }, 10000));
+    words = openWordList(app);
+    ASSERT_TRUE(words) << app.errors();
+    holdRanges = true;
+    pressOpen(b, 0);
+    ASSERT_TRUE(waitFor([&] { return rangesHeld > 0; }, 20000)) << app.errors();
+    Sleep(300);
+    EXPECT_LT(closeTime(words, 5000), 3000u) << "the Word List while a document's first range is awaited";
+    EXPECT_LT(answerTime(main), 1000u);
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    expectCleanEnd(app, 15000);
+    DeleteFileA(log.c_str());
+}
+
+// Cancel in the "Copying" dialog while the server holds a range: the question comes at once, not
+// when the range has come; No asks for the range again and the copy goes on, Yes stops it and
+// leaves no file in the cache folder. (Before, the question came only once the range had come, or
+// the time-out had passed.)
+TEST_F(WaitsProgramTest, CancelInTheCopyingDialogGivesTheAwaitedRangeUpAtOnce) {
+    CacheFolder cacheFolder(m_library + " cache");
+    setDword(kPrefs, "ServerDocTransferMode", 0);
+    const std::string pdf = serverPdf();
+    std::mutex mutex;
+    std::map<std::string, int> asked;   // document -> times its second range was asked for
+    server.SetHandler([&](const RecordedRequest& r) {
+        std::vector<std::string> f = FakeSearchLibrary::Fields(r.text);
+        if (f[0] != "5151") return library.Answer(r);
+        ByteRange range(f[2]);
+        std::lock_guard<std::mutex> lock(mutex);
+        // The first document's second range is held the first time; the second's every time.
+        if (range.first == 131072 && (asked[f[1]]++ == 0 || f[1] == "/manuals/docs/doc2.pdf")) return ScriptedReply::Never();
+        return ScriptedReply::Whole(range.Of(pdf));
+    });
+    useServer(server);
+    auto timesAsked = [&](const char* document) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return asked[document];
+    };
+    // Real boxes, as the user sees and answers them.
+    SetEnvironmentVariableA("TESSARIN_MESSAGES_TO_STDERR", nullptr);
+    Process app(tessarin(), m_errors);
+    SetEnvironmentVariableA("TESSARIN_MESSAGES_TO_STDERR", "1");
+    Browser b = logInAndListManuals(app);
+    ASSERT_TRUE(b.form);
+    HWND main = windowOf(app, false);
+
+    const struct {
+        const char* document;
+        int row;
+        int answer;
+        bool copied;
+    } cases[] = {
+        {"/manuals/docs/doc1.pdf", 0, IDNO, true},
+        {"/manuals/docs/doc2.pdf", 1, IDYES, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document);
+        pressOpen(b, c.row);
+        ASSERT_TRUE(waitFor([&] { return timesAsked(c.document) == 1; }, 20000)) << app.errors();
+        HWND copying = waitDialogTitled(app, "Copying Document", 5000);
+        ASSERT_TRUE(copying);
+        Sleep(300);
+        DWORD start = GetTickCount();
+        PostMessageA(copying, WM_COMMAND, IDCANCEL, 0);
+        std::string question = std::string("Stop copying ") + (c.document + 1) + "?";
+        HWND box = waitMessageBox(app, question.c_str(), 10000);
+        EXPECT_LT(GetTickCount() - start, 3000u);
+        ASSERT_TRUE(box) << app.errors();
+        clickButton(box, c.answer);
+        EXPECT_TRUE(waitFor([&] { return !IsWindow(copying); }, 10000));
+        std::string copy = cacheFolder.path() + "\\manuals\\docs\\" + (strrchr(c.document, '/') + 1);
+        if (c.copied) {
+            EXPECT_TRUE(waitFor([&] { return testfiles::ReadFileBytes(copy) == pdf; }, 10000));
+        }
+        EXPECT_EQ(c.copied ? 2 : 1, timesAsked(c.document));
+    }
+    // Only the finished copy is there: nothing of the stopped one.
+    const std::vector<std::string> finished{"manuals\\docs\\doc1.pdf"};
+    EXPECT_TRUE(waitFor([&] { return testfiles::FilesBelow(cacheFolder.path()) == finished; }, 5000));
+    EXPECT_EQ(finished, testfiles::FilesBelow(cacheFolder.path()));
+    EXPECT_LT(answerTime(main), 1000u);
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    expectCleanEnd(app, 15000);
+}
+
+// With the document server down, a search and a listing each ask once whether to try again, and
+// the Cancel that answers ends them: no other request asks, and no "search failed" box follows.
+// (Before, every request of the search asked again: the count, then the page, then the failure.)
+TEST_F(WaitsProgramTest, CancelWhenTheServerCannotBeReachedEndsTheSearchItBelongsTo) {
+    auto down = std::make_unique<FakeDocServer>();
+    down->SetHandler([this](const RecordedRequest& r) { return library.Answer(r); });
+    useServer(*down);
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndListManuals(app);
+    ASSERT_TRUE(b.form);
+    HWND main = windowOf(app, false);
+    down.reset();   // nothing listens at the port any more
+
+    const char* kAsked = "message 5004: ";
+    const struct {
+        const char* what;
+        std::function<void()> start;
+    } runs[] = {
+        {"search", [&] {
+             SendMessageA(GetDlgItem(b.form, 1022), WM_SETTEXT, 0, (LPARAM) "oil");
+             PostMessageA(b.form, WM_COMMAND, MAKEWPARAM(1052, BN_CLICKED), (LPARAM)GetDlgItem(b.form, 1052));
+         }},
+        {"listing by Clear", [&] { PostMessageA(b.form, WM_COMMAND, MAKEWPARAM(1050, BN_CLICKED), (LPARAM)GetDlgItem(b.form, 1050)); }},
+        {"search again", [&] {
+             SendMessageA(GetDlgItem(b.form, 1022), WM_SETTEXT, 0, (LPARAM) "oil");
+             PostMessageA(b.form, WM_COMMAND, MAKEWPARAM(1052, BN_CLICKED), (LPARAM)GetDlgItem(b.form, 1052));
+         }},
+    };
+    size_t asked = 0;
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(waitFor([&] { return b.idle() && IsWindowEnabled(GetDlgItem(b.form, 1052)); }, 10000));
+        r.start();
+        ASSERT_TRUE(waitFor([&] { return occurrences(app.errors(), kAsked) > asked; }, 15000)) << app.errors();
+        ASSERT_TRUE(waitFor([&] { return b.idle(); }, 15000)) << app.errors();
+        Sleep(1000);   // no other box comes
+        EXPECT_EQ(++asked, occurrences(app.errors(), kAsked)) << app.errors();
+        EXPECT_EQ(0u, occurrences(app.errors(), "message 5191: ") + occurrences(app.errors(), "message 5059: ")) << app.errors();
+        EXPECT_EQ("The search failed: a request to the search service was not answered. Documents listed so far may be incomplete.",
+                  b.status());
+    }
+    EXPECT_LT(answerTime(main), 1000u);
     PostMessageA(main, WM_CLOSE, 0, 0);
     expectCleanEnd(app, 15000);
 }

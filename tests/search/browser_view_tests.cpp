@@ -273,6 +273,54 @@ TEST_F(BrowserViewTest, NothingFoundIsToldApartFromAFailedRequest) {
     EXPECT_EQ(0, view->m_listResults.GetItemCount());
 }
 
+// Cancel at a request's question (the server cannot be reached, or does not answer) ends the
+// search or the listing it belongs to: no further request asks again, and no "search failed" or
+// "nothing found" box follows; the status line says that the search failed.
+TEST_F(BrowserViewTest, CancelAtARequestsQuestionEndsTheSearchOrListingItBelongsTo) {
+    library.documents = {{"manuals", 250}, {"notes", 100}};
+    const std::string unreachable = std::to_string(UnusedLoopbackPort());
+    const struct {
+        const char* what;
+        bool reachable;   // else nothing listens at the port
+        std::vector<UINT> messages;
+    } cases[] = {
+        {"cannot be reached", false, {IDS_ERR_NO_CONNECTION, 10061}},
+        {"no reply", true, {IDS_ERR_NO_REPLY}},
+    };
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } runs[] = {
+        {"search", [&] { type(IDC_TERM1, "oil"); view->OnSearch(); }},
+        {"listing", [&] { view->BeginBusy(); view->RunSearch(0, 0); view->EndBusy(); }},
+        {"clear", [&] { view->OnClear(); }},
+    };
+    app->m_prefs.m_nTimeout = 300;
+    // The server counts the documents and never answers a page (the worker's request).
+    std::atomic<int> pagesAsked{0};
+    server.SetHandler([&](const RecordedRequest& r) {
+        if (r.text.compare(0, 5, "5301;") != 0) return library.Answer(r);
+        ++pagesAsked;
+        return ScriptedReply::Never();
+    });
+    for (const auto& c : cases) {
+        app->m_prefs.m_strServerPort = c.reachable ? server.PortText().c_str() : unreachable.c_str();
+        for (const auto& r : runs) {
+            SCOPED_TRACE(std::string(c.what) + ", " + r.what);
+            choose({{"manuals", 1}, {"notes", 1}});
+            messages.calls.clear();
+            int before = pagesAsked;
+            r.run();
+            EXPECT_EQ(c.messages, messages.ids());
+            EXPECT_EQ(before + (c.reachable ? 1 : 0), pagesAsked.load());
+            EXPECT_EQ(0, view->m_listResults.GetItemCount());
+            EXPECT_EQ(CString("The search failed: a request to the search service was not answered. Documents listed so far may be incomplete."),
+                      controlText(IDC_STATUS));
+            EXPECT_EQ(0, view->m_bBusy);
+        }
+    }
+}
+
 TEST_F(BrowserViewTest, ExactlyOnePageOfMatchesAsksForASecondEmptyPage) {
     library.documents = {{"manuals", 100}};
     choose({{"manuals", 1}});

@@ -6,6 +6,7 @@
 #include "TestFiles.h"
 #include "resource.h"
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -202,6 +203,53 @@ TEST_F(HelperTest, CancelAnsweredYesLeavesNoFileAndNoCancelsNothing) {
     EXPECT_EQ(before + 3, server.Ranges().size());
     EXPECT_EQ(1u, Launches(2, 500).size());
     EXPECT_FALSE(FindWindowA("#32770", "Copying Document"));
+}
+
+// Cancel while a range is awaited gives that range up at once: the question comes without
+// waiting for the server; No asks for the range again, Yes leaves no file.
+TEST_F(HelperTest, CancelGivesTheAwaitedRangeUpAtOnce) {
+    std::string cache = useCache();
+    std::string pdf = MakeLinearisedPdf(5 * 131072);
+    app.m_prefs.m_nTimeout = 30000;
+    const struct {
+        const char* name;
+        const char* range;   // held by the server the first time it is asked for
+        int answer;
+        bool copied;
+    } cases[] = {
+        {"first kilobyte, No", "0-1023", IDNO, true},
+        {"third range, No", "262144-393215", IDNO, true},
+        {"third range, Yes", "262144-393215", IDYES, false},
+        {"first kilobyte, Yes", "0-1023", IDYES, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string key = std::string("Manuals/held") + std::to_string(&c - cases) + ".pdf";
+        server.AddDocument("/" + key, pdf);
+        std::atomic<int> held{0};
+        server.replyInstead = [&](const std::string& range, const std::string&, ScriptedReply& reply) {
+            if (range != c.range || held++ > 0) return false;
+            // The dialog's Cancel once the server holds the range.
+            PostMessageA(FindWindowA("#32770", "Copying Document"), WM_COMMAND, IDCANCEL, 0);
+            reply = ScriptedReply::Never();
+            return true;
+        };
+        messages.calls.clear();
+        messages.answers = {c.answer};
+        DWORD start = GetTickCount();
+        int ok = -1;
+        EXPECT_EQ(c.copied ? 1 : 0, openWithHelper(MakeRecord(key.c_str()), &ok));
+        EXPECT_LT(GetTickCount() - start, 5000u);
+        EXPECT_EQ(c.copied ? 1 : 0, ok);
+        EXPECT_EQ(std::vector<UINT>{UINT(IDS_CANCEL_COPY)}, messages.ids());
+        std::string copy = cache + "\\" + key;
+        for (char& ch : copy) if (ch == '/') ch = '\\';
+        EXPECT_EQ(c.copied, ReadFile(copy) == pdf);
+        EXPECT_FALSE(FindWindowA("#32770", "Copying Document"));
+    }
+    server.replyInstead = nullptr;
+    // Only the finished copies are there.
+    EXPECT_EQ((std::vector<std::string>{"Manuals\\held0.pdf", "Manuals\\held1.pdf"}), testfiles::FilesBelow(cache));
 }
 
 TEST_F(HelperTest, RefusalsStartNothingAndLeaveNoFile) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "CommandState.h"
 #include "framework.h"
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -208,6 +209,111 @@ TEST_F(WaitFixture, ACloseDuringAPumpingWaitIsKeptAndGivesUpTheWaitsThatWorkForI
     // The main window's close comes last: it would take the others with it.
     EXPECT_EQ((std::vector<std::string>{"other", "owner", "main"}), closed);
     EXPECT_FALSE(fw::IsProgramClosing());
+}
+
+// A window whose handler of WM_APP waits (a pumping wait or a modal state) and meanwhile does
+// what the test asks.
+class WaitingWnd : public ClosingWnd {
+public:
+    using ClosingWnd::ClosingWnd;
+    std::function<void()> during;
+    bool modal = false;
+    HWND owner = nullptr;   // the window the wait works for, when any
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != WM_APP) return ClosingWnd::WindowProc(message, wParam, lParam);
+        if (modal) {
+            fw::ModalScope scope;
+            during();
+        } else {
+            fw::WaitOwner mine(owner);
+            fw::PumpingWait wait;
+            m_pWait = &wait;
+            during();
+            m_pWait = nullptr;
+        }
+        return 0;
+    }
+    bool waitGivenUp() const { return m_pWait && m_pWait->IsGivenUp(); }
+private:
+    const fw::PumpingWait* m_pWait = nullptr;
+};
+
+// A close that comes while a wait runs in a window's handler is kept only when it would destroy
+// what the wait still uses: that window (so also the window that owns it), the window a pumping
+// wait works for, and the program's main window. Any other window closes at once, the children
+// and owned windows of the one whose handler waits among them.
+TEST_F(WaitFixture, ACloseDuringAWaitInAHandlerIsKeptOnlyForWhatTheWaitStillUses) {
+    for (bool modal : {false, true}) {
+        SCOPED_TRACE(modal ? "modal state" : "pumping wait");
+        closed.clear();
+        WaitingWnd user{closed, "user"};
+        ClosingWnd host{closed, "host"}, child{closed, "child"}, owned{closed, "owned"}, childOfOther{closed, "child of other"};
+        const char* cls = AfxRegisterWndClass(0);
+        ASSERT_TRUE(host.CreateEx(0, cls, "host", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr));
+        ASSERT_TRUE(user.CreateEx(0, cls, "user", WS_POPUP, 0, 0, 100, 100, host.m_hWnd, nullptr));
+        ASSERT_TRUE(child.CreateEx(0, cls, "child", WS_CHILD, 0, 0, 10, 10, user.m_hWnd, nullptr));
+        ASSERT_TRUE(owned.CreateEx(0, cls, "owned", WS_POPUP, 0, 0, 10, 10, user.m_hWnd, nullptr));
+        ASSERT_TRUE(childOfOther.CreateEx(0, cls, "c", WS_CHILD, 0, 0, 10, 10, other.m_hWnd, nullptr));
+        user.modal = modal;
+        user.owner = owner.m_hWnd;
+        // A modal state works for no window of its own: the owner named goes at once there.
+        const struct {
+            ClosingWnd* window;
+            bool kept;
+        } cases[] = {
+            {&childOfOther, false}, {&other, false}, {&child, false}, {&owned, false},
+            {&owner, !modal},       {&user, true},   {&host, true},   {&main, true},
+        };
+        std::vector<std::string> atOnce, later;
+        for (const auto& c : cases) (c.kept ? later : atOnce).push_back(c.window->m_name);
+        std::vector<std::string> closedInTheWait;
+        user.during = [&] {
+            for (const auto& c : cases) {
+                c.window->SendMessage(WM_CLOSE);
+                EXPECT_EQ(c.kept, c.window->m_hWnd != nullptr) << c.window->m_name;
+                EXPECT_EQ(c.kept, fw::IsCloseKept(c.window->m_hWnd)) << c.window->m_name;
+                if (c.window == &owner && !modal) {
+                    EXPECT_TRUE(user.waitGivenUp());
+                }
+            }
+            closedInTheWait = closed;
+        };
+        user.SendMessage(WM_APP);
+        EXPECT_EQ(atOnce, closedInTheWait);
+        dispatchPosted();
+        std::vector<std::string> all = atOnce;
+        all.insert(all.end(), later.begin(), later.end());
+        EXPECT_EQ(all, closed);
+        for (ClosingWnd* w : {&main, &owner, &other}) {
+            if (!w->m_hWnd) {
+                ASSERT_TRUE(w->CreateEx(0, cls, "wait test", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr));
+            }
+        }
+        theApp.m_pMainWnd = &main;
+    }
+}
+
+// A close kept for a wait nested in another goes once that wait has ended, while the outer one,
+// which does not use the window, is still under way.
+TEST_F(WaitFixture, ACloseKeptForAnInnerWaitGoesWhenThatWaitEnds) {
+    closed.clear();
+    WaitingWnd outer{closed, "outer"}, inner{closed, "inner"};
+    const char* cls = AfxRegisterWndClass(0);
+    ASSERT_TRUE(outer.CreateEx(0, cls, "outer", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr));
+    ASSERT_TRUE(inner.CreateEx(0, cls, "inner", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr));
+    std::vector<std::string> afterInner;
+    inner.during = [&] {
+        inner.SendMessage(WM_CLOSE);
+        EXPECT_TRUE(fw::IsCloseKept(inner.m_hWnd));
+    };
+    outer.during = [&] {
+        inner.SendMessage(WM_APP);
+        dispatchPosted();
+        afterInner = closed;
+    };
+    outer.SendMessage(WM_APP);
+    EXPECT_EQ(std::vector<std::string>{"inner"}, afterInner);
+    EXPECT_TRUE(outer.m_hWnd != nullptr);
 }
 
 // A pumping wait answers what other threads send to the thread's windows at once, and keeps a
