@@ -468,6 +468,13 @@ public:
     const std::string& path() const { return m_path; }
     // Whether any file lies below the folder.
     bool holdsFiles() const { return !testfiles::FilesBelow(m_path).empty(); }
+    // The files below the folder but the program's record of its copies (".tessarin-copies").
+    std::vector<std::string> copies() const {
+        std::vector<std::string> files;
+        for (std::string& f : testfiles::FilesBelow(m_path))
+            if (f != ".tessarin-copies") files.push_back(std::move(f));
+        return files;
+    }
 
 private:
     std::string m_path;

@@ -392,8 +392,8 @@ TEST_F(WaitsProgramTest, CancelInTheCopyingDialogGivesTheAwaitedRangeUpAtOnce) {
     }
     // Only the finished copy is there: nothing of the stopped one.
     const std::vector<std::string> finished{"manuals\\docs\\doc1.pdf"};
-    EXPECT_TRUE(waitFor([&] { return testfiles::FilesBelow(cacheFolder.path()) == finished; }, 5000));
-    EXPECT_EQ(finished, testfiles::FilesBelow(cacheFolder.path()));
+    EXPECT_TRUE(waitFor([&] { return cacheFolder.copies() == finished; }, 5000));
+    EXPECT_EQ(finished, cacheFolder.copies());
     EXPECT_LT(answerTime(main), 1000u);
 
     PostMessageA(main, WM_CLOSE, 0, 0);

@@ -249,7 +249,7 @@ TEST_F(HelperTest, CancelGivesTheAwaitedRangeUpAtOnce) {
     }
     server.replyInstead = nullptr;
     // Only the finished copies are there.
-    EXPECT_EQ((std::vector<std::string>{"Manuals\\held0.pdf", "Manuals\\held1.pdf"}), testfiles::FilesBelow(cache));
+    EXPECT_EQ((std::vector<std::string>{"Manuals\\held0.pdf", "Manuals\\held1.pdf"}), copiesIn(cache));
 }
 
 TEST_F(HelperTest, RefusalsStartNothingAndLeaveNoFile) {
