@@ -51,7 +51,7 @@ public:
     void Append(const Row& row) { m_rows.push_back(row); }
     // The list shows every row, the earlier ones where they were.
     void Show() {
-        if (m_list.m_hWnd) m_list.SendMessage(LVM_SETITEMCOUNT, m_rows.size(), LVSICF_NOSCROLL);
+        if (m_list.m_hWnd) m_list.SendMessage(LVM_SETITEMCOUNT, m_rows.size(), LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
     }
     // No rows, in the list either (the list first: it must ask for no row that is gone).
     void Clear() {

@@ -100,8 +100,14 @@ int MatchDocumentName(const char* lpszName, const std::vector<const char*>& keys
 // ------------------------------------------------------------------ the view's result list
 //
 // The list keeps no items of its own (LVS_OWNERDATA): its rows live in m_rows, each the record it
-// shows, and the list is told their number once a page has been read. A page of rows so costs
+// shows, and the list is told their number after a page has been read. A page of rows so costs
 // the same however many are listed already, and the list draws only the rows in view.
+
+namespace {
+// While pages come faster than this, the rows they bring are shown together: telling the list
+// and the status bar takes longer than reading a page.
+const DWORD kShowRowsEveryMs = 200;
+} // namespace
 
 int CTessBrowserView::ParseResultPage(const char* reply, int nLength, const CollectionRecord& collection, int withQuery,
                                       int* pRows) {
@@ -116,7 +122,7 @@ int CTessBrowserView::ParseResultPage(const char* reply, int nLength, const Coll
         ReportNoMemory(e, "TessBrowserView", __LINE__);
         parsed = 0;
     }
-    ShowResultRows();
+    ShowResultRows(false);
     return parsed;
 }
 
@@ -139,8 +145,12 @@ int CTessBrowserView::InsertResultRow(DocumentRecord* record) {
     return 1;
 }
 
-void CTessBrowserView::ShowResultRows() {
-    if (m_rows.Count() == m_listResults.GetItemCount()) return;
+void CTessBrowserView::ShowResultRows(bool bNow) {
+    const int shown = m_listResults.GetItemCount();
+    if (m_rows.Count() == shown) return;
+    const DWORD now = ::GetTickCount();
+    if (!bNow && shown > 0 && now - m_dwRowsShownAt < kShowRowsEveryMs) return;
+    m_dwRowsShownAt = now;
     m_rows.Show();
     try {
         SetMessageText(FormatListedRow(m_rows.Count(), m_nTotalDocuments));

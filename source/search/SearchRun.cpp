@@ -52,6 +52,7 @@ void CTessBrowserView::RunSearch(int withQuery, int quiet) {
         if (!SearchCollection(collection, withQuery) && !quiet) break;
     }
     m_bRunning = 0;
+    ShowResultRows(true);
     int rows = m_listResults.GetItemCount();
     if (m_bSearchFailed) {
         // A failed request is not "nothing found": the user is told that the search failed, or

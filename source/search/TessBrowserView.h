@@ -130,8 +130,9 @@ public:
     // the page has been read. Throws std::bad_alloc, the record then not kept.
     int AddResultRecord(std::unique_ptr<DocumentRecord> record, int withQuery);
     int InsertResultRow(DocumentRecord* record);
-    // Shows the rows added since the last time, and which row the listing has reached.
-    void ShowResultRows();
+    // Shows the rows added since the last time, and which row the listing has reached: the first
+    // rows of a listing at once, later ones together at most five times a second, unless bNow.
+    void ShowResultRows(bool bNow);
     void DeleteResults();
     // The row of the listed document that the file name or path names, or -1; *out gets its
     // record when given.
@@ -188,6 +189,7 @@ public:
     // The rows of the result list (made with LVS_OWNERDATA), in list order: each the record it
     // shows, one of m_records.
     CListRows<DocumentRecord*> m_rows{m_listResults, ResultCellText};
+    DWORD m_dwRowsShownAt = 0;   // when the list was last told its rows
     std::vector<CollectionRecord> m_chosenCollections;         // the last collection dialog's list
     std::unique_ptr<CCategoriesDlg> m_pCategoriesDlg;          // made the first time collections are opened
     std::unique_ptr<CFont> m_pFontNormal, m_pFontTitle;   // live from the beginning to the end of printing

@@ -217,7 +217,9 @@ TEST_F(LongListProgramTest, TenThousandDocumentsAreListedWithinSecondsWhileThePr
     Process app(tessarin(), m_errors);
     Browser b = logInAndChooseAll(app);
     ASSERT_TRUE(b.form) << app.errors();
-    // From the collection dialog's OK on: a hundred and one pages of the server, answered at once.
+    // From the collection dialog's end on (under Wine, without a window manager, hiding its window
+    // takes two seconds of its own): a hundred and one pages of the server, answered at once.
+    ASSERT_TRUE(waitFor([] { return FindWindowA("#32770", "Open Collections") == nullptr; }, 15000));
     size_t before = currentMegabytes(app);
     AnswerProbe probe(windowOf(app, false));
     DWORD listed = timeUntil([&] { return b.idle() && b.status() == "All 10000 documents listed in manuals"; }, 120000);
@@ -226,7 +228,7 @@ TEST_F(LongListProgramTest, TenThousandDocumentsAreListedWithinSecondsWhileThePr
     printf("%d documents listed after %lu ms; memory %zu MB before, %zu MB at most; "
            "%d of %d questions unanswered, the longest answer %lu ms\n",
            kDocuments, listed, before, peak, probe.Unanswered(), probe.Asked(), probe.Longest());
-    EXPECT_LE(listed, kListedWithinMs) << b.status();
+    EXPECT_LE(listed, kListedWithinMs) << b.status() << app.errors();
     EXPECT_EQ(0, probe.Unanswered());
     // Each record takes about 1.3 KB; its row may take at most about 1 KB more.
     EXPECT_LT(peak, before + kDocuments * 2400 / (1 << 20) + 8);

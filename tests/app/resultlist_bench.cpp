@@ -89,17 +89,32 @@ std::vector<std::string> pageRequests(int matches, const std::string& query) {
     return texts;
 }
 
+// Runs a command with its output thrown away; its exit code, or 99 when it did not run or end.
+DWORD runQuietly(const std::string& command) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOA si{sizeof si};
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = si.hStdError = nul;
+    PROCESS_INFORMATION pi{};
+    std::string line = command;
+    DWORD code = 99;
+    if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+        if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+    if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+    return code;
+}
+
 // The total time of the requests sent one by one through tessreq.exe --local (a process each).
 DWORD tessreqTotal(const std::string& root, const std::vector<std::string>& texts, int* failed) {
     DWORD total = 0;
     for (const std::string& text : texts) {
         DWORD start = GetTickCount();
-        CChildProcess child;
-        DWORD code = 99;
-        if (!child.Start("\"" + BinFolder() + "tessreq.exe\" --local \"" + root + "\" \"" + text + "\"") ||
-            !child.WaitForExit(60000, &code) || code != 0)
-            ++*failed;
-        child.TakeLines();
+        if (runQuietly("\"" + BinFolder() + "tessreq.exe\" --local \"" + root + "\" \"" + text + "\"") != 0) ++*failed;
         total += GetTickCount() - start;
     }
     return total;
@@ -170,11 +185,16 @@ protected:
         Browser b;
         b.form = formOf(windowOf(app, false));
         EXPECT_TRUE(b.form);
-        AnswerProbe probe(windowOf(app, false));
         Memory before = memoryOf(app);
 
-        DWORD start = GetTickCount();
+        // The listing starts once the dialog has gone; under Wine without a window manager hiding
+        // its window takes two seconds of its own, told apart here.
+        DWORD ok = GetTickCount();
         PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        while (IsWindow(dialog) && GetTickCount() - ok < 30000) Sleep(5);
+        DWORD start = GetTickCount();
+        printf("%-34s %8.2f s from OK until the dialog had gone\n", "Open Collections", seconds(start - ok));
+        AnswerProbe probe(windowOf(app, false));
         DWORD listed = timeUntilStatus(b, "All " + std::to_string(n) + " documents listed in ", start);
         EXPECT_LE(listed, kStepLimitMs) << b.status() << app.errors();
         EXPECT_EQ(n, b.rows());
