@@ -152,11 +152,9 @@ void CTessBrowserView::ShowResultRows(bool bNow) {
     if (!bNow && shown > 0 && now - m_dwRowsShownAt < kShowRowsEveryMs) return;
     m_dwRowsShownAt = now;
     m_rows.Show();
-    try {
-        SetMessageText(FormatListedRow(m_rows.Count(), m_nTotalDocuments));
-    } catch (const std::bad_alloc&) {
-        // Only the progress text is missed: the rows are listed all the same.
-    }
+    char text[256];
+    FormatListedRow(m_rows.Count(), m_nTotalDocuments, text, sizeof text);
+    SetMessageText(text);
 }
 
 void CTessBrowserView::DeleteResults() {
