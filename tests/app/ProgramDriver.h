@@ -338,6 +338,10 @@ Browser chooseAllCollections(const Process& app, std::vector<std::string>* rows 
 // form, and the test marked failed, when either step did not come.
 Browser listWholeLibrary(const Process& app, std::vector<std::string>* rows = nullptr);
 
+// Logs in to the document server as USER with PASSWORD once the log-in dialog shows; false when
+// it did not show.
+bool logIn(const Process& app);
+
 // Logs in to the document server as USER with PASSWORD once the log-in dialog shows, then
 // chooses every collection; the browser once they are listed (no form when a step failed).
 Browser logInAndChooseAll(const Process& app);

@@ -4,7 +4,7 @@
 // same against a document server that answers at once. Prints, for each step, the time until
 // the status line tells the rows listed, the rows a second, the main window's longest answer to
 // a message sent with a 2 s time-out (and the questions left unanswered), and the memory the
-// program held; in local mode also the total time of the same page requests sent one by one
+// program held (its working set, and how much it grew a row while listing); in local mode also the total time of the same page requests sent one by one
 // through tessreq.exe --local, and the ratio of the two. Figures, not a test: nothing is timed
 // against a bound. Not part of the test run (README: "Result list benchmark").
 //
@@ -32,17 +32,15 @@ int documentCount() {
 
 double seconds(DWORD ms) { return ms / 1000.0; }
 
-// The working set and the private bytes of the process.
+// The working set of the process and the most it has held.
 struct Memory {
-    size_t working = 0, privateBytes = 0, peakWorking = 0;
+    size_t working = 0, peakWorking = 0;
 };
 Memory memoryOf(const Process& p) {
-    PROCESS_MEMORY_COUNTERS_EX counters{};
-    counters.cb = sizeof counters;
+    PROCESS_MEMORY_COUNTERS counters{sizeof counters};
     Memory m;
-    if (GetProcessMemoryInfo(p.pi.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters)) {
+    if (GetProcessMemoryInfo(p.pi.hProcess, &counters, sizeof counters)) {
         m.working = counters.WorkingSetSize;
-        m.privateBytes = counters.PrivateUsage;
         m.peakWorking = counters.PeakWorkingSetSize;
     }
     return m;
@@ -72,9 +70,9 @@ DWORD pressAndWait(const Browser& b, int id) {
 void report(const char* step, int rows, DWORD ms, const Process& app, const AnswerProbe& probe) {
     Memory m = memoryOf(app);
     printf("%-34s %6d rows %8.2f s %9.0f rows/s   longest answer %4lu ms (%d asked, %d unanswered)   "
-           "working set %zu MB, private %zu MB, peak %zu MB\n",
+           "working set %zu MB, peak %zu MB\n",
            step, rows, seconds(ms), ms ? rows * 1000.0 / ms : 0.0, probe.Longest(), probe.Asked(), probe.Unanswered(),
-           m.working >> 20, m.privateBytes >> 20, m.peakWorking >> 20);
+           m.working >> 20, m.peakWorking >> 20);
     fflush(stdout);
 }
 
@@ -200,8 +198,8 @@ protected:
         EXPECT_EQ(n, b.rows());
         report("Open Collections, all listed", b.rows(), listed, app, probe);
         Memory after = memoryOf(app);
-        printf("%-34s %.0f bytes a row (working set), %.0f bytes a row (private)\n", "memory grown while listing",
-               (double(after.working) - double(before.working)) / n, (double(after.privateBytes) - double(before.privateBytes)) / n);
+        printf("%-34s %.0f bytes a row (working set)\n", "memory grown while listing",
+               (double(after.working) - double(before.working)) / n);
         times.push_back(listed);
 
         SendMessageA(GetDlgItem(b.form, 1022), WM_SETTEXT, 0, (LPARAM)kWord);
@@ -265,11 +263,7 @@ TEST_F(ResultListBench, ServerModeAgainstAPeerAnsweringAtOnce) {
     });
     useServer(server);
     Process app(tessarin(), m_errors);
-    HWND login = waitDialogTitled(app, "Log In to the Document Server", 30000);
-    ASSERT_TRUE(login) << app.errors();
-    SetDlgItemTextA(login, 1022, "USER");
-    SetDlgItemTextA(login, 1023, "PASSWORD");
-    PostMessageA(login, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(logIn(app)) << app.errors();
     std::vector<DWORD> times = listSearchAndClear(app, waitDialogTitled(app, "Open Collections", 30000));
     EXPECT_EQ(3u, times.size());
 }
