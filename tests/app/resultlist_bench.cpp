@@ -122,10 +122,9 @@ class ResultListBench : public ProgramTest {
 protected:
     static std::string benchRoot() { return libraryFolder() + " bench"; }
 
-    // The library of n documents, one collection, built once for both runs: every document has
-    // its own number and title, and the even ones hold the word.
-    static void SetUpTestSuite() {
-        ProgramTest::SetUpTestSuite();
+    // The library of n documents, one collection, for the local run: every document has its own
+    // number and title, and the even ones hold the word.
+    static void buildLibrary() {
         const int n = documentCount();
         const std::string root = benchRoot(), sources = root + " sources";
         testfiles::RemoveTree(root);
@@ -226,6 +225,8 @@ protected:
 
 TEST_F(ResultListBench, LocalMode) {
     const int n = documentCount();
+    buildLibrary();
+    if (HasFatalFailure()) return;
     setString(kPrefs, "RootPath", benchRoot());
     std::vector<DWORD> times;
     {
