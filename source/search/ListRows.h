@@ -40,12 +40,18 @@ public:
         } catch (const std::length_error&) {
         }
     }
+    // The list index of the first row equal to the row; -1 when there is none.
+    int IndexOf(const Row& row) const {
+        auto at = std::find(m_rows.begin(), m_rows.end(), row);
+        return at == m_rows.end() ? -1 : static_cast<int>(at - m_rows.begin());
+    }
+
     // Appends a row behind the others; the list shows it at the next Show. Throws std::bad_alloc
     // when memory runs out, the rows appended before staying as they are.
     void Append(const Row& row) { m_rows.push_back(row); }
     // The list shows every row, the earlier ones where they were.
     void Show() {
-        if (m_list.m_hWnd) m_list.SendMessage(LVM_SETITEMCOUNT, m_rows.size(), LVSICF_NOSCROLL);
+        if (m_list.m_hWnd) m_list.SendMessage(LVM_SETITEMCOUNT, m_rows.size(), LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
     }
     // No rows, in the list either (the list first: it must ask for no row that is gone).
     void Clear() {
@@ -65,6 +71,12 @@ public:
         keys.reserve(m_rows.size());
         for (const Row& row : m_rows) keys.push_back(keyOf(row));
         Reorder(SortedOrder([&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; }));
+    }
+    // Sorts the rows ascending by a comparison of two rows (less(a, b): a goes before b); a
+    // stable sort, as SortBy.
+    template <class Less>
+    void SortWith(Less less) {
+        Reorder(SortedOrder([&](uint32_t a, uint32_t b) { return less(m_rows[a], m_rows[b]); }));
     }
     // The same for keys of bytes that keyOf writes for a row into a buffer of nSize bytes, giving
     // their number (at most nSize); the keys lie one behind the other in one piece and are
@@ -87,8 +99,9 @@ public:
             return c < 0 || (c == 0 && la < lb);
         }));
     }
-    // Answers the list's requests for a cell's text and its search for the row whose first
-    // column begins with the typed letters; false for every other notification.
+    // Answers the list's requests for a cell's text, in either character set, and its search for
+    // the row whose first column begins with the typed letters; false for every other
+    // notification.
     bool OnNotify(NMHDR* pNMHDR, LRESULT* pResult) {
         switch (pNMHDR->code) {
         case LVN_GETDISPINFOA: {
@@ -96,6 +109,19 @@ public:
             const Row* row = At(item.iItem);
             if (row && (item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0)
                 m_cellText(*row, item.iSubItem, item.pszText, item.cchTextMax);
+            *pResult = 0;
+            return true;
+        }
+        case LVN_GETDISPINFOW: {
+            // Some list controls ask in wide text whatever their parent's character set.
+            LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(pNMHDR)->item;
+            const Row* row = At(item.iItem);
+            if (row && (item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+                char text[1024] = "";
+                m_cellText(*row, item.iSubItem, text, sizeof text);
+                if (!MultiByteToWideChar(CP_ACP, 0, text, -1, item.pszText, item.cchTextMax))
+                    item.pszText[item.cchTextMax - 1] = L'\0';
+            }
             *pResult = 0;
             return true;
         }

@@ -5,6 +5,7 @@
 #include "ResultPage.h"
 #include "TessBrowserView.h"
 #include "TessarinApp.h"
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -25,32 +26,47 @@ std::string filePart(const std::string& path) {
 
 bool sameText(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
 
-int CALLBACK compareRows(LPARAM a, LPARAM b, LPARAM column) {
-    return CompareResultRecords(reinterpret_cast<const DocumentRecord*>(a), reinterpret_cast<const DocumentRecord*>(b),
-                                static_cast<int>(column));
+// The text field of column 1 to 4; null for the score and any other column.
+const char* textField(const DocumentRecord& record, int column) {
+    switch (column) {
+    case 1: return record.DocumentNumber;
+    case 2: return record.DocumentRevision;
+    case 3: return record.DocumentTitle;
+    case 4: return record.CollectionName;
+    default: return nullptr;
+    }
 }
 
 } // namespace
 
 CString ResultColumnText(const DocumentRecord& record, int column) {
-    switch (column) {
-    case 0: {
+    if (column == 0) {
         CString score;
         score.Format("%0.2f", static_cast<double>(record.Score));
         return score;
     }
-    case 1: return CString(record.DocumentNumber);
-    case 2: return CString(record.DocumentRevision);
-    case 3: return CString(record.DocumentTitle);
-    case 4: return CString(record.CollectionName);
-    default: return CString();
+    const char* field = textField(record, column);
+    return field ? CString(field) : CString();
+}
+
+void ResultCellText(DocumentRecord* const& record, int column, char* text, int nSize) {
+    if (nSize <= 0) return;
+    if (!record) {
+        text[0] = '\0';
+    } else if (column == 0) {
+        std::snprintf(text, static_cast<size_t>(nSize), "%0.2f", static_cast<double>(record->Score));
+    } else {
+        const char* field = textField(*record, column);
+        lstrcpynA(text, field ? field : "", nSize);
     }
 }
 
 int CompareResultRecords(const DocumentRecord* a, const DocumentRecord* b, int column) {
     if (!a || !b) return 0;
     if (column == 0) return a->Score < b->Score ? -1 : (a->Score > b->Score ? 1 : 0);
-    return lstrcmpiA(ResultColumnText(*a, column), ResultColumnText(*b, column));
+    const char* textA = textField(*a, column);
+    const char* textB = textField(*b, column);
+    return lstrcmpiA(textA ? textA : "", textB ? textB : "");
 }
 
 int MatchDocumentName(const char* lpszName, const std::vector<const char*>& keys) {
@@ -82,56 +98,73 @@ int MatchDocumentName(const char* lpszName, const std::vector<const char*>& keys
 }
 
 // ------------------------------------------------------------------ the view's result list
+//
+// The list keeps no items of its own (LVS_OWNERDATA): its rows live in m_rows, each the record it
+// shows, and the list is told their number after a page has been read. A page of rows so costs
+// the same however many are listed already, and the list draws only the rows in view.
+
+namespace {
+// While pages come faster than this, the rows they bring are shown together: telling the list
+// and the status bar takes longer than reading a page.
+const DWORD kShowRowsEveryMs = 200;
+} // namespace
 
 int CTessBrowserView::ParseResultPage(const char* reply, int nLength, const CollectionRecord& collection, int withQuery,
                                       int* pRows) {
     if (pRows) *pRows = 0;
+    int parsed = 1;
     try {
-        // Each record is listed as soon as it is read: those made before an allocation fails stay.
+        // Each record is kept as soon as it is read: those made before an allocation fails stay.
         int rows = ReadResultPage(reply, nLength > 0 ? static_cast<size_t>(nLength) : 0, collection,
                                   [&](std::unique_ptr<DocumentRecord> record) { AddResultRecord(std::move(record), withQuery); });
         if (pRows) *pRows = rows;
     } catch (const std::bad_alloc& e) {
         ReportNoMemory(e, "TessBrowserView", __LINE__);
-        return 0;
+        parsed = 0;
     }
-    return 1;
+    ShowResultRows(false);
+    return parsed;
 }
 
 int CTessBrowserView::AddResultRecord(std::unique_ptr<DocumentRecord> record, int withQuery) {
     DocumentRecord* pRecord = record.get();
     m_records.push_back(std::move(record));
+    try {
+        InsertResultRow(pRecord);
+    } catch (const std::bad_alloc&) {
+        // A record without a row would be listed nowhere: it goes with the failure.
+        m_records.pop_back();
+        throw;
+    }
     if (!withQuery) ++m_status.m_nListed;
-    InsertResultRow(pRecord);
     return 1;
 }
 
 int CTessBrowserView::InsertResultRow(DocumentRecord* record) {
-    LVITEMA item{};
-    item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
-    item.iItem = m_listResults.GetItemCount();
-    item.pszText = LPSTR_TEXTCALLBACKA;
-    item.iImage = 0;
-    item.lParam = reinterpret_cast<LPARAM>(record);
-    int row = static_cast<int>(m_listResults.SendMessage(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-    if (row < 0) return 0;
-    for (int column = 1; column <= 4; ++column) {
-        LVITEMA sub{};
-        sub.iSubItem = column;
-        sub.pszText = LPSTR_TEXTCALLBACKA;
-        m_listResults.SendMessage(LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&sub));
-    }
+    m_rows.Append(record);
     return 1;
 }
 
+void CTessBrowserView::ShowResultRows(bool bNow) {
+    const int shown = m_listResults.GetItemCount();
+    if (m_rows.Count() == shown) return;
+    const DWORD now = ::GetTickCount();
+    if (!bNow && shown > 0 && now - m_dwRowsShownAt < kShowRowsEveryMs) return;
+    m_dwRowsShownAt = now;
+    m_rows.Show();
+    char text[256];
+    FormatListedRow(m_rows.Count(), m_nTotalDocuments, text, sizeof text);
+    SetMessageText(text);
+}
+
 void CTessBrowserView::DeleteResults() {
-    if (m_listResults.m_hWnd) m_listResults.DeleteAllItems();
+    m_rows.Clear();
     m_records.clear();
 }
 
 DocumentRecord* CTessBrowserView::GetRowRecord(int nRow) const {
-    if (nRow < 0 || !m_listResults.m_hWnd) return nullptr;
-    return reinterpret_cast<DocumentRecord*>(m_listResults.GetItemData(nRow));
+    DocumentRecord* const* row = m_rows.At(nRow);
+    return row ? *row : nullptr;
 }
 
 int CTessBrowserView::FindDocumentRow(const char* lpszName, DocumentRecord** out) {
@@ -142,10 +175,7 @@ int CTessBrowserView::FindDocumentRow(const char* lpszName, DocumentRecord** out
     int index = MatchDocumentName(lpszName, keys);
     if (index < 0) return -1;
     DocumentRecord* record = m_records[static_cast<size_t>(index)].get();
-    LVFINDINFOA find{};
-    find.flags = LVFI_PARAM;
-    find.lParam = reinterpret_cast<LPARAM>(record);
-    int row = static_cast<int>(m_listResults.SendMessage(LVM_FINDITEMA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
+    int row = m_rows.IndexOf(record);
     if (row >= 0 && out) *out = record;
     return row;
 }
@@ -162,36 +192,28 @@ void CTessBrowserView::OpenSelectedDocument() {
 
 BOOL CTessBrowserView::OnResultListNotify(NMHDR* pNMHDR, LRESULT* pResult) {
     switch (pNMHDR->code) {
-    case LVN_GETDISPINFOA: {
-        auto* info = reinterpret_cast<NMLVDISPINFOA*>(pNMHDR);
-        const auto* record = reinterpret_cast<const DocumentRecord*>(info->item.lParam);
-        if (!record) record = GetRowRecord(info->item.iItem);
-        if (record && (info->item.mask & LVIF_TEXT) && info->item.pszText && info->item.cchTextMax > 0)
-            lstrcpynA(info->item.pszText, ResultColumnText(*record, info->item.iSubItem), info->item.cchTextMax);
-        *pResult = 0;
-        return TRUE;
-    }
+    case LVN_GETDISPINFOA:
     case LVN_GETDISPINFOW: {
-        auto* info = reinterpret_cast<NMLVDISPINFOW*>(pNMHDR);
-        const auto* record = reinterpret_cast<const DocumentRecord*>(info->item.lParam);
-        if (!record) record = GetRowRecord(info->item.iItem);
-        if (record && (info->item.mask & LVIF_TEXT) && info->item.pszText && info->item.cchTextMax > 0) {
-            int n = ::MultiByteToWideChar(CP_ACP, 0, ResultColumnText(*record, info->item.iSubItem), -1,
-                                          info->item.pszText, info->item.cchTextMax);
-            if (n == 0) info->item.pszText[info->item.cchTextMax - 1] = L'\0';
+        // Every row shows the first image of the list's images.
+        LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(pNMHDR)->item;   // the same layout in either
+        if (item.mask & LVIF_IMAGE) item.iImage = 0;
+        break;
+    }
+    case LVN_COLUMNCLICK: {
+        // Every click sorts ascending by that column.
+        const int column = reinterpret_cast<NMLISTVIEW*>(pNMHDR)->iSubItem;
+        try {
+            m_rows.SortWith([column](const DocumentRecord* a, const DocumentRecord* b) {
+                return CompareResultRecords(a, b, column) < 0;
+            });
+        } catch (const std::bad_alloc& e) {
+            ReportNoMemory(e, "TessBrowserView", __LINE__);   // the rows stay as they were
         }
         *pResult = 0;
         return TRUE;
     }
-    case LVN_COLUMNCLICK: {
-        // Every click sorts ascending by that column.
-        auto* info = reinterpret_cast<NMLISTVIEW*>(pNMHDR);
-        m_listResults.SendMessage(LVM_SORTITEMS, static_cast<WPARAM>(info->iSubItem),
-                                  reinterpret_cast<LPARAM>(&compareRows));
-        *pResult = 0;
-        return TRUE;
-    }
     default:
-        return FALSE;
+        break;
     }
+    return m_rows.OnNotify(pNMHDR, pResult) ? TRUE : FALSE;
 }

@@ -7,6 +7,10 @@
 // The text of column 0 (score), 1 (number), 2 (revision), 3 (title) or 4 (collection).
 CString ResultColumnText(const DocumentRecord& record, int column);
 
+// Writes the text of a column of the record's row into a buffer of nSize bytes (the list's
+// request for a cell's text).
+void ResultCellText(DocumentRecord* const& record, int column, char* text, int nSize);
+
 // Ascending order of two rows by a column: the score as a number, the other columns as text
 // without regard to case. A missing record compares equal.
 int CompareResultRecords(const DocumentRecord* a, const DocumentRecord* b, int column);

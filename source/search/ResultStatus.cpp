@@ -2,6 +2,7 @@
 #include "QueryLine.h"
 #include "TessBrowserView.h"
 #include "resource.h"
+#include <cstdio>
 
 CString FormatResultStatus(int nSelected, const char* lpszFirstCollection, int nRows, int nTotal) {
     CString text;
@@ -19,10 +20,17 @@ CString FormatResultStatus(int nSelected, const char* lpszFirstCollection, int n
 }
 
 CString FormatListedRow(int nRow, int nTotal) {
-    CString text;
-    if (nTotal == kUnknownTotal) text.Format(IDS_STATUS_ROW_UNCOUNTED, nRow);
-    else text.Format(IDS_STATUS_ROW, nRow, nTotal);
-    return text;
+    char text[256];
+    FormatListedRow(nRow, nTotal, text, sizeof text);
+    return CString(text);
+}
+
+void FormatListedRow(int nRow, int nTotal, char* text, int nSize) {
+    if (nSize <= 0) return;
+    char format[128];
+    if (AfxLoadString(nTotal == kUnknownTotal ? IDS_STATUS_ROW_UNCOUNTED : IDS_STATUS_ROW, format, sizeof format) <= 0)
+        format[0] = '\0';
+    std::snprintf(text, static_cast<size_t>(nSize), format, nRow, nTotal);
 }
 
 void CResultStatus::Clear() {

@@ -28,3 +28,6 @@ const int kUnknownTotal = -1;
 CString FormatResultStatus(int nSelected, const char* lpszFirstCollection, int nRows, int nTotal);
 // The status bar's text while a row is listed: the row, counted from 1, of the total.
 CString FormatListedRow(int nRow, int nTotal);
+// The same into a buffer of nSize bytes, NUL-terminated; takes no memory, so that telling the
+// listing's progress cannot fail.
+void FormatListedRow(int nRow, int nTotal, char* text, int nSize);

@@ -53,6 +53,7 @@ void CTessBrowserView::RunSearch(int withQuery, int quiet) {
         if (!SearchCollection(collection, withQuery) && !quiet) break;
     }
     m_bRunning = 0;
+    ShowResultRows(true);
     int rows = m_listResults.GetItemCount();
     if (m_bSearchCancelled) {
         // The user has answered the request's question already.

@@ -22,7 +22,6 @@ BEGIN_MESSAGE_MAP(CTessBrowserView, CFormView)
     ON_NOTIFY(NM_DBLCLK, IDC_RESULTS, OnListDoubleClick)
     ON_NOTIFY(NM_CLICK, IDC_RESULTS, OnListClick)
     ON_NOTIFY(LVN_ITEMCHANGED, IDC_RESULTS, OnListItemChanged)
-    ON_NOTIFY(LVN_INSERTITEM, IDC_RESULTS, OnListInsertItem)
     ON_COMMAND(ID_PRINT_RESULTS, OnFilePrint)
     ON_UPDATE_COMMAND_UI(ID_PRINT_RESULTS, OnUpdatePrintResults)
     ON_COMMAND(ID_DOCUMENT_INFO, OnDocumentInfo)
@@ -440,12 +439,6 @@ void CTessBrowserView::OnListClick(NMHDR*, LRESULT* pResult) {
 
 void CTessBrowserView::OnListItemChanged(NMHDR* pNMHDR, LRESULT* pResult) {
     OnListClick(pNMHDR, pResult);
-    *pResult = 0;
-}
-
-void CTessBrowserView::OnListInsertItem(NMHDR* pNMHDR, LRESULT* pResult) {
-    auto* pInfo = reinterpret_cast<NMLISTVIEW*>(pNMHDR);
-    SetMessageText(FormatListedRow(pInfo->iItem + 1, m_nTotalDocuments));
     *pResult = 0;
 }
 

@@ -7,7 +7,9 @@
 #include "CollectionRecord.h"
 #include "DocumentRecord.h"
 #include "FormQuery.h"
+#include "ListRows.h"
 #include "QueryComboBox.h"
+#include "ResultList.h"
 #include "ResultStatus.h"
 #include "DocumentEventSink.h"
 #include <memory>
@@ -127,8 +129,13 @@ public:
     // out (reported; the records made before stay listed). *pRows gets the rows the page held.
     int ParseResultPage(const char* reply, int nLength, const CollectionRecord& collection, int withQuery,
                         int* pRows = nullptr);
+    // Keeps the record and puts its row behind the others; the list shows the page's rows when
+    // the page has been read. Throws std::bad_alloc, the record then not kept.
     int AddResultRecord(std::unique_ptr<DocumentRecord> record, int withQuery);
     int InsertResultRow(DocumentRecord* record);
+    // Shows the rows added since the last time, and which row the listing has reached: the first
+    // rows of a listing at once, later ones together at most five times a second, unless bNow.
+    void ShowResultRows(bool bNow);
     void DeleteResults();
     // The row of the listed document that the file name or path names, or -1; *out gets its
     // record when given.
@@ -147,7 +154,6 @@ public:
     void OnListDoubleClick(NMHDR* pNMHDR, LRESULT* pResult);
     void OnListClick(NMHDR* pNMHDR, LRESULT* pResult);
     void OnListItemChanged(NMHDR* pNMHDR, LRESULT* pResult);
-    void OnListInsertItem(NMHDR* pNMHDR, LRESULT* pResult);
     void OnEditPaste();
     void OnEditCopy();
     void OnEditCut();
@@ -183,6 +189,10 @@ public:
     HIMAGELIST m_imageList = nullptr;   // the result list's small images; the list destroys it
     CResultStatus m_status;
     std::vector<std::unique_ptr<DocumentRecord>> m_records;   // the listed documents, in insertion order
+    // The rows of the result list (made with LVS_OWNERDATA), in list order: each the record it
+    // shows, one of m_records.
+    CListRows<DocumentRecord*> m_rows{m_listResults, ResultCellText};
+    DWORD m_dwRowsShownAt = 0;   // when the list was last told its rows
     std::vector<CollectionRecord> m_chosenCollections;         // the last collection dialog's list
     std::unique_ptr<CCategoriesDlg> m_pCategoriesDlg;          // made the first time collections are opened
     std::unique_ptr<CFont> m_pFontNormal, m_pFontTitle;   // live from the beginning to the end of printing

@@ -53,8 +53,8 @@ void CTessarinView::SyncResultList() {
     int count = list.GetItemCount();
     int match = count;
     for (int row = 0; pRecord && row < count; ++row) {
-        const void* pData = reinterpret_cast<const void*>(list.GetItemData(row));
-        if (pData && memcmp(pData, pRecord, sizeof(DocumentRecord)) == 0) {
+        const DocumentRecord* pListed = pBrowser->GetRowRecord(row);
+        if (pListed && memcmp(pListed, pRecord, sizeof(DocumentRecord)) == 0) {
             match = row;
             break;
         }

@@ -144,14 +144,15 @@ Browser listWholeLibrary(const Process& app, std::vector<std::string>* rows) {
     }
     return b;
 }
-Browser logInAndChooseAll(const Process& app) {
+bool logIn(const Process& app) {
     HWND login = waitDialogTitled(app, "Log In to the Document Server", 20000);
-    if (!login) return Browser();
+    if (!login) return false;
     SetDlgItemTextA(login, 1022, "USER");
     SetDlgItemTextA(login, 1023, "PASSWORD");
     PostMessageA(login, WM_COMMAND, IDOK, 0);
-    return chooseAllCollections(app);
+    return true;
 }
+Browser logInAndChooseAll(const Process& app) { return logIn(app) ? chooseAllCollections(app) : Browser(); }
 std::string controlsOutside(HWND form) {
     RECT client;
     GetClientRect(form, &client);

@@ -16,6 +16,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
+#include <psapi.h>
 #include <prsht.h>
 #include <tlhelp32.h>
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace programdriver {
@@ -245,6 +247,53 @@ HWND waitMessageBox(const Process& p, const char* text, DWORD ms);
 // (taskkill without /f).
 DWORD endTask(const Process& p);
 
+// Asks a window of another process, every 100 ms on a thread of its own, to answer a message
+// within 2 s (as a task manager does before it calls a program "Not Responding"); notes the
+// longest answer and the questions left unanswered.
+class AnswerProbe {
+public:
+    explicit AnswerProbe(HWND hWnd) : m_hWnd(hWnd), m_thread([this] { run(); }) {}
+    ~AnswerProbe() { Stop(); }
+    void Stop() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+    }
+    int Asked() const { return m_asked; }
+    int Unanswered() const { return m_unanswered; }
+    DWORD Longest() const { return m_longest; }
+
+private:
+    void run() {
+        while (!m_stop && IsWindow(m_hWnd)) {
+            DWORD start = GetTickCount();
+            DWORD_PTR result = 0;
+            bool answered = SendMessageTimeoutA(m_hWnd, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result) != 0;
+            DWORD took = GetTickCount() - start;
+            ++m_asked;
+            if (!answered && IsWindow(m_hWnd)) ++m_unanswered;
+            if (took > m_longest) m_longest = took;
+            Sleep(100);
+        }
+    }
+    HWND m_hWnd;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_asked{0}, m_unanswered{0};
+    std::atomic<DWORD> m_longest{0};
+    std::thread m_thread;
+};
+
+// The most memory the process has held at once (its peak working set), in megabytes.
+inline size_t peakMegabytes(const Process& p) {
+    PROCESS_MEMORY_COUNTERS counters{sizeof counters};
+    if (!GetProcessMemoryInfo(p.pi.hProcess, &counters, sizeof counters)) return 0;
+    return counters.PeakWorkingSetSize >> 20;
+}
+inline size_t currentMegabytes(const Process& p) {
+    PROCESS_MEMORY_COUNTERS counters{sizeof counters};
+    if (!GetProcessMemoryInfo(p.pi.hProcess, &counters, sizeof counters)) return 0;
+    return counters.WorkingSetSize >> 20;
+}
+
 // ------------------------------------------------------------------ searching
 
 // The browser form of the program's main window: the parent of its first search term.
@@ -293,6 +342,10 @@ Browser chooseAllCollections(const Process& app, std::vector<std::string>* rows 
 // Chooses every collection and waits until the whole sample library is listed; a browser without
 // form, and the test marked failed, when either step did not come.
 Browser listWholeLibrary(const Process& app, std::vector<std::string>* rows = nullptr);
+
+// Logs in to the document server as USER with PASSWORD once the log-in dialog shows; false when
+// it did not show.
+bool logIn(const Process& app);
 
 // Logs in to the document server as USER with PASSWORD once the log-in dialog shows, then
 // chooses every collection; the browser once they are listed (no form when a step failed).

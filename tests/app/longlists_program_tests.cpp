@@ -1,9 +1,9 @@
 // Whole-program runs of Tessarin.exe with long lists from the document server: the pages with hits
-// of a document of a hundred thousand pages, and the words of a library that begin with a letter.
+// of a document of a hundred thousand pages, the words of a library that begin with a letter, and
+// the ten thousand documents of a collection.
 // The rows are listed within seconds while the main window keeps answering other programs, the
 // memory stays a small multiple of the reply, and a close ends the program promptly.
 #include "ProgramDriver.h"
-#include <psapi.h>
 #include <cstdio>
 #include <thread>
 
@@ -29,53 +29,6 @@ ScriptedReply borrowedReply(const std::string& body) {
     bytes.externalSize = body.size();
     reply.steps = {header, bytes};
     return reply;
-}
-
-// Asks a window of another process, every 100 ms on a thread of its own, to answer a message
-// within 2 s (as a task manager does before it calls a program "Not Responding"); notes the
-// longest answer and the questions left unanswered.
-class AnswerProbe {
-public:
-    explicit AnswerProbe(HWND hWnd) : m_hWnd(hWnd), m_thread([this] { run(); }) {}
-    ~AnswerProbe() { Stop(); }
-    void Stop() {
-        m_stop = true;
-        if (m_thread.joinable()) m_thread.join();
-    }
-    int Asked() const { return m_asked; }
-    int Unanswered() const { return m_unanswered; }
-    DWORD Longest() const { return m_longest; }
-
-private:
-    void run() {
-        while (!m_stop && IsWindow(m_hWnd)) {
-            DWORD start = GetTickCount();
-            DWORD_PTR result = 0;
-            bool answered = SendMessageTimeoutA(m_hWnd, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result) != 0;
-            DWORD took = GetTickCount() - start;
-            ++m_asked;
-            if (!answered && IsWindow(m_hWnd)) ++m_unanswered;
-            if (took > m_longest) m_longest = took;
-            Sleep(100);
-        }
-    }
-    HWND m_hWnd;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_asked{0}, m_unanswered{0};
-    std::atomic<DWORD> m_longest{0};
-    std::thread m_thread;
-};
-
-// The most memory the process has held at once (its peak working set), in megabytes.
-size_t peakMegabytes(const Process& p) {
-    PROCESS_MEMORY_COUNTERS counters{sizeof counters};
-    if (!GetProcessMemoryInfo(p.pi.hProcess, &counters, sizeof counters)) return 0;
-    return counters.PeakWorkingSetSize >> 20;
-}
-size_t currentMegabytes(const Process& p) {
-    PROCESS_MEMORY_COUNTERS counters{sizeof counters};
-    if (!GetProcessMemoryInfo(p.pi.hProcess, &counters, sizeof counters)) return 0;
-    return counters.WorkingSetSize >> 20;
 }
 
 // Waits until the condition holds, at most ms; the time it took (ms + 1 when it never held).
@@ -109,16 +62,23 @@ void expectClosedWithin(const Process& app, DWORD ms) {
 const DWORD kListedWithinMs = 8000;
 const DWORD kClosedWithinMs = 10000;
 
-// Clicks the second column's header of a list, which sorts the list by that column.
-void clickSecondColumnHeader(HWND list) {
+// Clicks the header of a list's column, which sorts the list by that column.
+void clickColumnHeader(HWND list, int column) {
     HWND header = (HWND)SendMessageA(list, LVM_GETHEADER, 0, 0);
-    int x = (int)SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0) + 10;
+    int x = 10;
+    for (int c = 0; c < column; ++c) x += (int)SendMessageA(list, LVM_GETCOLUMNWIDTH, c, 0);
     PostMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 5));
     PostMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(x, 5));
 }
 
 class LongListProgramTest : public ProgramTest {
 protected:
+    // The server answers as a library of one collection, "manuals", of n documents.
+    void serveDocuments(int n) {
+        m_manuals.documents = {{"manuals", n}};
+        m_server.SetHandler([this](const RecordedRequest& r) { return m_manuals.Answer(r); });
+        useServer(m_server);
+    }
     // The server answers the requests whose text begins with code (as "5304;") with the long
     // body, and every other request as manualsLibrary does.
     void answerWith(const char* code, const std::string& body) {
@@ -179,7 +139,7 @@ TEST_F(LongListProgramTest, AHundredThousandPagesWithHitsAreListedWithinSecondsW
     // Sorted by occurrences, the list answers within the same bounds; the chosen row goes along.
     AnswerProbe sorting(windowOf(app, false));
     DWORD start = GetTickCount();
-    clickSecondColumnHeader(list);
+    clickColumnHeader(list, 1);
     DWORD sorted = timeUntil([&] { return cellOf(list, 0, 1) == "1"; }, 30000);
     printf("sorted by occurrences after %lu ms\n", GetTickCount() - start);
     EXPECT_LE(sorted, kListedWithinMs);
@@ -239,7 +199,7 @@ TEST_F(LongListProgramTest, FourHundredThousandWordsAreListedWithinSecondsInASma
     // Sorted by the word, letter case aside, within the same bounds.
     AnswerProbe sorting(windowOf(app, false));
     DWORD start = GetTickCount();
-    clickSecondColumnHeader(list);
+    clickColumnHeader(list, 1);
     DWORD sorted = timeUntil([&] { return cellOf(list, 0, 1) == "W0000001"; }, 60000);
     printf("sorted by word after %lu ms\n", GetTickCount() - start);
     sorting.Stop();
@@ -247,6 +207,56 @@ TEST_F(LongListProgramTest, FourHundredThousandWordsAreListedWithinSecondsInASma
     EXPECT_EQ(0, sorting.Unanswered());
     EXPECT_EQ("W0000002", cellOf(list, 1, 1));
     EXPECT_EQ("w1000001", cellOf(list, 400, 1));
+
+    expectClosedWithin(app, kClosedWithinMs);
+}
+
+TEST_F(LongListProgramTest, TenThousandDocumentsAreListedWithinSecondsWhileTheProgramAnswers) {
+    const int kDocuments = 10000;
+    serveDocuments(kDocuments);
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndChooseAll(app);
+    ASSERT_TRUE(b.form) << app.errors();
+    // From the collection dialog's end on (under Wine, without a window manager, hiding its window
+    // takes two seconds of its own): a hundred and one pages of the server, answered at once.
+    ASSERT_TRUE(waitFor([] { return FindWindowA("#32770", "Open Collections") == nullptr; }, 15000));
+    size_t before = currentMegabytes(app);
+    AnswerProbe probe(windowOf(app, false));
+    DWORD listed = timeUntil([&] { return b.idle() && b.status() == "All 10000 documents listed in manuals"; }, 120000);
+    probe.Stop();
+    size_t peak = peakMegabytes(app);
+    printf("%d documents listed after %lu ms; memory %zu MB before, %zu MB at most; "
+           "%d of %d questions unanswered, the longest answer %lu ms\n",
+           kDocuments, listed, before, peak, probe.Unanswered(), probe.Asked(), probe.Longest());
+    EXPECT_LE(listed, kListedWithinMs) << b.status() << app.errors();
+    EXPECT_EQ(0, probe.Unanswered());
+    // Each record takes about 1.3 KB; its row may take at most about 1 KB more.
+    EXPECT_LT(peak, before + kDocuments * 2400 / (1 << 20) + 8);
+
+    // The rows in reply order, with their columns; the first is chosen.
+    ASSERT_EQ(kDocuments, b.rows());
+    EXPECT_EQ("N-1", b.cell(0, 1));
+    EXPECT_EQ("Document 1", b.cell(0, 3));
+    EXPECT_EQ("manuals", b.cell(0, 4));
+    EXPECT_EQ("N-10000", b.cell(kDocuments - 1, 1));
+    EXPECT_EQ("Document 10000", b.cell(kDocuments - 1, 3));
+    EXPECT_EQ(0, (int)SendMessageA(b.list(), LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED));
+
+    // Sorted by number as text within the same bounds; the chosen row goes along with its document.
+    remote_select_row(b.list(), 0, 0);
+    remote_select_row(b.list(), 1, 1);
+    AnswerProbe sorting(windowOf(app, false));
+    DWORD start = GetTickCount();
+    clickColumnHeader(b.list(), 1);
+    DWORD sorted = timeUntil([&] { return b.cell(kDocuments - 1, 1) == "N-9999"; }, 30000);
+    printf("sorted by number after %lu ms\n", GetTickCount() - start);
+    sorting.Stop();
+    EXPECT_LE(sorted, kListedWithinMs);
+    EXPECT_EQ(0, sorting.Unanswered());
+    EXPECT_EQ("N-10", b.cell(1, 1));
+    int chosen = (int)SendMessageA(b.list(), LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED);
+    EXPECT_EQ("N-2", b.cell(chosen, 1));
+    EXPECT_EQ("Document 2", b.cell(chosen, 3));
 
     expectClosedWithin(app, kClosedWithinMs);
 }

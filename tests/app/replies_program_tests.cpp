@@ -12,16 +12,6 @@ namespace {
 
 bool isPage(const RecordedRequest& r) { return r.text.compare(0, 5, "5301;") == 0; }
 
-// Logs in to the document server as USER with PASSWORD once the log-in dialog shows.
-bool logIn(const Process& app) {
-    HWND login = waitDialogTitled(app, "Log In to the Document Server", 20000);
-    if (!login) return false;
-    SetDlgItemTextA(login, 1022, "USER");
-    SetDlgItemTextA(login, 1023, "PASSWORD");
-    PostMessageA(login, WM_COMMAND, IDOK, 0);
-    return true;
-}
-
 bool crashed(const Process& app) { return app.errors().find("Unhandled page fault") != std::string::npos; }
 
 class RepliesProgramTest : public ProgramTest {};
