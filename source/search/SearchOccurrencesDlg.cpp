@@ -3,6 +3,7 @@
 #include "AcroAVDoc.h"
 #include "AcroAVPageView.h"
 #include "AcroPDDoc.h"
+#include "DocumentSource.h"
 #include "HTMLParser.h"
 #include "MainFrm.h"
 #include "MemoryReport.h"
@@ -140,10 +141,14 @@ void CSearchOccurrencesDlg::DeleteRows() { m_rows.Clear(); }
 int CSearchOccurrencesDlg::RequestOccurrences() {
     CWaitCursor wait;
     fw::WaitOwner mine(m_hWnd);
-    std::unique_ptr<CServerRequest> request(CreateServerRequest(FormatOccurrencesRequest(m_record, m_strQuery)));
-    if (!request) return 0;
     int result = 0;
-    if (request->Execute() == REQ_OK) {
+    // The key is a field of the request: one that would add fields is refused, never sent.
+    std::unique_ptr<CServerRequest> request;
+    if (IsSafeRequestField(m_record.VdkVgwKey))
+        request.reset(CreateServerRequest(FormatOccurrencesRequest(m_record, m_strQuery)));
+    else
+        ReportDocumentNotRead(m_record.VdkVgwKey, IDS_DOCUMENT_KEY_UNSENDABLE);
+    if (request && request->Execute() == REQ_OK) {
         char* reply = nullptr;
         int length = request->GetResult(&reply);
         if (reply && length > 0) {

@@ -666,6 +666,29 @@ TEST_F(ServedWindowTest, TheOccurrencesWindowListsPagesAndKeepsItsOwnRecord) {
     dlg.DestroyWindow();
 }
 
+// A key that would add fields to the request (a ";" or a control character) is refused with the
+// message of a document that cannot be read, and nothing is sent.
+TEST_F(ServedWindowTest, TheOccurrencesOfADocumentWhoseKeyTheRequestCannotCarryAreNotAskedFor) {
+    for (const char* key : {"guides\\docs\\a;b.pdf", "guides\\docs\\a\tb.pdf"}) {
+        SCOPED_TRACE(key);
+        DocumentRecord record;
+        CopyField(record.CollectionName, "guides");
+        CopyField(record.VdkVgwKey, key);
+        reply = rows({{"3", "7"}});
+        int before = answered;
+        size_t asked = requests().size();
+        messages.calls.clear();
+        CSearchOccurrencesDlg dlg(nullptr, &record, "(<MANY>battery)");
+        ASSERT_TRUE(dlg.Create(IDD_OCCURRENCES, nullptr));
+        EXPECT_EQ(before, answered);
+        EXPECT_EQ(asked, requests().size());
+        EXPECT_EQ(0, (int)SendMessageA(GetDlgItem(dlg.m_hWnd, IDC_OCCURRENCE_PAGES), LVM_GETITEMCOUNT, 0, 0));
+        ASSERT_EQ(1u, messages.calls.size());
+        EXPECT_EQ(UINT(IDS_DOCUMENT_NOT_READ), messages.calls[0].id);
+        dlg.DestroyWindow();
+    }
+}
+
 TEST_F(ServedWindowTest, ARowWhoseNumberDoesNotFitOrThatHoldsANulIsLeftOutAlone) {
     std::vector<CollectionRecord> collections(1);
     strcpy(collections[0].name, "First");
