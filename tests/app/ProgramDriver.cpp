@@ -374,6 +374,14 @@ HWND findDescendant(HWND parent, const char* cls) {
     }, reinterpret_cast<LPARAM>(&f));
     return f.found;
 }
+void quitViewer(IDispatch* viewerApp, IDispatch* doc, DWORD pid) {
+    HANDLE viewerProcess = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    EXPECT_TRUE(testdisp::CallBool(viewerApp, viewer::kAppExecuteMenuItem, {testdisp::Text(L"Quit")}));
+    doc->Release();
+    viewerApp->Release();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(viewerProcess, 15000));
+    if (viewerProcess) CloseHandle(viewerProcess);
+}
 std::string arrayBytes(IDispatch* object, DISPID id) {
     testdisp::Var r;
     if (FAILED(testdisp::Call(object, id, {}, &r.v)) || V_VT(&r.v) != (VT_ARRAY | VT_UI1)) return "<no array>";

@@ -561,6 +561,10 @@ HWND findDescendant(HWND parent, const char* cls);
 // The bytes a viewer automation member answers as an array.
 std::string arrayBytes(IDispatch* object, DISPID id);
 
+// The user chooses the viewer's File Exit: the viewer process (of the given id) ends within 15 s.
+// The document and the application object are released.
+void quitViewer(IDispatch* viewerApp, IDispatch* doc, DWORD pid);
+
 // A viewer installation of the test's own, registered as the PDF handler and automation server
 // while the test runs, with an empty plug-in folder: Tessarin's start-up copies the plug-ins of
 // the installation (HomePath\Plug_ins, the build's) into it, as it does on a user's machine.

@@ -1147,12 +1147,7 @@ TEST_F(RoundTripProgramTest, AnOpenedDocumentReceivesItsHitListThroughTheEventsP
     EXPECT_EQ(releaseNotesHits(m_library), bytes);
 
     // The viewer's File Exit ends it (its document closes first).
-    HANDLE viewerProcess = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    EXPECT_TRUE(testdisp::CallBool(viewerApp, viewer::kAppExecuteMenuItem, {testdisp::Text(L"Quit")}));
-    doc->Release();
-    viewerApp->Release();
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(viewerProcess, 15000));
-    CloseHandle(viewerProcess);
+    quitViewer(viewerApp, doc, pid);
 
     closeProgram(app);
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
@@ -1237,12 +1232,7 @@ TEST_F(RoundTripProgramTest, ARealManualOpensFromTheListWithItsPagesOutlineAndHi
 
     DWORD pid = 0;
     GetWindowThreadProcessId(FindWindowA("TessViewerDocument", "rel10.pdf"), &pid);
-    HANDLE viewerProcess = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    EXPECT_TRUE(testdisp::CallBool(viewerApp, viewer::kAppExecuteMenuItem, {testdisp::Text(L"Quit")}));
-    doc->Release();
-    viewerApp->Release();
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(viewerProcess, 15000));
-    CloseHandle(viewerProcess);
+    quitViewer(viewerApp, doc, pid);
 
     closeProgram(app);
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
