@@ -20,7 +20,6 @@ struct ThreadState {
     CWinThread* m_pThread = nullptr;
     int m_nWaitCursorCount = 0;
     HCURSOR m_hcurWaitRestore = nullptr;
-    int m_nModalDepth = 0;                 // modal states and pumping waits under way
     std::vector<HWND> m_closesKept;        // closes that wait for the last of them to end
     std::vector<PumpingWait*> m_waits;     // the pumping waits under way, innermost last
     // The modal states and pumping waits under way, each with the number of window handlers

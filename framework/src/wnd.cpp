@@ -112,7 +112,6 @@ namespace {
 void enterWait(const void* pWait) {
     fw::ThreadState& st = fw::ThreadState::get();
     st.m_waitsBegun.push_back({pWait, st.m_handling.size()});
-    ++st.m_nModalDepth;
 }
 
 bool isProgramWindow(HWND hWnd);
@@ -128,7 +127,7 @@ void leaveWait(const void* pWait) {
             st.m_waitsBegun.erase(it);
             break;
         }
-    if (--st.m_nModalDepth > 0) {
+    if (!st.m_waitsBegun.empty()) {
         std::vector<HWND> still;
         for (HWND h : st.m_closesKept) {
             if (isProgramWindow(h) || usedByWait(h)) still.push_back(h);
@@ -137,7 +136,6 @@ void leaveWait(const void* pWait) {
         st.m_closesKept.swap(still);
         return;
     }
-    st.m_nModalDepth = 0;
     std::vector<HWND> kept;
     kept.swap(st.m_closesKept);
     CWnd* pMain = AfxGetMainWnd();
@@ -251,7 +249,7 @@ void fw::PumpingWait::Dispatch(MSG& msg) {
 
 bool fw::CloseWhenNotModal(HWND hWnd) {
     ThreadState& st = ThreadState::get();
-    if (st.m_nModalDepth <= 0) return false;
+    if (st.m_waitsBegun.empty()) return false;
     bool program = isProgramWindow(hWnd);
     // Nothing further down uses the window: it goes at once.
     if (!program && !usedByWait(hWnd)) return false;
