@@ -39,16 +39,6 @@ const char* textField(const DocumentRecord& record, int column) {
 
 } // namespace
 
-CString ResultColumnText(const DocumentRecord& record, int column) {
-    if (column == 0) {
-        CString score;
-        score.Format("%0.2f", static_cast<double>(record.Score));
-        return score;
-    }
-    const char* field = textField(record, column);
-    return field ? CString(field) : CString();
-}
-
 void ResultCellText(DocumentRecord* const& record, int column, char* text, int nSize) {
     if (nSize <= 0) return;
     if (!record) {

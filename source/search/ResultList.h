@@ -4,11 +4,8 @@
 #include "DocumentRecord.h"
 #include <vector>
 
-// The text of column 0 (score), 1 (number), 2 (revision), 3 (title) or 4 (collection).
-CString ResultColumnText(const DocumentRecord& record, int column);
-
-// Writes the text of a column of the record's row into a buffer of nSize bytes (the list's
-// request for a cell's text).
+// Writes the text of column 0 (score), 1 (number), 2 (revision), 3 (title) or 4 (collection) of
+// the record's row into a buffer of nSize bytes (the list's request for a cell's text).
 void ResultCellText(DocumentRecord* const& record, int column, char* text, int nSize);
 
 // Ascending order of two rows by a column: the score as a number, the other columns as text

@@ -17,6 +17,13 @@
 
 namespace {
 
+// The text the result list shows in a column of the record's row.
+CString cellText(DocumentRecord* record, int column) {
+    char text[256] = "";
+    ResultCellText(record, column, text, sizeof text);
+    return CString(text);
+}
+
 // One reply row with Tessarin's thirteen cells, as the search services write it.
 std::string row(const std::string& collection, const std::string& key, const std::string& number,
                 const std::string& title, const std::string& score, const std::string& pages = "12") {
@@ -146,7 +153,7 @@ TEST(ResultPages, RowsBecomeRecordsInReplyOrderWithFieldsCut) {
     EXPECT_STREQ("Second", records[1]->DocumentTitle);
     EXPECT_EQ(0.0f, records[1]->Score);
     EXPECT_EQ(0, records[1]->NumPages);
-    EXPECT_EQ(CString("0.00"), ResultColumnText(*records[1], 0));
+    EXPECT_EQ(CString("0.00"), cellText(records[1].get(), 0));
 
     // Blank lines between rows are skipped; the count alone gives no record.
     std::string spaced = "1;" + row("m", "k", "1", "T", "1") + "\r\n\n\n</TABLE>\r\n";
@@ -418,7 +425,7 @@ TEST(ResultList, ColumnsSortAscendingByScoreOrTextWithoutCase) {
     EXPECT_GT(CompareResultRecords(&low, &high, 3), 0);
     EXPECT_EQ(0, CompareResultRecords(&high, &same, 3));
     EXPECT_EQ(0, CompareResultRecords(nullptr, &high, 3));
-    EXPECT_EQ(CString("0.75"), ResultColumnText(high, 0));
+    EXPECT_EQ(CString("0.75"), cellText(&high, 0));
 }
 
 // A request object standing for a fetched hit list.
