@@ -15,7 +15,8 @@ DocumentPtr OpenPdfDocument(ViewerSession& session, const std::string& fullPath,
     if (!ReadFileBytes(fullPath, bytes)) {
         why = "it cannot be found or read";
     } else {
-        PdfInfo info = InspectPdf(bytes.data(), bytes.size());
+        // Whether it is a PDF file is told by its first kilobyte; the reader below reads the rest.
+        PdfInfo info = InspectPdf(bytes.data(), bytes.size() < kPdfHeaderRoom ? bytes.size() : kPdfHeaderRoom);
         if (!info.isPdf) {
             why = "it is not a PDF document";
         } else {

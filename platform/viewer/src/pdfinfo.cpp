@@ -44,7 +44,7 @@ public:
 
     PdfInfo Run() {
         PdfInfo info;
-        size_t head = n_ < 1024 ? n_ : 1024;
+        size_t head = n_ < kPdfHeaderRoom ? n_ : kPdfHeaderRoom;
         for (size_t i = 0; i + 5 <= head; ++i)
             if (std::memcmp(d_ + i, "%PDF-", 5) == 0) { info.isPdf = true; break; }
         Scan();

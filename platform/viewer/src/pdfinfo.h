@@ -5,8 +5,11 @@
 
 namespace viewer {
 
+// The bytes at the start of a file within which "%PDF-" makes it a PDF file.
+const size_t kPdfHeaderRoom = 1024;
+
 struct PdfInfo {
-    bool isPdf = false;          // "%PDF-" within the first kilobyte
+    bool isPdf = false;          // "%PDF-" within the first kPdfHeaderRoom bytes
     int pageCount = 0;           // 0 when no count could be read
     int pageDictionaries = 0;    // the /Type /Page dictionaries the bytes hold
     long long hintLength = -1;   // "/L" of the linearisation dictionary in the first kilobyte
