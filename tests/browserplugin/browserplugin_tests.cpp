@@ -289,10 +289,12 @@ TEST_F(PluginLibraryTest, FilesBuiltToExhaustTheReaderAreReadAtOnceInBoundedMemo
         ASSERT_FALSE(host.statuses.empty());
         EXPECT_EQ(told, host.statuses.back());
         EXPECT_LT(spent, 5000u);
-        // The peak is the process's since its start: a case's growth is at most what it shows.
-        EXPECT_LE(after.PeakPagefileUsage - before.PagefileUsage, c.bytes.size() * 16 + (128u << 20));
-        std::printf("%-62s %8zu bytes %6llu ms, process peak %zu MB above its use at the case's start\n", c.name, c.bytes.size(),
-                    spent, (after.PeakPagefileUsage - before.PagefileUsage) >> 20);
+        // The peak working set is the process's since its start (under Wine the one true peak
+        // figure): the case's own peak is at most that, over what the process held before it.
+        const size_t grown = after.PeakWorkingSetSize - before.WorkingSetSize;
+        EXPECT_LE(grown, c.bytes.size() * 16 + (128u << 20));
+        std::printf("%-62s %8zu bytes %6llu ms, process peak %zu MB above its use at the case's start\n", c.name,
+                    c.bytes.size(), spent, grown >> 20);
         EXPECT_EQ(NPERR_NO_ERROR, host.plugin.destroystream(&host.instance, &host.stream, NPRES_DONE));
         NPSavedData* saved = nullptr;
         EXPECT_EQ(NPERR_NO_ERROR, host.plugin.destroy(&host.instance, &saved));

@@ -220,13 +220,15 @@ void OpenOnItsOwnStart(const std::string& dir, const std::string& name, const st
             IDispatch* doc = FindDoc(app, name);
             IDispatch* pd = doc ? CallObject(doc, kAVDocGetPDDoc) : nullptr;
             EXPECT_TRUE(pd);
-            if (pd) EXPECT_EQ(pages, CallLong(pd, kPDDocGetNumPages));
-            if (pd) pd->Release();
+            if (pd) {
+                EXPECT_EQ(pages, CallLong(pd, kPDDocGetNumPages));
+                pd->Release();
+            }
             if (doc) doc->Release();
             app->Release();
             PROCESS_MEMORY_COUNTERS memory = {sizeof(memory)};
             ASSERT_TRUE(GetProcessMemoryInfo(viewer.pi.hProcess, &memory, sizeof memory));
-            EXPECT_LE(memory.PeakPagefileUsage, bytes.size() * 16 + (128u << 20));
+            EXPECT_LE(memory.PeakWorkingSetSize, bytes.size() * 16 + (128u << 20));
             CloseWindowTitled(name);
             EXPECT_TRUE(viewer.WaitEnd(10000));
         }

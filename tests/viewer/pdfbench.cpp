@@ -1,15 +1,16 @@
 // Benchmark: the time and peak memory of the viewer's reading of a PDF file and of the browser
 // plug-in's, against the file's size, for families of files built to exhaust the reader that
 // grow step by step. Each figure comes from a process of its own (this program started again
-// on one file), so that its peak is that file's alone. The figures are measurements, not tests.
+// on one file it wrote), so that its peak is that file's reading alone, its bytes included (the
+// peak working set: under Wine the one figure that is a true peak). The
+// figures are measurements, not tests.
 //
-//   pdfbench                          the table
-//   pdfbench FAMILY STEP viewer|plugin  one reading: "bytes wall-ms processor-ms peak-bytes"
+//   pdfbench                  the table
+//   pdfbench FILE viewer|plugin  one reading: "bytes wall-ms processor-ms peak-bytes pages"
 #include <windows.h>
 #include <psapi.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -34,8 +35,16 @@ const Family kFamilies[] = {
 };
 const int kSteps[] = {1, 2, 4, 8};
 
-int Measure(int family, int step, bool plugin) {
-    const std::string bytes = kFamilies[family].make(step);
+int Measure(const char* path, bool plugin) {
+    std::string bytes;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    LARGE_INTEGER size;
+    DWORD got = 0;
+    const bool read = GetFileSizeEx(file, &size) && (bytes.resize(size_t(size.QuadPart)), true) &&
+                      ReadFile(file, &bytes[0], DWORD(bytes.size()), &got, nullptr) && got == bytes.size();
+    CloseHandle(file);
+    if (!read) return 1;
     LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
@@ -48,15 +57,15 @@ int Measure(int family, int step, bool plugin) {
     PROCESS_MEMORY_COUNTERS memory = {sizeof(memory)};
     GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
     std::printf("%zu %.0f %llu %zu %zu\n", bytes.size(), 1000.0 * double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart),
-                spent, static_cast<size_t>(memory.PeakPagefileUsage), pages);
+                spent, static_cast<size_t>(memory.PeakWorkingSetSize), pages);
     return 0;
 }
 
-// Runs this program on one reading and gives what it printed.
-std::string Child(int family, int step, const char* reader) {
+// Runs this program on one reading of path and gives what it printed.
+std::string Child(const std::string& path, const char* reader) {
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string cmd = "\"" + std::string(self) + "\" " + std::to_string(family) + " " + std::to_string(step) + " " + reader;
+    std::string cmd = "\"" + std::string(self) + "\" \"" + path + "\" " + reader;
     SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
     HANDLE read = nullptr, write = nullptr;
     if (!CreatePipe(&read, &write, &sa, 0)) return std::string();
@@ -84,7 +93,10 @@ std::string Child(int family, int step, const char* reader) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4) return Measure(std::atoi(argv[1]), std::atoi(argv[2]), std::strcmp(argv[3], "plugin") == 0);
+    if (argc == 3) return Measure(argv[1], std::strcmp(argv[2], "plugin") == 0);
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    const std::string path = std::string(folder) + "pdfbench-" + std::to_string(GetCurrentProcessId()) + ".pdf";
     std::printf("%-44s %10s %6s | %9s %9s %9s | %9s %9s %9s\n", "family", "bytes", "pages", "viewer ms", "cpu ms",
                 "peak MB", "plug-in", "cpu ms", "peak MB");
     for (int f = 0; f < int(sizeof kFamilies / sizeof kFamilies[0]); ++f) {
@@ -92,8 +104,12 @@ int main(int argc, char** argv) {
             size_t bytes[2] = {}, peak[2] = {}, pages[2] = {};
             double wall[2] = {};
             unsigned long long cpu[2] = {};
+            const std::string file = kFamilies[f].make(step);
+            FILE* out = std::fopen(path.c_str(), "wb");
+            if (!out || std::fwrite(file.data(), 1, file.size(), out) != file.size()) return 1;
+            std::fclose(out);
             for (int r = 0; r < 2; ++r) {
-                const std::string line = Child(f, step, r ? "plugin" : "viewer");
+                const std::string line = Child(path, r ? "plugin" : "viewer");
                 std::sscanf(line.c_str(), "%zu %lf %llu %zu %zu", &bytes[r], &wall[r], &cpu[r], &peak[r], &pages[r]);
             }
             std::printf("%-44s %10zu %6zu | %9.0f %9llu %9.1f | %9.0f %9llu %9.1f\n", kFamilies[f].name, bytes[0], pages[0],
@@ -101,6 +117,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
+    DeleteFileA(path.c_str());
     std::printf("The promise for a file of N bytes: peak at most N x 16 + 128 MB, time linear in N.\n");
     return 0;
 }
