@@ -154,15 +154,39 @@ std::string Revision6Hash(int revision, const std::string& password, const std::
 } // namespace
 
 SecurityHandler::SecurityHandler(const Value& encrypt, const std::string& firstId) {
+    if (encrypt.type != Value::Dictionary) {
+        state_ = State::Damaged;
+        return;
+    }
     const Value* filter = encrypt.Get("Filter");
+    if (!filter || !filter->IsName("Standard")) return;
     const Value* r = encrypt.Get("R");
-    if (!filter || !filter->IsName("Standard") || !r) return;
+    if (!r || r->Int(-1) < 0) {
+        state_ = State::Damaged;
+        return;
+    }
     revision_ = r->Int(0);
     if (revision_ < 2 || revision_ > 6) return;
-    // The opening functions say Unsupported themselves where they meet what is not read.
+    // The opening functions say Unsupported or Damaged themselves where they meet what is not
+    // read or cannot be right.
     state_ = State::NeedsPassword;
     const bool opened = revision_ <= 4 ? OpenRevision2to4(encrypt, firstId) : OpenRevision5or6(encrypt);
     if (opened && state_ == State::NeedsPassword) state_ = State::Open;
+}
+
+// The methods of strings and streams; false (the state said) for a crypt filter this reader
+// does not know, or one of the other family of revisions (AES-256 is revisions 5 and 6 alone).
+bool SecurityHandler::SetMethods(const Value& encrypt, bool aes256) {
+    strings_ = CryptFilter(encrypt, "StrF");
+    streams_ = CryptFilter(encrypt, "StmF");
+    for (Method m : {strings_, streams_}) {
+        if (m == Method::Identity) continue;
+        if (m == Method::Unknown || (m == Method::AES256) != aes256) {
+            state_ = State::Unsupported;
+            return false;
+        }
+    }
+    return true;
 }
 
 SecurityHandler::Method SecurityHandler::CryptFilter(const Value& encrypt, const char* key) const {
@@ -178,7 +202,7 @@ SecurityHandler::Method SecurityHandler::CryptFilter(const Value& encrypt, const
     if (cfm->IsName("V2")) return Method::RC4;
     if (cfm->IsName("AESV2")) return Method::AES128;
     if (cfm->IsName("AESV3")) return Method::AES256;
-    return Method::Identity;
+    return Method::Unknown;
 }
 
 bool SecurityHandler::OpenRevision2to4(const Value& encrypt, const std::string& firstId) {
@@ -186,14 +210,18 @@ bool SecurityHandler::OpenRevision2to4(const Value& encrypt, const std::string& 
     const std::string* u = StringOf(encrypt, "U");
     const Value* p = encrypt.Get("P");
     const Value* v = encrypt.Get("V");
-    if (!o || !u || !p || !p->IsNumber() || o->size() < 32 || u->size() < 32) return false;
+    // The permissions are a 32-bit field, written signed or not.
+    if (!o || !u || !p || !p->IsNumber() || p->number < -2147483648.0 || p->number > 4294967295.0 || o->size() < 32 ||
+        u->size() < 32) {
+        state_ = State::Damaged;
+        return false;
+    }
     const int version = v ? v->Int(0) : 0;
     if (version < 1 || version > 4) {
         state_ = State::Unsupported;
         return false;
     }
-    strings_ = CryptFilter(encrypt, "StrF");
-    streams_ = CryptFilter(encrypt, "StmF");
+    if (!SetMethods(encrypt, false)) return false;
     if (version == 4) {
         // A crypt filter name this reader does not know leaves the file unread.
         for (const char* k : {"StrF", "StmF"}) {
@@ -244,9 +272,13 @@ bool SecurityHandler::OpenRevision2to4(const Value& encrypt, const std::string& 
 bool SecurityHandler::OpenRevision5or6(const Value& encrypt) {
     const std::string* u = StringOf(encrypt, "U");
     const std::string* ue = StringOf(encrypt, "UE");
-    if (!u || !ue || u->size() < 48 || ue->size() < 32) return false;
-    strings_ = CryptFilter(encrypt, "StrF");
-    streams_ = CryptFilter(encrypt, "StmF");
+    const std::string* o = StringOf(encrypt, "O");
+    const std::string* oe = StringOf(encrypt, "OE");
+    if (!u || !ue || !o || !oe || u->size() < 48 || ue->size() < 32 || o->size() < 48 || oe->size() < 32) {
+        state_ = State::Damaged;
+        return false;
+    }
+    if (!SetMethods(encrypt, true)) return false;
     const std::string password;   // the empty user password
     if (Revision6Hash(revision_, password, u->substr(32, 8), std::string()) != u->substr(0, 32)) return false;
     std::string intermediate = Revision6Hash(revision_, password, u->substr(40, 8), std::string());

@@ -16,6 +16,7 @@ public:
         Open,          // the empty user password opens the file
         NeedsPassword, // the file needs a password other than the empty one
         Unsupported,   // a handler, revision or cipher this reader does not know
+        Damaged,       // the dictionary's values are missing or cannot be right
     };
 
     // Opens the handler of the encryption dictionary (its values resolved) with the empty user
@@ -33,11 +34,12 @@ public:
     }
 
 private:
-    enum class Method { Identity, RC4, AES128, AES256 };
+    enum class Method { Identity, RC4, AES128, AES256, Unknown };
     bool Decrypt(Method method, std::string& data, int number, int generation) const;
     bool OpenRevision2to4(const Value& encrypt, const std::string& firstId);
     bool OpenRevision5or6(const Value& encrypt);
     Method CryptFilter(const Value& encrypt, const char* key) const;
+    bool SetMethods(const Value& encrypt, bool aes256);
 
     State state_ = State::Unsupported;
     int revision_ = 0;

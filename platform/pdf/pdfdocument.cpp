@@ -1,5 +1,6 @@
 #include "pdfdocument.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -12,8 +13,11 @@ namespace pdf {
 namespace {
 
 constexpr int kMaxChain = 32;              // references followed one after the other
+constexpr size_t kMaxLoadDepth = 16;       // objects read inside the reading of others
 constexpr size_t kMaxSections = 1024;      // cross-reference sections followed through /Prev
-constexpr size_t kPackBudgetExtra = 16u << 20;   // decoded object streams kept beyond the file's size
+constexpr size_t kKeptBudgetExtra = 16u << 20;   // decoded streams kept beyond the file's size
+constexpr size_t kPackEntryCost = 48;             // bytes kept for each object an object stream lists
+constexpr size_t kHeaderRoom = 1024;              // where the "%PDF-" header may start
 constexpr size_t kDecodeBudgetExtra = 128u << 20; // decoded bytes beyond 16 times the file's size
 
 // The position of the last occurrence of word in [0, size); npos when there is none.
@@ -24,12 +28,11 @@ size_t FindLast(const char* d, size_t size, const char* word) {
     return std::string::npos;
 }
 
-// The position of the first occurrence of word in [from, size); npos when there is none.
-size_t FindFrom(const char* d, size_t size, size_t from, const char* word) {
-    const size_t len = std::strlen(word);
-    for (size_t i = from; i + len <= size; ++i)
-        if (d[i] == word[0] && std::memcmp(d + i, word, len) == 0) return i;
-    return std::string::npos;
+// Where "%PDF-" starts within the first kilobyte; 0 when it is not there.
+size_t HeaderAt(const char* d, size_t size) {
+    for (size_t i = 0; i + 5 <= size && i < kHeaderRoom; ++i)
+        if (d[i] == '%' && std::memcmp(d + i, "%PDF-", 5) == 0) return i;
+    return 0;
 }
 
 bool ParseOffset(const std::string& word, size_t& out) {
@@ -54,24 +57,42 @@ Value Reference(int number) {
 
 // A decoded object stream: its bytes and where each object it packs begins.
 struct Document::Pack {
-    std::string bytes;
+    std::shared_ptr<const std::string> bytes;
     std::unordered_map<int, size_t> offsets;   // object number -> offset of its value
     std::vector<int> order;                    // the object numbers as the stream lists them
 };
 
 Document::Document(const char* data, size_t size) : d_(data ? data : ""), n_(data ? size : 0) {
     decodeBudget_ = (n_ > (SIZE_MAX - kDecodeBudgetExtra) / 16 ? SIZE_MAX - kDecodeBudgetExtra : n_ * 16) + kDecodeBudgetExtra;
+    maxEntries_ = n_ / 8 + 4096;
     trailer_.type = Value::Dictionary;
     trailer_.entries = std::make_shared<std::map<std::string, Value>>();
     size_t at = FindLast(d_, n_, "startxref");
     size_t offset = 0;
-    bool read = false;
+    bool hasOffset = false;
     if (at != std::string::npos) {
         Lexer lex(d_, n_);
         size_t i = at + 9;
         lex.SkipWhite(i);
-        read = ParseOffset(lex.Word(i), offset) && ReadCrossReferences(offset);
+        hasOffset = ParseOffset(lex.Word(i), offset);
     }
+    // Bytes before the header: offsets count from the header, unless they lead to a section
+    // only when counted from the file's start.
+    if (const size_t header = HeaderAt(d_, n_)) {
+        auto sectionAt = [&](size_t where) {
+            if (where >= n_) return false;
+            Lexer lex(d_, n_);
+            size_t i = where;
+            lex.SkipWhite(i);
+            int number = 0, generation = 0;
+            return lex.Word(i) == "xref" || ObjectHeaderAt(where, number, generation) != 0;
+        };
+        if (!hasOffset || !sectionAt(offset) || sectionAt(header + offset)) {
+            d_ += header;
+            n_ -= header;
+        }
+    }
+    bool read = hasOffset && ReadCrossReferences(offset);
     // A linearized file whose last section lacks the catalogue: the first page's section, right
     // after the linearization dictionary, holds it.
     if (read && !trailer_.Get("Root")) {
@@ -81,7 +102,7 @@ Document::Document(const char* data, size_t size) : d_(data ? data : ""), n_(dat
         int number = 0, generation = 0;
         size_t body = ObjectHeaderAt(i, number, generation);
         Value dict = body ? lex.Parse(body) : Value();
-        size_t end = dict.Get("Linearized") ? FindFrom(d_, n_, body, "endobj") : std::string::npos;
+        size_t end = dict.Get("Linearized") ? NextKeyword(&KeywordIndex::endobj, body) : std::string::npos;
         if (end != std::string::npos) read = ReadCrossReferences(end + 6);
     }
     if (!read || !trailer_.Get("Root") || !EntriesPointAtTheirObjects()) Rebuild();
@@ -113,7 +134,7 @@ bool Document::ReadSection(size_t offset, size_t& prev, bool& hasPrev) {
     Value dict;
     if (lex.Word(i) == "xref") {
         i += 4;
-        size_t t = FindFrom(d_, n_, i, "trailer");
+        size_t t = NextKeyword(&KeywordIndex::trailer, i);
         if (t == std::string::npos) return false;
         t += 7;
         dict = lex.Parse(t);
@@ -173,7 +194,7 @@ bool Document::ReadTableSection(size_t i) {
                 e.kind = Entry::Plain;
                 e.offset = offset;
             }
-            xref_[number] = e;
+            if (!AddEntry(number, e)) return true;
         }
     }
 }
@@ -186,9 +207,10 @@ bool Document::ReadStreamSection(size_t offset, Value& dict) {
     const Value* type = dict.Get("Type");
     if (!type || !type->IsName("XRef")) return false;
     cache_[number] = dict;
-    streams_[number] = at;
-    std::string data;
-    if (!StreamData(Reference(number), data)) return false;
+    SetStream(number, at);
+    std::shared_ptr<const std::string> decoded = Stream(Reference(number));
+    if (!decoded) return false;
+    const std::string& data = *decoded;
     const std::vector<Value>& w = dict.Get("W") ? dict.Get("W")->Items() : std::vector<Value>();
     if (w.size() != 3) return false;
     int widths[3];
@@ -230,12 +252,21 @@ bool Document::ReadStreamSection(size_t offset, Value& dict) {
                 e.kind = Entry::Packed;
                 e.container = static_cast<int>(f2);
                 e.index = static_cast<int>(f3);
-            } else if (kind == 1 || kind == 2) {
-                continue;   // an entry that leads nowhere: an older section may know better
+            } else {
+                // A free row, or an entry that leads nowhere: only entries in use are kept (a
+                // stream's rows cost next to nothing in the file), an older section may know
+                // better.
+                continue;
             }
-            xref_[objectNumber] = e;
+            if (!AddEntry(objectNumber, e)) return true;
         }
     }
+    return true;
+}
+
+bool Document::AddEntry(int number, const Entry& e) {
+    if (xref_.size() >= maxEntries_ && !xref_.count(number)) return false;
+    xref_[number] = e;
     return true;
 }
 
@@ -283,6 +314,9 @@ void Document::Rebuild() {
     xref_.clear();
     cache_.clear();
     streams_.clear();
+    decoded_.clear();
+    packs_.clear();
+    keptBytes_ = 0;
     trailer_.entries->clear();
     Lexer lex(d_, n_);
     // Walk the file token by token; "N G obj" starts a definition, "trailer" a trailer. The
@@ -311,7 +345,7 @@ void Document::Rebuild() {
             e.kind = Entry::Plain;
             e.offset = olderAt;
             e.generation = std::atoi(newer.c_str());
-            xref_[number] = e;
+            AddEntry(number, e);
             size_t start = i;
             Value v = lex.Parse(i);
             older.clear();
@@ -325,7 +359,7 @@ void Document::Rebuild() {
             size_t j = i;
             lex.SkipWhite(j);
             if (lex.Word(j) == "stream") {
-                size_t end = FindFrom(d_, n_, j + 6, "endstream");
+                size_t end = NextKeyword(&KeywordIndex::endstream, j + 6);
                 i = end == std::string::npos ? n_ : end + 9;
             }
             continue;
@@ -362,13 +396,12 @@ void Document::FindCatalogue() {
             const int number = pack->order[k];
             auto it = xref_.find(number);
             if (it != xref_.end() && it->second.offset > found.first) continue;
-            cache_.erase(number);
             Entry e;
             e.kind = Entry::Packed;
             e.offset = found.first;
             e.container = found.second;
             e.index = static_cast<int>(k);
-            xref_[number] = e;
+            if (AddEntry(number, e)) cache_.erase(number);
         }
     }
     const Value* root = trailer_.Get("Root");
@@ -404,15 +437,19 @@ void Document::SetUpEncryption() {
     switch (handler->state()) {
     case SecurityHandler::State::Open:
         crypt_ = std::move(handler);
-        // Objects read before the handler was known (none but the handler's own, as a rule)
-        // are read again.
+        // Objects and streams read before the handler was known (none but the handler's own
+        // and the cross-reference streams, as a rule) are read again.
         for (auto it = cache_.begin(); it != cache_.end();) {
             if (it->first == encryptObject_) ++it;
             else it = cache_.erase(it);
         }
+        decoded_.clear();
+        packs_.clear();
+        keptBytes_ = 0;
         break;
     case SecurityHandler::State::NeedsPassword: access_ = Access::NeedsPassword; break;
     case SecurityHandler::State::Unsupported: access_ = Access::Unsupported; break;
+    case SecurityHandler::State::Damaged: access_ = Access::Damaged; break;
     }
 }
 
@@ -459,7 +496,7 @@ bool Document::ParseObjectAt(size_t offset, int number, Value& out, StreamAt* st
         }
     }
     if (length == std::string::npos) {
-        size_t e = FindFrom(d_, n_, j, "endstream");
+        size_t e = NextKeyword(&KeywordIndex::endstream, j);
         if (e == std::string::npos) e = n_;
         length = e - j;
         if (length > 0 && d_[j + length - 1] == '\n') --length;
@@ -475,6 +512,12 @@ const Value* Document::Object(int n) {
     if (cached != cache_.end()) return &cached->second;
     auto it = xref_.find(n);
     if (it == xref_.end() || it->second.kind == Entry::Free || tooDeep_) return nullptr;
+    // Read inside the reading of too many others (a /Length that refers on and on): not read
+    // here, and not kept as missing, so that it is read when asked for nearer the top.
+    if (loading_.size() >= kMaxLoadDepth) {
+        ++depthCuts_;
+        return nullptr;
+    }
     if (!loading_.insert(n).second) return nullptr;   // a value that leads back to itself
     const Entry e = it->second;
     Value v;
@@ -483,7 +526,7 @@ const Value* Document::Object(int n) {
         at.length = 0;
         at.start = std::string::npos;
         if (ParseObjectAt(e.offset, n, v, &at)) {
-            if (at.start != std::string::npos) streams_[n] = at;
+            if (at.start != std::string::npos) SetStream(n, at);
             const Value* type = v.Get("Type");
             const bool plainText = n == encryptObject_ || (type && type->IsName("XRef"));
             if (crypt_ && !plainText) DecryptStrings(v, n, e.generation);
@@ -516,13 +559,57 @@ bool Document::RawStream(int number, const Value& dict, std::string& out, size_t
     return true;
 }
 
-bool Document::StreamData(const Value& v, std::string& out, size_t limit) {
-    out.clear();
-    if (v.type != Value::Reference) return false;
+void Document::SetStream(int number, const StreamAt& at) {
+    auto known = streams_.find(number);
+    if (known != streams_.end() && known->second.start == at.start && known->second.length == at.length) return;
+    streams_[number] = at;
+    decoded_.erase(number);   // what was decoded came from other bytes
+    packs_.erase(number);
+}
+
+// Keeps a decoded stream while those kept fit the budget; over it, the ones kept are let go (the
+// objects read from them stay, and a stream asked for again is decoded again, at its cost).
+void Document::Keep(int number, const std::shared_ptr<const std::string>& bytes) {
+    const size_t budget = n_ + kKeptBudgetExtra;
+    if (keptBytes_ + bytes->size() > budget) {
+        for (auto it = decoded_.begin(); it != decoded_.end();) {
+            if (it->second.bytes) it = decoded_.erase(it);
+            else ++it;
+        }
+        for (auto it = packs_.begin(); it != packs_.end();) {
+            if (it->second) it = packs_.erase(it);
+            else ++it;
+        }
+        keptBytes_ = 0;
+    }
+    if (bytes->size() > budget) return;
+    decoded_[number].bytes = bytes;
+    keptBytes_ += bytes->size();
+}
+
+std::shared_ptr<const std::string> Document::Stream(const Value& v, size_t limit) {
+    if (v.type != Value::Reference) return nullptr;
+    const int number = v.objectNumber;
+    auto memo = decoded_.find(number);
+    if (memo != decoded_.end()) {
+        const Decoded& d = memo->second;
+        if (d.bytes) return d.bytes->size() <= limit ? d.bytes : nullptr;
+        if (d.failed && limit <= d.failedLimit) return nullptr;
+    }
+    // A failure is remembered unless an object it needed was left unread for its depth.
+    const size_t cuts = depthCuts_;
+    auto fail = [&](size_t under) -> std::shared_ptr<const std::string> {
+        if (depthCuts_ != cuts) return nullptr;
+        Decoded& d = decoded_[number];
+        d.failed = true;
+        d.failedLimit = std::max(d.failedLimit, under);
+        return nullptr;
+    };
     const Value& dict = Resolve(v);
-    if (dict.type != Value::Dictionary) return false;
+    if (dict.type != Value::Dictionary) return fail(SIZE_MAX);
     std::string raw;
-    if (!RawStream(v.objectNumber, dict, raw, limit)) return false;
+    if (!RawStream(number, dict, raw, limit)) return fail(streams_.count(number) ? limit : SIZE_MAX);
+    size_t work = raw.size();
     // The filters and their parameters, references resolved.
     const Value* f = dict.Get("Filter");
     const Value* p = dict.Get("DecodeParms");
@@ -546,15 +633,39 @@ bool Document::StreamData(const Value& v, std::string& out, size_t limit) {
     resolveEntries(parms);
     if (parms.type == Value::Array && parms.items)
         for (Value& item : *parms.items) resolveEntries(item);
-    DecodeResult r = DecodeStream(raw, filter, parms, limit < decodeBudget_ ? limit : decodeBudget_, out);
-    if (r != DecodeResult::Whole && r != DecodeResult::Cut) return false;
-    decodeBudget_ -= out.size() < decodeBudget_ ? out.size() : decodeBudget_;
+    std::string out;
+    DecodeResult r = DecodeStream(raw, filter, parms, limit < decodeBudget_ ? limit : decodeBudget_, out, work);
+    // Every byte produced counts, whether the decode is kept or fails.
+    decodeBudget_ -= work < decodeBudget_ ? work : decodeBudget_;
+    if (r == DecodeResult::Unsupported) return fail(SIZE_MAX);
+    if (r != DecodeResult::Whole && r != DecodeResult::Cut) return fail(limit);
+    auto bytes = std::make_shared<const std::string>(std::move(out));
+    Keep(number, bytes);
+    return bytes;
+}
+
+bool Document::StreamData(const Value& v, std::string& out, size_t limit) {
+    std::shared_ptr<const std::string> bytes = Stream(v, limit);
+    if (!bytes) {
+        out.clear();
+        return false;
+    }
+    out = *bytes;
     return true;
 }
 
 std::shared_ptr<Document::Pack> Document::LoadPack(int container) {
     auto found = packs_.find(container);
     if (found != packs_.end()) return found->second;
+    const size_t cuts = depthCuts_;
+    std::shared_ptr<Pack> pack = ReadPack(container);
+    if (!pack && depthCuts_ != cuts) return pack;   // tried again when asked for nearer the top
+    packs_[container] = pack;
+    if (pack) keptBytes_ += pack->order.size() * kPackEntryCost;
+    return pack;
+}
+
+std::shared_ptr<Document::Pack> Document::ReadPack(int container) {
     auto entry = xref_.find(container);
     if (entry == xref_.end() || entry->second.kind != Entry::Plain) return nullptr;   // no streams in streams
     const Value* dict = Object(container);
@@ -565,17 +676,10 @@ std::shared_ptr<Document::Pack> Document::LoadPack(int container) {
     const int count = n ? Resolve(*n).Int(-1) : -1;
     const int firstAt = first ? Resolve(*first).Int(-1) : -1;
     if (count < 0 || firstAt < 0) return nullptr;
-    // Decoded streams are kept within the budget: over it, the ones kept are let go (the
-    // objects read from them stay).
-    const size_t budget = n_ + kPackBudgetExtra;
     auto pack = std::make_shared<Pack>();
-    if (!StreamData(Reference(container), pack->bytes, budget)) return nullptr;
-    if (static_cast<size_t>(firstAt) > pack->bytes.size()) return nullptr;
-    if (packBytes_ + pack->bytes.size() > budget) {
-        packs_.clear();
-        packBytes_ = 0;
-    }
-    Lexer lex(pack->bytes.data(), static_cast<size_t>(firstAt));
+    pack->bytes = Stream(Reference(container), n_ + kKeptBudgetExtra);
+    if (!pack->bytes || static_cast<size_t>(firstAt) > pack->bytes->size()) return nullptr;
+    Lexer lex(pack->bytes->data(), static_cast<size_t>(firstAt));
     size_t i = 0;
     for (int k = 0; k < count; ++k) {
         Value number = lex.Parse(i), offset = lex.Parse(i);
@@ -584,8 +688,6 @@ std::shared_ptr<Document::Pack> Document::LoadPack(int container) {
         pack->offsets.emplace(object, static_cast<size_t>(firstAt) + static_cast<size_t>(at));
         pack->order.push_back(object);
     }
-    packBytes_ += pack->bytes.size();
-    packs_[container] = pack;
     return pack;
 }
 
@@ -593,8 +695,8 @@ bool Document::ReadPacked(const Entry& e, int number, Value& out) {
     std::shared_ptr<Pack> pack = LoadPack(e.container);
     if (!pack) return false;
     auto at = pack->offsets.find(number);
-    if (at == pack->offsets.end() || at->second >= pack->bytes.size()) return false;
-    Lexer lex(pack->bytes.data(), pack->bytes.size());
+    if (at == pack->offsets.end() || at->second >= pack->bytes->size()) return false;
+    Lexer lex(pack->bytes->data(), pack->bytes->size());
     size_t i = at->second;
     out = lex.Parse(i);
     if (lex.TooDeep()) {
@@ -605,20 +707,48 @@ bool Document::ReadPacked(const Entry& e, int number, Value& out) {
     return true;
 }
 
+// ---- where streams and objects end ---------------------------------------------------------
+
+size_t Document::NextKeyword(const std::vector<size_t> KeywordIndex::*list, size_t from) {
+    if (!keywords_.built) {
+        keywords_.built = true;
+        for (size_t i = 0; i < n_; ++i) {
+            const char c = d_[i];
+            if (c == 'e') {
+                if (n_ - i >= 9 && std::memcmp(d_ + i, "endstream", 9) == 0) keywords_.endstream.push_back(i);
+                else if (n_ - i >= 6 && std::memcmp(d_ + i, "endobj", 6) == 0) keywords_.endobj.push_back(i);
+            } else if (c == 't' && n_ - i >= 7 && std::memcmp(d_ + i, "trailer", 7) == 0) {
+                keywords_.trailer.push_back(i);
+            }
+        }
+    }
+    const std::vector<size_t>& positions = keywords_.*list;
+    auto it = std::lower_bound(positions.begin(), positions.end(), from);
+    return it == positions.end() ? std::string::npos : *it;
+}
+
 // ---- pages --------------------------------------------------------------------------------
+
+bool NodeSet::First(const Value& resolved) {
+    const void* identity = resolved.type == Value::Dictionary ? static_cast<const void*>(resolved.entries.get())
+                           : resolved.type == Value::Array    ? static_cast<const void*>(resolved.items.get())
+                                                              : nullptr;
+    return identity && seen_.insert(identity).second;
+}
 
 namespace {
 
-void CollectPages(Document& doc, const Value& node, int depth, std::unordered_set<int>& seen, std::vector<PageRef>& out,
+void CollectPages(Document& doc, const Value& node, int depth, NodeSet& seen, std::vector<PageRef>& out,
                   size_t maxPages) {
     if (depth > kMaxNesting || out.size() >= maxPages) return;
-    if (node.type == Value::Reference && !seen.insert(node.objectNumber).second) return;
     const Value& dict = doc.Resolve(node);
-    if (dict.type != Value::Dictionary) return;
+    if (dict.type != Value::Dictionary || !seen.First(dict)) return;
     const Value* kids = dict.Get("Kids");
     const Value* type = dict.Get("Type");
     if (kids && !(type && type->IsName("Page"))) {
-        for (const Value& kid : doc.Resolve(*kids).Items()) CollectPages(doc, kid, depth + 1, seen, out, maxPages);
+        const Value& list = doc.Resolve(*kids);
+        if (!seen.First(list)) return;
+        for (const Value& kid : list.Items()) CollectPages(doc, kid, depth + 1, seen, out, maxPages);
         return;
     }
     PageRef page;
@@ -636,7 +766,7 @@ std::vector<PageRef> PageList(Document& doc, size_t maxPages) {
     const Value& catalogue = doc.Resolve(*root);
     const Value* tree = catalogue.Get("Pages");
     if (!tree) return pages;
-    std::unordered_set<int> seen;
+    NodeSet seen;
     CollectPages(doc, *tree, 0, seen, pages, maxPages);
     return pages;
 }

@@ -5,9 +5,14 @@
 // password, strings and streams decrypted. A file whose cross-reference data is missing or
 // wrong is rebuilt by scanning its objects and said to be damaged.
 //
-// Any bytes are safe to pass: every read is bounded, objects are read when first asked for and
-// kept, reference chains and object streams inside object streams are refused, and decoded
-// data is held to a budget of the file's size plus a fixed amount.
+// Any bytes are safe to pass: for a file of N bytes the time stays linear in N and the memory
+// held at most N x 16 and 128 MB. Every read is bounded; objects are read when first asked for
+// and kept; reference chains, objects read inside the reading of others (a /Length that refers
+// on) and object streams inside object streams are cut at a fixed depth; each stream is decoded
+// once while the decoded streams kept fit their budget, a decode that fails is not tried again,
+// and every byte a decode produces counts against the document's budget of decoding work. The
+// search for where streams and objects end is one pass over the file. Bytes before the "%PDF"
+// header do not count: offsets are taken from the header, as writers that prepend data expect.
 #pragma once
 #include <cstddef>
 #include <memory>
@@ -30,6 +35,7 @@ public:
         Open,          // not encrypted, or opened with the empty user password
         NeedsPassword, // encrypted for a user password other than the empty one
         Unsupported,   // encrypted by a handler or cipher this reader does not know
+        Damaged,       // the encryption dictionary is broken: its values cannot be right
     };
 
     // The bytes must outlive the document.
@@ -51,10 +57,14 @@ public:
     // v itself, or the object it refers to (followed through chains of references); a
     // reference to a missing object gives a null value.
     const Value& Resolve(const Value& v);
-    // The decoded bytes of the stream that v refers to; false when it is no stream, a filter
+    // The decoded bytes of the stream that v refers to; null when it is no stream, a filter
     // is not decoded, or it would give more than limit bytes. A stream cut short by damage
-    // gives what can be decoded. All streams of a document together decode to at most 16 times
-    // the file's size and a fixed amount, so that time stays linear in the file's length.
+    // gives what can be decoded. All decodes of a document together produce at most 16 times
+    // the file's size and a fixed amount, so that time stays linear in the file's length; the
+    // decoded streams are kept (and given again without a decode) while they fit the file's
+    // size and a fixed amount.
+    std::shared_ptr<const std::string> Stream(const Value& v, size_t limit = kMaxStreamBytes);
+    // The same, copied into out; false where Stream gives null.
     bool StreamData(const Value& v, std::string& out, size_t limit = kMaxStreamBytes);
 
 private:
@@ -70,6 +80,18 @@ private:
         int generation = 0;
     };
     struct Pack;
+    // What the decode of a stream gave: its bytes, or the limit it failed under (0: always).
+    struct Decoded {
+        std::shared_ptr<const std::string> bytes;
+        bool failed = false;
+        size_t failedLimit = 0;
+    };
+    // The positions of "endstream", "endobj" and "trailer" in the file, found in one pass when
+    // first needed.
+    struct KeywordIndex {
+        bool built = false;
+        std::vector<size_t> endstream, endobj, trailer;
+    };
 
     bool ReadCrossReferences(size_t offset);
     bool ReadSection(size_t offset, size_t& prev, bool& hasPrev);
@@ -83,7 +105,13 @@ private:
     bool ParseObjectAt(size_t offset, int number, Value& out, StreamAt* stream);
     bool ReadPacked(const Entry& e, int number, Value& out);
     std::shared_ptr<Pack> LoadPack(int container);
+    std::shared_ptr<Pack> ReadPack(int container);
     bool RawStream(int number, const Value& dict, std::string& out, size_t limit);
+    void SetStream(int number, const StreamAt& at);
+    void Keep(int number, const std::shared_ptr<const std::string>& bytes);
+    bool AddEntry(int number, const Entry& e);
+    // The first position at or after from of a keyword the index holds; npos when none.
+    size_t NextKeyword(const std::vector<size_t> KeywordIndex::*list, size_t from);
     void DecryptStrings(Value& v, int number, int generation);
     size_t ObjectHeaderAt(size_t at, int& number, int& generation) const;
 
@@ -93,9 +121,13 @@ private:
     std::unordered_map<int, Value> cache_;
     std::unordered_map<int, StreamAt> streams_;
     std::unordered_set<int> loading_;
-    std::unordered_map<int, std::shared_ptr<Pack>> packs_;
-    size_t packBytes_ = 0;
+    std::unordered_map<int, std::shared_ptr<Pack>> packs_;   // null: the container cannot be read
+    std::unordered_map<int, Decoded> decoded_;
+    size_t keptBytes_ = 0;      // decoded bytes kept in decoded_
     size_t decodeBudget_ = 0;   // decoded bytes the streams may still give
+    size_t maxEntries_ = 0;     // cross-reference entries a file of this size may need
+    size_t depthCuts_ = 0;      // objects left unread for the depth they were asked for at
+    KeywordIndex keywords_;
     std::vector<std::pair<size_t, int>> scannedPacks_;   // object streams found by a rebuild
     int scannedCatalogue_ = 0;
     Value trailer_;
@@ -112,9 +144,21 @@ struct PageRef {
     const Value* dict = nullptr;
 };
 
-// The pages in order, as the page tree of the catalogue leads to them: each node taken once,
-// at most 64 levels deep and at most maxPages pages, so that a tree claiming more pages than
-// it holds gives the pages it holds.
+// The dictionaries and arrays a walk through a tree of a document has taken, by the value they
+// resolve to: each is taken once, written in place or referenced, however many paths lead to it.
+class NodeSet {
+public:
+    // True the first time this dictionary or array (one the document holds) is met; false
+    // after, and for any other value.
+    bool First(const Value& resolved);
+
+private:
+    std::unordered_set<const void*> seen_;
+};
+
+// The pages in order, as the page tree of the catalogue leads to them: each node and each array
+// of kids taken once, at most 64 levels deep and at most maxPages pages, so that a tree claiming
+// more pages than it holds gives the pages it holds.
 std::vector<PageRef> PageList(Document& doc, size_t maxPages = 1000000);
 
 } // namespace pdf

@@ -6,30 +6,52 @@
 
 namespace pdf {
 
-DecodeResult Inflate(const std::string& in, size_t limit, std::string& out) {
-    out.clear();
+namespace {
+
+// One pass of inflating: into dest when given (room for limit bytes), else only counted.
+// produced is what the data gives, up to limit; TooLarge when it would give more.
+DecodeResult InflatePass(const std::string& in, size_t limit, char* dest, size_t& produced) {
+    produced = 0;
     z_stream z = {};
     if (inflateInit(&z) != Z_OK) return DecodeResult::Unsupported;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
     z.avail_in = static_cast<uInt>(in.size() > UINT32_MAX ? UINT32_MAX : in.size());
-    char buffer[65536];
+    char scratch[65536];
     DecodeResult result = DecodeResult::Cut;
     for (;;) {
-        z.next_out = reinterpret_cast<Bytef*>(buffer);
-        z.avail_out = sizeof buffer;
+        // One byte past the limit tells a stream that gives more than it.
+        const size_t room = dest ? (limit - produced < sizeof scratch ? limit - produced : sizeof scratch) : sizeof scratch;
+        char* to = dest && room > 0 ? dest + produced : scratch;
+        z.next_out = reinterpret_cast<Bytef*>(to);
+        z.avail_out = static_cast<uInt>(room > 0 ? room : 1);
         int rc = inflate(&z, Z_NO_FLUSH);
-        size_t got = sizeof buffer - z.avail_out;
-        if (out.size() + got > limit) {
-            out.clear();
+        size_t got = (room > 0 ? room : 1) - z.avail_out;
+        if (produced + got > limit) {
             result = DecodeResult::TooLarge;
             break;
         }
-        out.append(buffer, got);
+        produced += got;
         if (rc == Z_STREAM_END) { result = DecodeResult::Whole; break; }
         // The input ran out or is broken: what was decoded so far is kept.
         if (rc != Z_OK || (got == 0 && z.avail_in == 0)) break;
     }
     inflateEnd(&z);
+    return result;
+}
+
+} // namespace
+
+DecodeResult Inflate(const std::string& in, size_t limit, std::string& out) {
+    // Counted first, then written into a string of its exact size: the memory a decode takes is
+    // its result, however far it would have run.
+    out.clear();
+    size_t size = 0;
+    DecodeResult result = InflatePass(in, limit, nullptr, size);
+    if (result == DecodeResult::TooLarge || result == DecodeResult::Unsupported) return result;
+    out.resize(size);
+    size_t written = 0;
+    if (size > 0) InflatePass(in, size, &out[0], written);
+    out.resize(written);
     return result;
 }
 
@@ -53,18 +75,22 @@ bool Unpredict(const Value& parms, std::string& data) {
         return true;
     }
     if (predictor < 10) return false;
-    // PNG: each row starts with its filter type byte.
-    std::string out;
-    out.reserve(data.size() / (row + 1) * row);
-    std::string prior(row, '\0');
-    for (size_t at = 0; at + 1 <= data.size(); at += row + 1) {
-        const unsigned char type = static_cast<unsigned char>(data[at]);
-        std::string cur = data.substr(at + 1, row);
-        cur.resize(row, '\0');
+    if (row > data.size()) return data.empty();
+    // PNG: each row starts with its filter type byte. Undone in place: row r's output starts
+    // before its input, and the row above is output already.
+    const size_t rows = (data.size() + row) / (row + 1);
+    const size_t size = data.size();
+    if (rows * row > size) data.resize(rows * row, '\0');
+    unsigned char* d = reinterpret_cast<unsigned char*>(&data[0]);
+    for (size_t r = 0; r < rows; ++r) {
+        const size_t in = r * (row + 1), out = r * row;
+        const unsigned char type = d[in];
+        const size_t given = size - in - 1 < row ? size - in - 1 : row;
         for (size_t i = 0; i < row; ++i) {
-            const int left = i >= pixel ? static_cast<unsigned char>(cur[i - pixel]) : 0;
-            const int up = static_cast<unsigned char>(prior[i]);
-            const int upLeft = i >= pixel ? static_cast<unsigned char>(prior[i - pixel]) : 0;
+            const int raw = i < given ? d[in + 1 + i] : 0;
+            const int left = i >= pixel ? d[out + i - pixel] : 0;
+            const int up = r > 0 ? d[out - row + i] : 0;
+            const int upLeft = r > 0 && i >= pixel ? d[out - row + i - pixel] : 0;
             int add = 0;
             switch (type) {
             case 0: break;
@@ -78,17 +104,15 @@ bool Unpredict(const Value& parms, std::string& data) {
             }
             default: return false;
             }
-            cur[i] = static_cast<char>(static_cast<unsigned char>(cur[i]) + add);
+            d[out + i] = static_cast<unsigned char>(raw + add);
         }
-        out += cur;
-        prior.swap(cur);
     }
-    data.swap(out);
+    data.resize(rows * row);
     return true;
 }
 
 DecodeResult DecodeStream(const std::string& raw, const Value& filter, const Value& parms, size_t limit,
-                          std::string& out) {
+                          std::string& out, size_t& work) {
     // One filter, or an array of them applied in order, each with its parameters.
     std::vector<Value> filters, params;
     if (filter.type == Value::Name) {
@@ -101,6 +125,7 @@ DecodeResult DecodeStream(const std::string& raw, const Value& filter, const Val
         return DecodeResult::Unsupported;
     }
     if (filters.size() > 8) return DecodeResult::Unsupported;
+    if (raw.size() > limit) return DecodeResult::TooLarge;
     out = raw;
     DecodeResult result = DecodeResult::Whole;
     for (size_t k = 0; k < filters.size(); ++k) {
@@ -112,6 +137,7 @@ DecodeResult DecodeStream(const std::string& raw, const Value& filter, const Val
         }
         std::string decoded;
         DecodeResult r = Inflate(out, limit, decoded);
+        work += r == DecodeResult::TooLarge ? limit : decoded.size();
         if (r == DecodeResult::TooLarge || r == DecodeResult::Unsupported) {
             out.clear();
             return r;
@@ -120,6 +146,11 @@ DecodeResult DecodeStream(const std::string& raw, const Value& filter, const Val
         if (!Unpredict(p, decoded)) {
             out.clear();
             return DecodeResult::Unsupported;
+        }
+        work += decoded.size();
+        if (decoded.size() > limit) {
+            out.clear();
+            return DecodeResult::TooLarge;
         }
         out.swap(decoded);
     }

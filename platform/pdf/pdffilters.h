@@ -17,14 +17,17 @@ enum class DecodeResult {
 
 // Decodes raw through the filters named by /Filter with their /DecodeParms (dict is the
 // stream's dictionary, its values already resolved where they were references). At most limit
-// bytes are produced.
+// bytes are produced. work grows by every byte a filter or predictor produced on the way, kept
+// or not (a failed decode costs what it did).
 DecodeResult DecodeStream(const std::string& raw, const Value& filter, const Value& parms, size_t limit,
-                          std::string& out);
+                          std::string& out, size_t& work);
 
-// Inflates zlib data; at most limit bytes are produced.
+// Inflates zlib data; at most limit bytes are produced (out holds them all but on TooLarge).
 DecodeResult Inflate(const std::string& in, size_t limit, std::string& out);
 
 // Undoes a predictor (/Predictor, /Colors, /BitsPerComponent, /Columns of parms) in place.
+// False for parameters not read, and for a row longer than the data: no stream of that length
+// fills one, and a row's buffers would be out of all proportion to it.
 bool Unpredict(const Value& parms, std::string& data);
 
 } // namespace pdf

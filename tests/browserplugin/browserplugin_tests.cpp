@@ -3,8 +3,11 @@
 #include "browserplugin.h"
 #include "DocumentImage.h"
 #include "PdfWriter.h"
+#include "../viewer/hostilepdf.h"
 #include "../viewer/pdffixture.h"
+#include "ProcessorTime.h"
 #include <windows.h>
+#include <psapi.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -238,6 +241,66 @@ TEST_F(PluginLibraryTest, ReadsTheDocumentRangeByRangeShowsItAndAsksForTheHighli
     log = testfiles::ReadFileBytes(m_log);
     EXPECT_NE(std::string::npos, log.find("asfile file:///c|/tessxml.tmp " + highlight + " 24\n")) << log;
     EXPECT_NE(std::string::npos, log.find("destroy\nshutdown\n"));
+}
+
+// Files built to make the reader crash, hang or take memory out of all proportion, each fed to
+// an instance of its own: the plug-in tells its page count (none for a file it cannot read)
+// within seconds of processor time, in memory of at most 16 times the file and 128 MB more
+// than the process held before.
+TEST_F(PluginLibraryTest, FilesBuiltToExhaustTheReaderAreReadAtOnceInBoundedMemory) {
+    const std::vector<hostilepdf::Case> cases = hostilepdf::Cases();
+    load();
+    TestHost host;
+    TestHost::current = &host;
+    host.plugin.size = sizeof host.plugin;
+    ASSERT_EQ(NPERR_NO_ERROR, entry<NP_GetEntryPointsProc>("NP_GetEntryPoints")(&host.plugin));
+    NPNetscapeFuncs table = host.table();
+    ASSERT_EQ(NPERR_NO_ERROR, entry<NP_InitializeProc>("NP_Initialize")(&table));
+    HWND parent = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(parent);
+    for (const hostilepdf::Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PROCESS_MEMORY_COUNTERS before = {sizeof(before)};
+        GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
+        const ULONGLONG cpu = testtime::ProcessorMilliseconds();
+        host.document = c.bytes;
+        host.statuses.clear();
+        host.instance = NPP_t{};
+        char mime[] = "application/pdf";
+        ASSERT_EQ(NPERR_NO_ERROR, host.plugin.newp(mime, &host.instance, NP_FULL, 0, nullptr, nullptr, nullptr));
+        NPWindow window{parent, 0, 0, 400, 300, {}};
+        EXPECT_EQ(NPERR_NO_ERROR, host.plugin.setwindow(&host.instance, &window));
+        host.stream = NPStream{};
+        host.stream.ndata = &host;
+        host.stream.url = "C:\\library\\docs\\exhausting.pdf";
+        host.stream.end = uint32_t(host.document.size());
+        uint16_t stype = 0;
+        ASSERT_EQ(NPERR_NO_ERROR, host.plugin.newstream(&host.instance, mime, &host.stream, 1, &stype));
+        host.serve(&host.stream, 0, 65536);
+        const std::string told = "Page 1 of " + std::to_string(c.pages < 0 ? 0 : c.pages);
+        MSG msg;
+        for (int i = 0; i < 2000 && host.statuses.empty(); ++i) {
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            Sleep(5);
+        }
+        const ULONGLONG spent = testtime::ProcessorMilliseconds() - cpu;
+        PROCESS_MEMORY_COUNTERS after = {sizeof(after)};
+        GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after);
+        ASSERT_FALSE(host.statuses.empty());
+        EXPECT_EQ(told, host.statuses.back());
+        EXPECT_LT(spent, 5000u);
+        // The peak working set is the process's since its start (under Wine the one true peak
+        // figure): the case's own peak is at most that, over what the process held before it.
+        const size_t grown = after.PeakWorkingSetSize - before.WorkingSetSize;
+        EXPECT_LE(grown, c.bytes.size() * 16 + (128u << 20));
+        std::printf("%-62s %8zu bytes %6llu ms, process peak %zu MB above its use at the case's start\n", c.name,
+                    c.bytes.size(), spent, grown >> 20);
+        EXPECT_EQ(NPERR_NO_ERROR, host.plugin.destroystream(&host.instance, &host.stream, NPRES_DONE));
+        NPSavedData* saved = nullptr;
+        EXPECT_EQ(NPERR_NO_ERROR, host.plugin.destroy(&host.instance, &saved));
+    }
+    EXPECT_EQ(NPERR_NO_ERROR, entry<NP_ShutdownProc>("NP_Shutdown")());
+    DestroyWindow(parent);
 }
 
 } // namespace

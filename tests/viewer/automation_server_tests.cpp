@@ -6,7 +6,10 @@
 #include <ole2.h>
 #include <functional>
 
+#include <psapi.h>
+
 #include "dispatchcall.h"
+#include "hostilepdf.h"
 #include "pdffixture.h"
 #include "viewerauto.h"
 
@@ -180,6 +183,63 @@ TEST_F(AutomationServer, StartsForAutomationAlone) {
     app->Release();
 }
 
+// Opens path in a viewer of its own start, as the shell would, and checks the outcome: with
+// pages >= 0 a window showing that many pages; otherwise a refusal whose message holds reason,
+// and the viewer's end. Either within seconds of the viewer's start and, for an opened file,
+// in memory of at most 16 times the file and 128 MB.
+void OpenOnItsOwnStart(const std::string& dir, const std::string& name, const std::string& bytes, int pages,
+                       const std::string& reason) {
+    const std::string path = dir + "\\" + name, errors = dir + "\\errors.txt";
+    ASSERT_TRUE(testpdf::WriteFileBytes(path, bytes));
+    // The viewer's message boxes are lines of its standard error, kept in a file.
+    SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
+    HANDLE err = CreateFileA(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, err);
+    ViewerProcess viewer;
+    std::string cmd = "\"" + Program() + "\" \"" + path + "\"";
+    STARTUPINFOA si = {sizeof(si)};
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdError = err;
+    ULONGLONG started = GetTickCount64();
+    BOOL ran = CreateProcessA(Program().c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &viewer.pi);
+    CloseHandle(err);
+    ASSERT_TRUE(ran);
+    // A viewer that does not end by itself is ended after its case, whatever failed in it.
+    [&] {
+        if (pages < 0) {
+            EXPECT_TRUE(viewer.WaitEnd(10000));
+            std::string said;
+            testpdf::ReadFileText(errors, said);
+            EXPECT_NE(std::string::npos, said.find("cannot be opened: " + reason)) << said;
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return FindWindowA(kDocumentWindowClass, name.c_str()) != nullptr; }, 10000));
+            IDispatch* app = nullptr;
+            CLSID clsid;
+            ASSERT_EQ(S_OK, CLSIDFromProgID(L"AcroExch.App", &clsid));
+            ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, (void**)&app));
+            IDispatch* doc = FindDoc(app, name);
+            IDispatch* pd = doc ? CallObject(doc, kAVDocGetPDDoc) : nullptr;
+            EXPECT_TRUE(pd);
+            if (pd) {
+                EXPECT_EQ(pages, CallLong(pd, kPDDocGetNumPages));
+                pd->Release();
+            }
+            if (doc) doc->Release();
+            app->Release();
+            PROCESS_MEMORY_COUNTERS memory = {sizeof(memory)};
+            ASSERT_TRUE(GetProcessMemoryInfo(viewer.pi.hProcess, &memory, sizeof memory));
+            EXPECT_LE(memory.PeakWorkingSetSize, bytes.size() * 16 + (128u << 20));
+            CloseWindowTitled(name);
+            EXPECT_TRUE(viewer.WaitEnd(10000));
+        }
+        EXPECT_LT(GetTickCount64() - started, 10000u);
+    }();
+    if (!viewer.WaitEnd(0)) {
+        TerminateProcess(viewer.pi.hProcess, 1);
+        viewer.WaitEnd(5000);
+    }
+}
+
 // Files built to attack the viewer, each on a start of its own: one whose page tree claims
 // pages it does not hold opens at once with the pages it holds; one nested too deeply is refused
 // with a message at once, and the viewer ends.
@@ -196,53 +256,20 @@ TEST_F(AutomationServer, HostileFilesAreTakenOrRefusedAtOnceEachOnItsOwnStart) {
         {"ten thousand nested dictionaries", testpdf::Nested(10000, false), -1},
     };
     const std::string name = "Hostile-" + std::to_string(GetCurrentProcessId()) + ".pdf";
-    const std::string path = dir + "\\" + name, errors = dir + "\\errors.txt";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(testpdf::WriteFileBytes(path, c.bytes));
-        // The viewer's message boxes are lines of its standard error, kept in a file.
-        SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
-        HANDLE err = CreateFileA(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, err);
-        ViewerProcess viewer;
-        std::string cmd = "\"" + Program() + "\" \"" + path + "\"";
-        STARTUPINFOA si = {sizeof(si)};
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdError = err;
-        ULONGLONG started = GetTickCount64();
-        BOOL ran = CreateProcessA(Program().c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-                                  &viewer.pi);
-        CloseHandle(err);
-        ASSERT_TRUE(ran);
-        // A viewer that does not end by itself is ended after its case, whatever failed in it.
-        [&] {
-            if (c.pages < 0) {
-                EXPECT_TRUE(viewer.WaitEnd(10000));
-                std::string said;
-                testpdf::ReadFileText(errors, said);
-                EXPECT_NE(std::string::npos, said.find("cannot be opened: its objects nest more than 64 levels deep"))
-                    << said;
-            } else {
-                ASSERT_TRUE(WaitFor([&] { return FindWindowA(kDocumentWindowClass, name.c_str()) != nullptr; }, 10000));
-                IDispatch* app = nullptr;
-                CLSID clsid;
-                ASSERT_EQ(S_OK, CLSIDFromProgID(L"AcroExch.App", &clsid));
-                ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, (void**)&app));
-                IDispatch* doc = FindDoc(app, name);
-                IDispatch* pd = doc ? CallObject(doc, kAVDocGetPDDoc) : nullptr;
-                EXPECT_TRUE(pd);
-                if (pd) EXPECT_EQ(c.pages, CallLong(pd, kPDDocGetNumPages));
-                if (pd) pd->Release();
-                if (doc) doc->Release();
-                app->Release();
-                CloseWindowTitled(name);
-                EXPECT_TRUE(viewer.WaitEnd(10000));
-            }
-            EXPECT_LT(GetTickCount64() - started, 10000u);
-        }();
-        if (!viewer.WaitEnd(0)) {
-            TerminateProcess(viewer.pi.hProcess, 1);
-            viewer.WaitEnd(5000);
-        }
+        OpenOnItsOwnStart(dir, name, c.bytes, c.pages, "its objects nest more than 64 levels deep");
+    }
+}
+
+// Files built to make the reader crash, hang or take memory out of all proportion (chains,
+// shared trees, failing and oversized decodes, predictor rows, cross-reference rows, shared
+// strings, missing endstream, broken encryption, bytes before the header): each opens with its
+// pages, or is refused saying why, within seconds and in bounded memory.
+TEST_F(AutomationServer, FilesBuiltToExhaustTheReaderOpenOrAreRefusedAtOnce) {
+    const std::string name = "Exhausting-" + std::to_string(GetCurrentProcessId()) + ".pdf";
+    for (const hostilepdf::Case& c : hostilepdf::Cases()) {
+        SCOPED_TRACE(c.name);
+        OpenOnItsOwnStart(dir, name, c.bytes, c.pages, c.message);
     }
 }

@@ -9,7 +9,9 @@
 #include "documentwindow.h"
 #include "opendocument.h"
 #include "pdfstructure.h"
+#include "hostilepdf.h"
 #include "pdffixture.h"
+#include "ProcessorTime.h"
 
 using namespace viewer;
 
@@ -251,4 +253,31 @@ TEST(PdfStructure, NestingIsRefusedInLinearTime) {
         EXPECT_TRUE(s.tooDeep);
         EXPECT_EQ(0, s.pageCount);
     }
+}
+
+// Files built to make the reader crash, hang or take memory out of all proportion: each gives
+// its pages, says whether it is damaged or which way its encryption fails, within a second of
+// processor time. Titles and the identifier are handed out bounded whatever they share.
+TEST(PdfStructure, FilesBuiltToExhaustTheReaderGiveWhatTheyHoldAtOnce) {
+    for (const hostilepdf::Case& c : hostilepdf::Cases()) {
+        SCOPED_TRACE(c.name);
+        const ULONGLONG cpu = testtime::ProcessorMilliseconds();
+        PdfStructure s = Read(c.bytes);
+        EXPECT_LT(testtime::ProcessorMilliseconds() - cpu, 1000u);
+        EXPECT_EQ(c.pages < 0 ? 0 : c.pages, s.pageCount);
+        EXPECT_EQ(c.damaged, s.damaged);
+        EXPECT_EQ(c.message == std::string(hostilepdf::kDamagedEncryption), s.damagedEncryption);
+        EXPECT_EQ(c.message == std::string(hostilepdf::kUnsupportedEncryption), s.unsupportedEncryption);
+        EXPECT_FALSE(s.needsPassword);
+        EXPECT_LE(s.fileId.size(), 2u);
+        for (const PdfOutlineItem& item : s.outline) EXPECT_LE(item.title.size(), kMaxTitleBytes);
+    }
+    // What the shared trees and titles still give: the one destination of the name tree, every
+    // outline item with its title cut.
+    const std::vector<hostilepdf::Case> cases = hostilepdf::Cases();
+    PdfStructure dests = Read(cases[2].bytes);
+    EXPECT_EQ("1 0 Here\n", Outline(dests.outline));
+    PdfStructure titles = Read(cases[9].bytes);
+    ASSERT_EQ(4000u, titles.outline.size());
+    EXPECT_EQ(std::string(kMaxTitleBytes, 'T'), titles.outline.back().title);
 }

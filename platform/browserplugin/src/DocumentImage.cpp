@@ -75,9 +75,14 @@ std::string DocumentImage::Fingerprint() const {
 
 namespace {
 
-// The text strings "(...)" followed by a text operator in a content stream.
-std::vector<std::string> textLines(const char* p, size_t n) {
-    std::vector<std::string> lines;
+// What one text line costs held: the string and its place in the page's list.
+constexpr size_t kLineCost = 48;
+// What one part of a page's content costs read, besides its bytes.
+constexpr size_t kPartCost = 16;
+
+// The text strings "(...)" followed by a text operator in a content stream, appended to lines
+// while budget (bytes of text held, kLineCost a line) lasts.
+void textLines(const char* p, size_t n, std::vector<std::string>& lines, size_t& budget) {
     for (size_t i = 0; i < n; ++i) {
         if (p[i] != '(') continue;
         std::string s;
@@ -97,10 +102,14 @@ std::vector<std::string> textLines(const char* p, size_t n) {
             }
             s.push_back(c);
         }
-        lines.push_back(s);
+        if (budget < kLineCost + s.size()) {
+            budget = 0;
+            return;
+        }
+        budget -= kLineCost + s.size();
+        lines.push_back(std::move(s));
         i = j;
     }
-    return lines;
 }
 
 } // namespace
@@ -109,23 +118,42 @@ std::vector<std::vector<std::string>> PageTexts(const char* data, size_t size) {
     std::vector<std::vector<std::string>> pages;
     pdf::Document doc(data, size);
     if (doc.access() != pdf::Document::Access::Open) return pages;
+    // The text held stays within a few times the document's size, and so does the content read
+    // for it: pages past either budget (many pages showing one content stream over and over)
+    // show no text.
+    size_t held = size * 4 + (32u << 20), read = size * 16 + (64u << 20);
     for (const pdf::PageRef& page : pdf::PageList(doc)) {
-        std::vector<std::string> lines;
+        pages.emplace_back();
+        std::vector<std::string>& lines = pages.back();
         // The page's content: one stream, or an array of streams read as one.
         const pdf::Value* contents = page.dict->Get("Contents");
-        std::vector<pdf::Value> streams;
-        if (contents && contents->type == pdf::Value::Reference) {
-            const pdf::Value& resolved = doc.Resolve(*contents);
-            if (resolved.type == pdf::Value::Array) streams = resolved.Items();
-            else streams.push_back(*contents);
-        } else if (contents) {
-            streams = contents->Items();
+        if (!contents || held == 0 || read == 0) continue;
+        const pdf::Value& resolved = doc.Resolve(*contents);
+        std::vector<pdf::Value> single;
+        const std::vector<pdf::Value>* streams = &single;
+        if (resolved.type == pdf::Value::Array) streams = &resolved.Items();
+        else single.push_back(*contents);
+        // The parts, read as one: a single part as it is, more joined by line ends.
+        std::vector<std::shared_ptr<const std::string>> parts;
+        size_t length = 0;
+        for (const pdf::Value& s : *streams) {
+            if (read < kPartCost + length) {
+                read = 0;
+                break;
+            }
+            read -= kPartCost;   // a part costs its look-up, whatever it gives
+            std::shared_ptr<const std::string> part = doc.Stream(s);
+            if (!part) continue;
+            length += part->size() + 1;
+            parts.push_back(std::move(part));
         }
-        std::string content, part;
-        for (const pdf::Value& s : streams)
-            if (doc.StreamData(s, part)) content += part + "\n";
-        lines = textLines(content.data(), content.size());
-        pages.push_back(std::move(lines));
+        std::string joined;
+        if (parts.size() > 1)
+            for (const auto& part : parts) joined.append(*part).push_back('\n');
+        const std::string& content = parts.size() == 1 ? *parts[0] : joined;
+        const size_t scanned = std::min(read, content.size());
+        read -= scanned;
+        textLines(content.data(), scanned, lines, held);
     }
     return pages;
 }

@@ -36,8 +36,10 @@ private:
 };
 
 // The text each page shows: the strings of its content streams, one a line, in the page tree's
-// order. A page whose content cannot be read has no lines; a file that needs a password has no
-// pages. Any bytes are safe to pass.
+// order. A page whose content cannot be read has no lines; a file that needs a password (or
+// whose encryption is not read) has no pages. Any bytes are safe to pass: the text held stays
+// within 4 times the file's size and 32 MB, the content read for it within 16 times and 64 MB;
+// pages past that show no text.
 std::vector<std::vector<std::string>> PageTexts(const char* data, size_t size);
 
 } // namespace browserplugin

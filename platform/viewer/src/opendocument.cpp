@@ -28,6 +28,8 @@ DocumentPtr OpenPdfDocument(ViewerSession& session, const std::string& fullPath,
                 why = "it is protected by a password";
             } else if (structure.unsupportedEncryption) {
                 why = "it is encrypted in a way this viewer cannot read";
+            } else if (structure.damagedEncryption) {
+                why = "its encryption data is damaged";
             } else {
                 if (structure.damaged) {
                     const std::string line = "The file \"" + fullPath +

@@ -43,17 +43,20 @@ public:
 private:
     PdfStructure ReadParts() {
         PdfStructure s;
-        if (file_.access() != pdf::Document::Access::Open) {
-            s.needsPassword = file_.access() == pdf::Document::Access::NeedsPassword;
-            s.unsupportedEncryption = !s.needsPassword;
-            return s;
+        switch (file_.access()) {
+        case pdf::Document::Access::Open: break;
+        case pdf::Document::Access::NeedsPassword: s.needsPassword = true; return s;
+        case pdf::Document::Access::Unsupported: s.unsupportedEncryption = true; return s;
+        case pdf::Document::Access::Damaged: s.damagedEncryption = true; return s;
         }
         const Value& trailer = file_.Trailer();
-        if (const Value* id = trailer.Get("ID"))
-            for (const Value& element : file_.Resolve(*id).Items()) {
-                const Value& e = file_.Resolve(element);
+        if (const Value* id = trailer.Get("ID")) {
+            const std::vector<Value>& elements = file_.Resolve(*id).Items();
+            for (size_t k = 0; k < elements.size() && k < 2; ++k) {
+                const Value& e = file_.Resolve(elements[k]);
                 if (e.type == Value::String) s.fileId.push_back(e.text);
             }
+        }
         const Value* rootRef = trailer.Get("Root");
         const Value& root = rootRef ? file_.Resolve(*rootRef) : trailer;
         if (root.type != Value::Dictionary) return s;
@@ -81,7 +84,7 @@ private:
             PdfOutlineItem o;
             if (const Value* title = item.Get("Title")) {
                 const Value& t = file_.Resolve(*title);
-                if (t.type == Value::String) o.title = pdf::WithoutUtf8(t.text);
+                if (t.type == Value::String) o.title = pdf::WithoutUtf8(Cut(t.text));
             }
             if (const Value* count = item.Get("Count")) {
                 const Value& c = file_.Resolve(*count);
@@ -163,7 +166,7 @@ private:
             namedDestsRead_ = true;
             if (const Value* names = root_->Get("Names"))
                 if (const Value* tree = file_.Resolve(*names).Get("Dests")) {
-                    std::set<int> seen;
+                    pdf::NodeSet seen;
                     IndexNameTree(*tree, 0, seen);
                 }
         }
@@ -171,20 +174,33 @@ private:
         return it == namedDests_.end() ? nullptr : it->second;
     }
 
-    // The name tree's pairs, read once for every lookup; the first of a name counts.
-    void IndexNameTree(const Value& node, int depth, std::set<int>& seen) {
+    // The name tree's pairs, read once for every lookup; the first of a name counts. Each node
+    // and each array of names or kids is taken once.
+    void IndexNameTree(const Value& node, int depth, pdf::NodeSet& seen) {
         if (depth > kMaxTreeDepth) return;
-        if (node.type == Value::Reference && !seen.insert(node.objectNumber).second) return;
         const Value& n = file_.Resolve(node);
+        if (!seen.First(n)) return;
         if (const Value* pairs = n.Get("Names")) {
-            const std::vector<Value>& items = file_.Resolve(*pairs).Items();
-            for (size_t k = 0; k + 1 < items.size(); k += 2) {
-                const Value& name = file_.Resolve(items[k]);
-                if (name.type == Value::String) namedDests_.emplace(name.text, &items[k + 1]);
-            }
+            const Value& list = file_.Resolve(*pairs);
+            const std::vector<Value>& items = list.Items();
+            if (seen.First(list))
+                for (size_t k = 0; k + 1 < items.size(); k += 2) {
+                    const Value& name = file_.Resolve(items[k]);
+                    if (name.type == Value::String) namedDests_.emplace(name.text, &items[k + 1]);
+                }
         }
-        if (const Value* kids = n.Get("Kids"))
-            for (const Value& kid : file_.Resolve(*kids).Items()) IndexNameTree(kid, depth + 1, seen);
+        if (const Value* kids = n.Get("Kids")) {
+            const Value& list = file_.Resolve(*kids);
+            if (seen.First(list))
+                for (const Value& kid : list.Items()) IndexNameTree(kid, depth + 1, seen);
+        }
+    }
+
+    // A title's first kMaxTitleBytes, cut between characters of UTF-16 text.
+    static std::string Cut(const std::string& title) {
+        if (title.size() <= kMaxTitleBytes) return title;
+        const bool utf16 = (unsigned char)title[0] == 0xfe && (unsigned char)title[1] == 0xff;
+        return title.substr(0, utf16 ? kMaxTitleBytes & ~size_t(1) : kMaxTitleBytes);
     }
 
     pdf::Document file_;

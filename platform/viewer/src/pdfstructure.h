@@ -34,11 +34,17 @@ struct PdfStructure {
     bool damaged = false;                        // rebuilt from its objects: no usable cross-reference data
     bool needsPassword = false;                  // encrypted for a password: nothing was read
     bool unsupportedEncryption = false;          // encrypted in a way not read: nothing was read
+    bool damagedEncryption = false;              // its encryption dictionary is broken: nothing was read
 };
+
+// The bytes of an outline item's title kept: a title runs to a few dozen characters, and one
+// string may be the title of every item.
+constexpr size_t kMaxTitleBytes = 1024;
 
 // Reads the structure from the bytes of a PDF file, in time linear in their length. Missing or
 // broken parts give an empty outline, no pages or no identifier; cycles and overlong chains are
-// cut. A file whose values nest deeper than the reader takes gives tooDeep and nothing else; an
+// cut, every node of a tree is taken once, titles are cut to kMaxTitleBytes and the identifier
+// holds the first two elements of /ID. A file whose values nest deeper than the reader takes gives tooDeep and nothing else; an
 // encrypted file that the empty user password does not open gives nothing but that.
 PdfStructure ReadPdfStructure(const char* data, size_t size);
 

@@ -1,0 +1,328 @@
+// Hostile PDF files made at test time, each small on disk and built to make a careless reader
+// crash, hang or take memory out of all proportion: reference chains, shared trees, decodes that
+// fail or give too much, predictor rows, cross-reference rows, strings shared by reference,
+// missing "endstream", broken encryption and bytes before the header. The reader's promise for
+// a file of N bytes: it opens or is refused at once, in memory of at most N x 16 and 128 MB.
+#pragma once
+#include <zlib.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace hostilepdf {
+
+// zlib data of the bytes.
+inline std::string Deflate(const std::string& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(data.data()),
+                  static_cast<uLong>(data.size()), 9) != Z_OK)
+        return std::string();
+    out.resize(size);
+    return out;
+}
+
+// zlib data of prefix followed by count copies of unit, made a mebibyte at a time.
+inline std::string DeflatedRepeat(const std::string& unit, size_t count, std::string prefix = "") {
+    z_stream z = {};
+    deflateInit(&z, 9);
+    std::string chunk;
+    for (size_t i = 0; i < (1u << 20) / unit.size() + 1; ++i) chunk += unit;
+    std::string out;
+    char buffer[65536];
+    size_t left = count * unit.size() + prefix.size();
+    for (bool first = true;; first = false) {
+        const std::string& from = first && !prefix.empty() ? prefix : chunk;
+        const size_t n = left < from.size() ? left : from.size();
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(from.data()));
+        z.avail_in = static_cast<uInt>(n);
+        left -= n;
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int rc;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            rc = deflate(&z, flush);
+            out.append(buffer, sizeof buffer - z.avail_out);
+        } while (z.avail_out == 0);
+        if (flush == Z_FINISH && rc == Z_STREAM_END) break;
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+inline std::string Stream(const std::string& entries, const std::string& data) {
+    return "<</Length " + std::to_string(data.size()) + entries + ">>\nstream\n" + data + "\nendstream";
+}
+
+inline std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out = "<";
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out + ">";
+}
+
+// Objects numbered from 1 in the order added, written with a classic cross-reference table.
+struct Pdf {
+    std::vector<std::string> objects;
+
+    int Add(const std::string& body) {
+        objects.push_back(body);
+        return static_cast<int>(objects.size());
+    }
+    // The header and the objects; at[k] is where object k + 1 starts.
+    std::string Body(std::vector<size_t>& at) const {
+        std::string out = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";
+        for (size_t k = 0; k < objects.size(); ++k) {
+            at.push_back(out.size());
+            out += std::to_string(k + 1) + " 0 obj\n" + objects[k] + "\nendobj\n";
+        }
+        return out;
+    }
+    std::string Write(const std::string& trailer = "") const {
+        std::vector<size_t> at;
+        std::string out = Body(at);
+        const size_t table = out.size();
+        out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+        for (size_t offset : at) {
+            char entry[32];
+            std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+            out += entry;
+        }
+        out += "trailer\n<</Size " + std::to_string(objects.size() + 1) + "/Root 1 0 R" + trailer + ">>\nstartxref\n" +
+               std::to_string(table) + "\n%%EOF\n";
+        return out;
+    }
+};
+
+// Objects 1 to 3: the catalogue (with more entries), the page tree (its kids given) and one page
+// (with more entries).
+inline Pdf Skeleton(const std::string& kids = "[3 0 R]", const std::string& catalogue = "",
+                    const std::string& page = "") {
+    Pdf pdf;
+    pdf.Add("<</Type/Catalog/Pages 2 0 R" + catalogue + ">>");
+    pdf.Add("<</Type/Pages/Kids " + kids + "/Count 1>>");
+    pdf.Add("<</Type/Page/Parent 2 0 R/MediaBox [0 0 612 792]" + page + ">>");
+    return pdf;
+}
+
+// A cross-reference stream (object `number`, the last of pdf) with the rows given after the rows
+// of the objects, /W [1 4 2]; the file written with it alone.
+inline std::string WithXrefStream(Pdf pdf, const std::string& extraRows, const std::string& entries,
+                                  const std::string& index, bool deflate, const std::string& parms = "") {
+    const int self = static_cast<int>(pdf.objects.size()) + 1;
+    pdf.objects.push_back("");
+    std::vector<size_t> at;
+    std::string out = pdf.Body(at);
+    out.resize(at.back());   // the stream's own object is written below
+    auto row = [](int kind, size_t f2, int f3) {
+        std::string r(1, static_cast<char>(kind));
+        for (int b = 3; b >= 0; --b) r += static_cast<char>((f2 >> (8 * b)) & 0xff);
+        r += static_cast<char>((f3 >> 8) & 0xff);
+        r += static_cast<char>(f3 & 0xff);
+        return r;
+    };
+    std::string rows = row(0, 0, 0xffff);
+    for (size_t k = 0; k + 1 < at.size(); ++k) rows += row(1, at[k], 0);
+    rows += row(1, at.back(), 0);
+    rows += extraRows;
+    const std::string data = deflate ? Deflate(rows) : rows;
+    out += std::to_string(self) + " 0 obj\n" +
+           Stream("/Type/XRef/Size " + std::to_string(self + 1) + "/W [1 4 2]/Root 1 0 R" +
+                      (index.empty() ? "" : "/Index " + index) + (deflate ? "/Filter/FlateDecode" : "") + parms + entries,
+                  data) +
+           "\nendobj\nstartxref\n" + std::to_string(at.back()) + "\n%%EOF\n";
+    return out;
+}
+
+struct Case {
+    const char* name;
+    std::string bytes;
+    int pages;              // the pages the viewer and the plug-in give; -1: refused
+    const char* message;    // the viewer's reason for a refusal
+    bool damaged;           // the viewer calls it damaged
+};
+
+inline const char* kDamagedEncryption = "its encryption data is damaged";
+inline const char* kUnsupportedEncryption = "it is encrypted in a way this viewer cannot read";
+
+// Objects 3000 streams long, each /Length referring to the next, the page the first.
+inline std::string LengthChain(int links) {
+    Pdf pdf = Skeleton();
+    pdf.objects[2] = "<</Type/Page/Parent 2 0 R/Length 4 0 R>>\nstream\nxx\nendstream";
+    for (int k = 0; k < links; ++k)
+        pdf.Add("<</Length " + std::to_string(k + 1 < links ? 5 + k : 4) + " 0 R>>\nstream\nxx\nendstream");
+    return pdf.Write();
+}
+
+// count pages whose objects are stream dictionaries with no "endstream" anywhere after them.
+inline std::string NoEndstream(int count) {
+    Pdf pdf;
+    pdf.Add("<</Type/Catalog/Pages 2 0 R>>");
+    std::string kids = "[";
+    for (int k = 0; k < count; ++k) kids += std::to_string(3 + k) + " 0 R ";
+    pdf.Add("<</Type/Pages/Kids " + kids + "]/Count " + std::to_string(count) + ">>");
+    for (int k = 0; k < count; ++k) pdf.Add("<</Type/Page/Parent 2 0 R/Length 99999999>>\nstream\nBT ET");
+    return pdf.Write();
+}
+
+// count pages sharing one content stream that inflates past what any stream may give.
+inline std::string SharedOversizedContent(int count) {
+    Pdf pdf;
+    pdf.Add("<</Type/Catalog/Pages 2 0 R>>");
+    std::string kids = "[";
+    for (int k = 0; k < count; ++k) kids += std::to_string(4 + k) + " 0 R ";
+    pdf.Add("<</Type/Pages/Kids " + kids + "]/Count " + std::to_string(count) + ">>");
+    pdf.Add(Stream("/Filter/FlateDecode", DeflatedRepeat(std::string(1, ' '), (65u << 20))));
+    for (int k = 0; k < count; ++k) pdf.Add("<</Type/Page/Parent 2 0 R/Contents 3 0 R>>");
+    return pdf.Write();
+}
+
+// count objects packed in one object stream that inflates past the budget of kept streams.
+inline std::string OversizedObjectStream(int count) {
+    Pdf pdf;
+    pdf.Add("<</Type/Catalog/Pages 2 0 R>>");
+    std::string kids = "[3 0 R ", header;
+    for (int k = 0; k < count; ++k) {
+        kids += std::to_string(10 + k) + " 0 R ";
+        header += std::to_string(10 + k) + " 0 ";
+    }
+    pdf.Add("<</Type/Pages/Kids " + kids + "]/Count 1>>");
+    pdf.Add("<</Type/Page/Parent 2 0 R>>");
+    // The header, then spaces far past the file's size and 16 MB.
+    const size_t first = header.size();
+    pdf.Add(Stream("/Type/ObjStm/N " + std::to_string(count) + "/First " + std::to_string(first) + "/Filter/FlateDecode",
+                   DeflatedRepeat(std::string(4096, ' '), 5000, header)));
+    // Rows of objects 5 to 9 (free) and 10 on (packed in object 4).
+    std::string rows;
+    for (int k = 0; k < count; ++k) rows += std::string("\x02\x00\x00\x00\x04", 5) + char((k >> 8) & 0xff) + char(k & 0xff);
+    return WithXrefStream(pdf, rows, "", "[0 6 10 " + std::to_string(count) + "]", true);
+}
+
+// sections chained through /Prev, each naming one cross-reference stream that inflates past
+// what any stream may give.
+inline std::string SectionsNamingAnOversizedStream(int sections) {
+    Pdf pdf = Skeleton();
+    std::vector<size_t> at;
+    std::string out = pdf.Body(at);
+    const size_t stream = out.size();
+    out += "4 0 obj\n" + Stream("/Type/XRef/Size 5/W [1 4 2]/Filter/FlateDecode",
+                                 DeflatedRepeat(std::string(1, '\0'), (65u << 20))) + "\nendobj\n";
+    size_t prev = out.size();
+    out += "xref\n0 4\n0000000000 65535 f \n";
+    for (int k = 0; k < 3; ++k) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", at[k]);
+        out += entry;
+    }
+    out += "trailer\n<</Size 4/Root 1 0 R/XRefStm " + std::to_string(stream) + ">>\n";
+    for (int k = 1; k < sections; ++k) {
+        const size_t here = out.size();
+        out += "xref\n0 0\ntrailer\n<</Size 4/Root 1 0 R/Prev " + std::to_string(prev) + "/XRefStm " + std::to_string(stream) +
+               ">>\n";
+        prev = here;
+    }
+    return out + "startxref\n" + std::to_string(prev) + "\n%%EOF\n";
+}
+
+// count outline items whose titles all refer to one string of titleBytes bytes.
+inline std::string SharedTitle(int count, size_t titleBytes) {
+    Pdf pdf = Skeleton("[3 0 R]", "/Outlines 4 0 R");
+    pdf.Add("<</Type/Outlines/First 6 0 R/Last " + std::to_string(5 + count) + " 0 R/Count " + std::to_string(count) + ">>");
+    pdf.Add("(" + std::string(titleBytes, 'T') + ")");
+    for (int k = 0; k < count; ++k) {
+        std::string item = "<</Title 5 0 R/Parent 4 0 R/Dest [3 0 R /Fit]";
+        if (k + 1 < count) item += "/Next " + std::to_string(7 + k) + " 0 R";
+        pdf.Add(item + ">>");
+    }
+    return pdf.Write();
+}
+
+// A trailer /ID of count elements, all the one string of idBytes bytes.
+inline std::string SharedIdElements(int count, size_t idBytes) {
+    Pdf pdf = Skeleton();
+    std::string elements = "[";
+    for (int k = 0; k < count; ++k) elements += "5 0 R ";
+    pdf.Add(elements + "]");
+    pdf.Add("(" + std::string(idBytes, 'I') + ")");
+    return pdf.Write("/ID 4 0 R");
+}
+
+inline std::string WithEncryption(const std::string& dictionary) {
+    Pdf pdf = Skeleton();
+    pdf.Add(dictionary);
+    return pdf.Write("/Encrypt 4 0 R/ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]");
+}
+
+inline std::vector<Case> Cases() {
+    std::vector<Case> cases;
+    const std::string key32 = Hex(std::string(32, 'k'));
+    // Cross-reference streams whose two-byte rows fill 30 MB: free, then all in use at offset 0.
+    const std::string freeRows = DeflatedRepeat(std::string(2, '\0'), (15u << 20));
+    const std::string usedRows = DeflatedRepeat(std::string("\x01\x00", 2), (15u << 20));
+    auto rowsAfterUse = [&](const std::string& rows) {
+        // The objects' own rows are in an older section, reached through /Prev.
+        std::string out = WithXrefStream(Skeleton(), "", "", "", true);
+        const size_t older = out.rfind("startxref\n");
+        const size_t olderAt = std::stoul(out.substr(older + 10));
+        out.resize(older);
+        const size_t newer = out.size();
+        out += "9 0 obj\n" + Stream("/Type/XRef/Size 100000000/W [1 1 0]/Filter/FlateDecode/Prev " + std::to_string(olderAt), rows) +
+               "\nendobj\nstartxref\n" + std::to_string(newer) + "\n%%EOF\n";
+        return out;
+    };
+    Pdf sharedKids = Skeleton("5 0 R");
+    sharedKids.Add("null");
+    sharedKids.Add("[<</Kids 5 0 R>> <</Kids 5 0 R>> 3 0 R]");
+    Pdf sharedDests = Skeleton("[3 0 R]", "/Names <</Dests 4 0 R>>/Outlines 6 0 R");
+    sharedDests.Add("<</Kids 5 0 R>>");
+    sharedDests.Add("[<</Kids 5 0 R>> <</Kids 5 0 R>> <</Names [(here) [3 0 R /Fit]]>>]");
+    sharedDests.Add("<</Type/Outlines/First 7 0 R/Last 7 0 R/Count 1>>");
+    sharedDests.Add("<</Title (Here)/Parent 6 0 R/Dest (here)>>");
+    Pdf predictor = Skeleton("[3 0 R]", "", "/Contents 4 0 R");
+    const std::string bigRows = "/DecodeParms <</Predictor 12/Colors 32/BitsPerComponent 16/Columns 16777216>>";
+    predictor.Add(Stream("/Filter/FlateDecode" + bigRows, Deflate(std::string(1, '\2'))));
+    Pdf emptyStrings = Skeleton("[3 0 R]", "", "/Contents 4 0 R");
+    emptyStrings.Add(Stream("/Filter/FlateDecode", DeflatedRepeat("()", (60u << 20) / 2)));
+    std::string junk(129, 'J');
+    junk[128] = '\n';
+
+    cases.push_back({"3,000 streams each of whose /Length refers to the next", LengthChain(3000), 1, "", false});
+    cases.push_back({"a page tree whose nodes share one array of kids", sharedKids.Write(), 1, "", false});
+    cases.push_back({"a destination name tree whose nodes share one array of kids", sharedDests.Write(), 1, "", false});
+    cases.push_back({"2,000 objects in an object stream inflating too far", OversizedObjectStream(2000), 1, "", false});
+    cases.push_back({"1,000 sections naming one oversized cross-reference stream", SectionsNamingAnOversizedStream(1000), 1, "", false});
+    cases.push_back({"5,000 pages sharing one oversized content stream", SharedOversizedContent(5000), 5000, "", false});
+    cases.push_back({"a predictor row of a gibibyte from one byte",
+                     WithXrefStream(predictor, "", "", "", true, bigRows), 1, "", true});
+    cases.push_back({"30 MB of free cross-reference rows", rowsAfterUse(freeRows), 1, "", false});
+    cases.push_back({"30 MB of cross-reference rows in use", rowsAfterUse(usedRows), 1, "", true});
+    cases.push_back({"4,000 outline titles sharing a 250 KB string", SharedTitle(4000, 250000), 1, "", false});
+    cases.push_back({"100,000 /ID elements sharing a 100 KB string", SharedIdElements(100000, 100000), 1, "", false});
+    cases.push_back({"a content stream of 30 million empty strings", emptyStrings.Write(), 1, "", false});
+    cases.push_back({"20,000 pages with no endstream after them", NoEndstream(20000), 20000, "", false});
+    cases.push_back({"encryption without /O and /U", WithEncryption("<</Filter/Standard/V 1/R 2/P -4>>"), -1,
+                     kDamagedEncryption, false});
+    cases.push_back({"encryption with a one-byte /O",
+                     WithEncryption("<</Filter/Standard/V 2/R 3/Length 128/O (x)/U " + key32 + "/P -4>>"), -1,
+                     kDamagedEncryption, false});
+    cases.push_back({"revision 6 encryption with junk values",
+                     WithEncryption("<</Filter/Standard/V 5/R 6/Length 256/O (x)/U (u)/OE (o)/UE (e)/P -4"
+                                    "/CF <</StdCF <</CFM/AESV3/Length 32>>>>/StmF/StdCF/StrF/StdCF>>"),
+                     -1, kDamagedEncryption, false});
+    cases.push_back({"AES-256 under revision 4",
+                     WithEncryption("<</Filter/Standard/V 4/R 4/Length 128/O " + key32 + "/U " + key32 +
+                                    "/P -4/CF <</StdCF <</CFM/AESV3/Length 32>>>>/StmF/StdCF/StrF/StdCF>>"),
+                     -1, kUnsupportedEncryption, false});
+    cases.push_back({"permissions of 1e300",
+                     WithEncryption("<</Filter/Standard/V 2/R 3/Length 128/O " + key32 + "/U " + key32 + "/P 1e300>>"),
+                     -1, kDamagedEncryption, false});
+    cases.push_back({"129 bytes before the header", junk + Skeleton().Write(), 1, "", false});
+    return cases;
+}
+
+} // namespace hostilepdf

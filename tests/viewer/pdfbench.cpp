@@ -1,0 +1,123 @@
+// Benchmark: the time and peak memory of the viewer's reading of a PDF file and of the browser
+// plug-in's, against the file's size, for families of files built to exhaust the reader that
+// grow step by step. Each figure comes from a process of its own (this program started again
+// on one file it wrote), so that its peak is that file's reading alone, its bytes included (the
+// peak working set: under Wine the one figure that is a true peak). The
+// figures are measurements, not tests.
+//
+//   pdfbench                  the table
+//   pdfbench FILE viewer|plugin  one reading: "bytes wall-ms processor-ms peak-bytes pages"
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "DocumentImage.h"
+#include "ProcessorTime.h"
+#include "hostilepdf.h"
+#include "pdfstructure.h"
+
+namespace {
+
+struct Family {
+    const char* name;
+    std::string (*make)(int step);
+};
+
+const Family kFamilies[] = {
+    {"streams whose /Length refers to the next", [](int step) { return hostilepdf::LengthChain(3000 * step); }},
+    {"pages with no endstream after them", [](int step) { return hostilepdf::NoEndstream(20000 * step); }},
+    {"pages sharing one oversized content stream",
+     [](int step) { return hostilepdf::SharedOversizedContent(5000 * step); }},
+    {"outline items sharing one 250 KB title", [](int step) { return hostilepdf::SharedTitle(2000 * step, 250000); }},
+};
+const int kSteps[] = {1, 2, 4, 8};
+
+int Measure(const char* path, bool plugin) {
+    std::string bytes;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    LARGE_INTEGER size;
+    DWORD got = 0;
+    const bool read = GetFileSizeEx(file, &size) && (bytes.resize(size_t(size.QuadPart)), true) &&
+                      ReadFile(file, &bytes[0], DWORD(bytes.size()), &got, nullptr) && got == bytes.size();
+    CloseHandle(file);
+    if (!read) return 1;
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    const ULONGLONG cpu = testtime::ProcessorMilliseconds();
+    size_t pages = 0;
+    if (plugin) pages = browserplugin::PageTexts(bytes.data(), bytes.size()).size();
+    else pages = static_cast<size_t>(viewer::ReadPdfStructure(bytes.data(), bytes.size()).pageCount);
+    QueryPerformanceCounter(&end);
+    const ULONGLONG spent = testtime::ProcessorMilliseconds() - cpu;
+    PROCESS_MEMORY_COUNTERS memory = {sizeof(memory)};
+    GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+    std::printf("%zu %.0f %llu %zu %zu\n", bytes.size(), 1000.0 * double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart),
+                spent, static_cast<size_t>(memory.PeakWorkingSetSize), pages);
+    return 0;
+}
+
+// Runs this program on one reading of path and gives what it printed.
+std::string Child(const std::string& path, const char* reader) {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string cmd = "\"" + std::string(self) + "\" \"" + path + "\" " + reader;
+    SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
+    HANDLE read = nullptr, write = nullptr;
+    if (!CreatePipe(&read, &write, &sa, 0)) return std::string();
+    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si = {sizeof(si)};
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = write;
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi = {};
+    const BOOL ran = CreateProcessA(self, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(write);
+    std::string out;
+    if (ran) {
+        char buffer[256];
+        DWORD got = 0;
+        while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0) out.append(buffer, got);
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    CloseHandle(read);
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3) return Measure(argv[1], std::strcmp(argv[2], "plugin") == 0);
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    const std::string path = std::string(folder) + "pdfbench-" + std::to_string(GetCurrentProcessId()) + ".pdf";
+    std::printf("%-44s %10s %6s | %9s %9s %9s | %9s %9s %9s\n", "family", "bytes", "pages", "viewer ms", "cpu ms",
+                "peak MB", "plug-in", "cpu ms", "peak MB");
+    for (int f = 0; f < int(sizeof kFamilies / sizeof kFamilies[0]); ++f) {
+        for (int step : kSteps) {
+            size_t bytes[2] = {}, peak[2] = {}, pages[2] = {};
+            double wall[2] = {};
+            unsigned long long cpu[2] = {};
+            const std::string file = kFamilies[f].make(step);
+            FILE* out = std::fopen(path.c_str(), "wb");
+            if (!out || std::fwrite(file.data(), 1, file.size(), out) != file.size()) return 1;
+            std::fclose(out);
+            for (int r = 0; r < 2; ++r) {
+                const std::string line = Child(path, r ? "plugin" : "viewer");
+                std::sscanf(line.c_str(), "%zu %lf %llu %zu %zu", &bytes[r], &wall[r], &cpu[r], &peak[r], &pages[r]);
+            }
+            std::printf("%-44s %10zu %6zu | %9.0f %9llu %9.1f | %9.0f %9llu %9.1f\n", kFamilies[f].name, bytes[0], pages[0],
+                        wall[0], cpu[0], peak[0] / 1048576.0, wall[1], cpu[1], peak[1] / 1048576.0);
+            std::fflush(stdout);
+        }
+    }
+    DeleteFileA(path.c_str());
+    std::printf("The promise for a file of N bytes: peak at most N x 16 + 128 MB, time linear in N.\n");
+    return 0;
+}
