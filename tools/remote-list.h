@@ -37,20 +37,29 @@ static inline void remote_close(RemoteBlock* block) {
     block->process = NULL;
 }
 
+/* Sends the list a message whose lParam points at a record of size bytes: the record is copied
+   into the list's process first and, when the list answers non-zero, copied back into it. The
+   list's answer, or 0 when the record could not be laid there. */
+static inline LRESULT remote_send(HWND list, UINT message, WPARAM wParam, void* record, SIZE_T size) {
+    RemoteBlock block;
+    SIZE_T done = 0;
+    LRESULT answer = 0;
+    if (!remote_open(list, &block)) return 0;
+    if (WriteProcessMemory(block.process, block.base, record, size, &done)) {
+        answer = SendMessageA(list, message, wParam, (LPARAM)block.base);
+        if (answer && !ReadProcessMemory(block.process, block.base, record, size, &done)) answer = 0;
+    }
+    remote_close(&block);
+    return answer;
+}
+
 /* Sets (or clears) the selected and focused state of one row. */
 static inline int remote_select_row(HWND list, int row, int select) {
-    RemoteBlock block;
     LVITEMA item;
-    SIZE_T written = 0;
-    LRESULT ok = 0;
-    if (!remote_open(list, &block)) return 0;
     memset(&item, 0, sizeof item);
     item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     item.state = select ? LVIS_SELECTED | LVIS_FOCUSED : 0;
-    if (WriteProcessMemory(block.process, block.base, &item, sizeof item, &written))
-        ok = SendMessageA(list, LVM_SETITEMSTATE, (WPARAM)row, (LPARAM)block.base);
-    remote_close(&block);
-    return ok != 0;
+    return remote_send(list, LVM_SETITEMSTATE, (WPARAM)row, &item, sizeof item) != 0;
 }
 
 /* The text of one cell of the list, into buffer (size bytes); its length, or -1. */
@@ -82,4 +91,11 @@ static inline int remote_select_all(HWND list) {
     int n = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), i, ok = n > 0;
     for (i = 0; i < n; ++i) ok = remote_select_row(list, i, 1) && ok;
     return ok;
+}
+
+/* The rectangle of one row in the list's client area (LVIR_BOUNDS); 1 when the list gave it. */
+static inline int remote_item_rect(HWND list, int row, RECT* rect) {
+    memset(rect, 0, sizeof *rect);
+    rect->left = LVIR_BOUNDS;
+    return remote_send(list, LVM_GETITEMRECT, (WPARAM)row, rect, sizeof *rect) != 0;
 }

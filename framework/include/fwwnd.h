@@ -293,7 +293,8 @@ private:
 // by its WaitOwner, and so the windows whose close would destroy them (their parents and owners);
 // a wait begun outside every window's handler uses them all, and every wait uses the main window.
 bool CloseWhenNotModal(HWND hWnd);
-// Whether a close of the window is kept on this thread (the window goes once the stack unwinds).
+// Whether a close of the window is kept on this thread (the window goes once the stack unwinds),
+// or was kept and has been posted to it since the waits ended, and the window has not had it yet.
 bool IsCloseKept(HWND hWnd);
 // Whether a close of the program's main window is kept on this thread: the program ends as soon
 // as the stack has unwound, so no new box or modal dialog is put up meanwhile.

@@ -21,6 +21,7 @@ struct ThreadState {
     int m_nWaitCursorCount = 0;
     HCURSOR m_hcurWaitRestore = nullptr;
     std::vector<HWND> m_closesKept;        // closes that wait for the last of them to end
+    std::vector<HWND> m_closesPosted;      // kept closes posted once their waits ended, until their window has them
     std::vector<PumpingWait*> m_waits;     // the pumping waits under way, innermost last
     // The modal states and pumping waits under way, each with the number of window handlers
     // that were running when it began (the handlers it returns into).

@@ -3,6 +3,7 @@
 #include "fwdlg.h"
 #include "fwframe.h"
 #include "threadstate.h"
+#include <algorithm>
 #include <exception>
 #include <map>
 
@@ -116,6 +117,7 @@ void enterWait(const void* pWait) {
 
 bool isProgramWindow(HWND hWnd);
 bool usedByWait(HWND hWnd);
+void postClose(HWND hWnd);
 
 // One less. A close kept meanwhile is posted once no wait still under way uses its window, so
 // the last to end posts all that are left; the program's main window comes last: its close takes
@@ -131,7 +133,7 @@ void leaveWait(const void* pWait) {
         std::vector<HWND> still;
         for (HWND h : st.m_closesKept) {
             if (isProgramWindow(h) || usedByWait(h)) still.push_back(h);
-            else if (::IsWindow(h)) ::PostMessageA(h, WM_CLOSE, 0, 0);
+            else postClose(h);
         }
         st.m_closesKept.swap(still);
         return;
@@ -141,9 +143,23 @@ void leaveWait(const void* pWait) {
     CWnd* pMain = AfxGetMainWnd();
     HWND hMain = pMain ? pMain->m_hWnd : nullptr;
     for (HWND h : kept)
-        if (h != hMain && ::IsWindow(h)) ::PostMessageA(h, WM_CLOSE, 0, 0);
+        if (h != hMain) postClose(h);
     for (HWND h : kept)
-        if (h == hMain && ::IsWindow(h)) ::PostMessageA(h, WM_CLOSE, 0, 0);
+        if (h == hMain) postClose(h);
+}
+
+// Posts the close that was kept. Until the window has it, the close still counts as kept: the
+// code that has just returned from its wait says and shows nothing more for that window.
+void postClose(HWND hWnd) {
+    if (!::IsWindow(hWnd) || !::PostMessageA(hWnd, WM_CLOSE, 0, 0)) return;
+    std::vector<HWND>& posted = fw::ThreadState::get().m_closesPosted;
+    if (std::find(posted.begin(), posted.end(), hWnd) == posted.end()) posted.push_back(hWnd);
+}
+
+// The window has its close (or is going): a posted close counts no more.
+void closeArrived(HWND hWnd) {
+    std::vector<HWND>& posted = fw::ThreadState::get().m_closesPosted;
+    posted.erase(std::remove(posted.begin(), posted.end(), hWnd), posted.end());
 }
 
 bool isProgramWindow(HWND hWnd) {
@@ -262,15 +278,16 @@ bool fw::CloseWhenNotModal(HWND hWnd) {
 }
 
 bool fw::IsCloseKept(HWND hWnd) {
-    for (HWND h : ThreadState::get().m_closesKept)
-        if (h == hWnd) return true;
+    const ThreadState& st = ThreadState::get();
+    for (const std::vector<HWND>* closes : {&st.m_closesKept, &st.m_closesPosted})
+        for (HWND h : *closes)
+            if (h == hWnd) return true;
     return false;
 }
 
 bool fw::IsProgramClosing() {
-    for (HWND h : ThreadState::get().m_closesKept)
-        if (isProgramWindow(h)) return true;
-    return false;
+    CWnd* pMain = AfxGetMainWnd();
+    return pMain && pMain->m_hWnd && IsCloseKept(pMain->m_hWnd);
 }
 
 CWaitCursor::CWaitCursor() : m_hOld(::SetCursor(::LoadCursorA(nullptr, IDC_WAIT))) {}
@@ -438,6 +455,7 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) 
     MSG old = st.m_lastSentMsg;
     st.m_lastSentMsg = MSG{hWnd, nMsg, wParam, lParam, 0, {}};
     fw::HandlerScope handling(hWnd);
+    if (nMsg == WM_CLOSE || nMsg == WM_NCDESTROY) closeArrived(hWnd);
     LRESULT result = 0;
     try {
         if (nMsg == WM_NCDESTROY) {

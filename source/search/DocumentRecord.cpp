@@ -29,6 +29,10 @@ DocumentRecord& DocumentRecord::operator=(const DocumentRecord& other) {
 
 void DocumentRecord::FreeHitData() { HitData.reset(); }
 
+bool SameDocument(const DocumentRecord& a, const DocumentRecord& b) {
+    return strcmp(a.CollectionName, b.CollectionName) == 0 && strcmp(a.VdkVgwKey, b.VdkVgwKey) == 0;
+}
+
 void CopyField(char* field, size_t width, const char* text) {
     if (width == 0) return;
     size_t n = text ? strlen(text) : 0;

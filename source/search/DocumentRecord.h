@@ -35,6 +35,10 @@ struct DocumentRecord {
     void FreeHitData();
 };
 
+// Whether both records stand for the same document: the same collection and key (the other
+// fields, and the hit list, may differ between a listed record and its copy).
+bool SameDocument(const DocumentRecord& a, const DocumentRecord& b);
+
 // Copies at most width - 1 characters of text into a fixed field and terminates it.
 void CopyField(char* field, size_t width, const char* text);
 template <size_t N>

@@ -171,6 +171,8 @@ int CTessBrowserView::FindDocumentRow(const char* lpszName, DocumentRecord** out
 }
 
 void CTessBrowserView::OpenSelectedDocument() {
+    // Not in the middle of a search: the document's wait would sit inside the search's own.
+    if (m_bBusy) return;
     int row = GetCurrentRow();
     DocumentRecord* record = GetRowRecord(row);
     if (!record) return;

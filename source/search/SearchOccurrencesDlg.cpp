@@ -128,8 +128,7 @@ void CSearchOccurrencesDlg::OnCancel() {
 
 void CSearchOccurrencesDlg::Refresh(const DocumentRecord* pRecord, const CString& query) {
     // The same record again: the address alone could be a new record's, so its key must agree.
-    if (pRecord && pRecord == m_pGivenRecord && strcmp(pRecord->CollectionName, m_record.CollectionName) == 0 &&
-        strcmp(pRecord->VdkVgwKey, m_record.VdkVgwKey) == 0)
+    if (pRecord && pRecord == m_pGivenRecord && SameDocument(*pRecord, m_record))
         return;
     DeleteRows();
     TakeRecord(pRecord, query);

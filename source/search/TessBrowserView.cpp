@@ -13,6 +13,12 @@
 
 IMPLEMENT_DYNCREATE(CTessBrowserView, CFormView)
 
+namespace {
+// Posted to the view when the result list has changed a row's state: the list's change is
+// complete when it comes.
+const UINT WM_SETTLE_CURRENT_ROW = WM_APP + 1;
+} // namespace
+
 BEGIN_MESSAGE_MAP(CTessBrowserView, CFormView)
     ON_COMMAND(ID_OPEN_COLLECTIONS, OnOpenCollections)
     ON_UPDATE_COMMAND_UI(ID_OPEN_COLLECTIONS, OnUpdateOpenCollections)
@@ -20,8 +26,9 @@ BEGIN_MESSAGE_MAP(CTessBrowserView, CFormView)
     ON_BN_CLICKED(IDC_CLEAR, OnClear)
     ON_BN_CLICKED(IDC_OPEN, OpenSelectedDocument)
     ON_NOTIFY(NM_DBLCLK, IDC_RESULTS, OnListDoubleClick)
-    ON_NOTIFY(NM_CLICK, IDC_RESULTS, OnListClick)
-    ON_NOTIFY(LVN_ITEMCHANGED, IDC_RESULTS, OnListItemChanged)
+    ON_NOTIFY(NM_CLICK, IDC_RESULTS, OnListRowChanged)
+    ON_NOTIFY(LVN_ITEMCHANGED, IDC_RESULTS, OnListRowChanged)
+    ON_MESSAGE(WM_SETTLE_CURRENT_ROW, OnSettleCurrentRow)
     ON_COMMAND(ID_PRINT_RESULTS, OnFilePrint)
     ON_UPDATE_COMMAND_UI(ID_PRINT_RESULTS, OnUpdatePrintResults)
     ON_COMMAND(ID_DOCUMENT_INFO, OnDocumentInfo)
@@ -305,7 +312,8 @@ void CTessBrowserView::UpdateControls() {
 
 void CTessBrowserView::EnableOpenAndOccurrences() {
     bool current = GetCurrentRow() >= 0;
-    m_btnOpen.EnableWindow(current);
+    // Nothing is opened while a search runs.
+    m_btnOpen.EnableWindow(current && !m_bBusy);
     m_btnOccurrences.EnableWindow(current && m_status.HasTextTerms());
 }
 
@@ -420,26 +428,27 @@ void CTessBrowserView::OnListDoubleClick(NMHDR*, LRESULT* pResult) {
     if (!m_bBusy) OpenSelectedDocument();
 }
 
-void CTessBrowserView::OnListClick(NMHDR*, LRESULT* pResult) {
+void CTessBrowserView::OnListRowChanged(NMHDR*, LRESULT* pResult) {
     *pResult = 0;
-    if (m_bBusy) return;
-    UpdateData(TRUE);
-    int selected = m_listResults.GetNextItem(-1, LVNI_SELECTED);
-    if (selected < 0) {
-        int focused = m_listResults.GetNextItem(-1, LVNI_FOCUSED);
-        if (focused >= 0) {
-            SelectRow(focused);
-            *pResult = 1;
-        }
-        return;
-    }
-    UpdateControls();
-    m_btnOpen.EnableWindow(TRUE);
+    // The list tells each step of a change of selection: on its way to a new row it deselects the
+    // old one while the focus still stands there. The current row is looked at once the whole
+    // change has been made.
+    if (!m_bSettlePosted && PostMessage(WM_SETTLE_CURRENT_ROW)) m_bSettlePosted = true;
 }
 
-void CTessBrowserView::OnListItemChanged(NMHDR* pNMHDR, LRESULT* pResult) {
-    OnListClick(pNMHDR, pResult);
-    *pResult = 0;
+LRESULT CTessBrowserView::OnSettleCurrentRow(WPARAM, LPARAM) {
+    m_bSettlePosted = false;
+    if (m_bBusy || !m_listResults.m_hWnd) return 0;
+    UpdateData(TRUE);
+    // No row selected but one focused (a click that left nothing selected, or a row given the
+    // focus alone by the viewer's activation of its document): that row is selected.
+    if (m_listResults.GetNextItem(-1, LVNI_SELECTED) < 0) {
+        int focused = m_listResults.GetNextItem(-1, LVNI_FOCUSED);
+        if (focused < 0) return 0;
+        SelectRow(focused);
+    }
+    UpdateControls();
+    return 0;
 }
 
 // ------------------------------------------------------------------ messages

@@ -152,8 +152,11 @@ public:
     void OnUpdatePreferences(CCmdUI* pCmdUI);
     void OnUpdateDocumentInfo(CCmdUI* pCmdUI);
     void OnListDoubleClick(NMHDR* pNMHDR, LRESULT* pResult);
-    void OnListClick(NMHDR* pNMHDR, LRESULT* pResult);
-    void OnListItemChanged(NMHDR* pNMHDR, LRESULT* pResult);
+    // A click on the list or a change of a row's state: asks once for OnSettleCurrentRow.
+    void OnListRowChanged(NMHDR* pNMHDR, LRESULT* pResult);
+    // Once the list's change of selection is complete: a row focused while none is selected is
+    // selected, and the buttons follow the current row.
+    LRESULT OnSettleCurrentRow(WPARAM, LPARAM);
     void OnEditPaste();
     void OnEditCopy();
     void OnEditCut();
@@ -197,6 +200,7 @@ public:
     std::unique_ptr<CCategoriesDlg> m_pCategoriesDlg;          // made the first time collections are opened
     std::unique_ptr<CFont> m_pFontNormal, m_pFontTitle;   // live from the beginning to the end of printing
     int m_bBusy = 0;
+    bool m_bSettlePosted = false;   // OnSettleCurrentRow is asked for and has not run yet
     int m_bRunning = 0;
     std::unique_ptr<CWordListDlg> m_pWordListDlg;
     std::unique_ptr<CEditDropTarget> m_pDropTarget1, m_pDropTarget2, m_pDropTarget3, m_pDropTarget4;

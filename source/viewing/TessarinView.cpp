@@ -2,7 +2,6 @@
 #include "TessBrowserView.h"
 #include "TessarinApp.h"
 #include "TessarinDoc.h"
-#include <cstring>
 
 IMPLEMENT_DYNCREATE(CTessarinView, CView)
 
@@ -54,13 +53,13 @@ void CTessarinView::SyncResultList() {
     int match = count;
     for (int row = 0; pRecord && row < count; ++row) {
         const DocumentRecord* pListed = pBrowser->GetRowRecord(row);
-        if (pListed && memcmp(pListed, pRecord, sizeof(DocumentRecord)) == 0) {
+        // The same document: the listed record may own a hit list that the copy never has.
+        if (pListed && SameDocument(*pListed, *pRecord)) {
             match = row;
             break;
         }
     }
-    int current = list.GetNextItem(-1, LVNI_SELECTED);
-    if (current < 0) current = list.GetNextItem(-1, LVNI_FOCUSED);
+    int current = pBrowser->GetCurrentRow();
     if (current < 0) return;
     list.SetItemState(current, 0, LVIS_FOCUSED | LVIS_SELECTED);
     if (match < count) list.SetItemState(match, LVIS_FOCUSED, LVIS_FOCUSED | LVIS_SELECTED);

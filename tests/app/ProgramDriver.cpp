@@ -302,15 +302,45 @@ std::string fromHex(const std::string& hex) {
     return bytes;
 }
 std::string probe(const std::string& args) { return "\"" + BinFolder() + "taeprobe.exe\" " + args; }
-void doubleClickFirstRow(HWND list) {
+void doubleClickFirstRow(HWND list) { doubleClickRow(list, (int)SendMessageA(list, LVM_GETTOPINDEX, 0, 0)); }
+namespace {
+// Where a click on the row lands in the list's client area; false when the row is not in view.
+bool rowPoint(HWND list, int row, LPARAM& at) {
+    RECT rect{}, client{};
+    if (!remote_item_rect(list, row, &rect) || !GetClientRect(list, &client)) return false;
+    int y = (rect.top + rect.bottom) / 2;
     RECT header{};
     GetWindowRect((HWND)SendMessageA(list, LVM_GETHEADER, 0, 0), &header);
-    LPARAM at = MAKELPARAM(30, header.bottom - header.top + 6);
+    if (y < header.bottom - header.top || y >= client.bottom) return false;
+    at = MAKELPARAM(rect.left + 30, y);
+    return true;
+}
+}  // namespace
+bool clickRow(HWND list, int row, WPARAM keys) {
+    LPARAM at = 0;
+    if (!rowPoint(list, row, at)) return false;
+    PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+    PostMessageA(list, WM_LBUTTONUP, keys, at);
+    return true;
+}
+bool doubleClickRow(HWND list, int row) {
+    LPARAM at = 0;
+    if (!rowPoint(list, row, at)) return false;
     PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageA(list, WM_LBUTTONUP, 0, at);
     PostMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
     PostMessageA(list, WM_LBUTTONUP, 0, at);
+    return true;
 }
+std::vector<int> selectedRows(HWND list) {
+    std::vector<int> rows;
+    for (int row = -1; (row = (int)SendMessageA(list, LVM_GETNEXTITEM, (WPARAM)row, LVNI_SELECTED)) >= 0;) {
+        rows.push_back(row);
+        if (rows.size() > 100000) break;
+    }
+    return rows;
+}
+int focusedRow(HWND list) { return (int)SendMessageA(list, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_FOCUSED); }
 void pressOpen(const Browser& b, int row) {
     remote_select_row(b.list(), 0, 0);
     remote_select_row(b.list(), row, 1);
@@ -338,11 +368,11 @@ HWND openWordList(const Process& app) {
     return waitDialogTitled(app, "Word List", 15000);
 }
 
-Browser logInAndListManuals(const Process& app) {
+Browser logInAndListManuals(const Process& app, int documents) {
     Browser b = logInAndChooseAll(app);
     if (!b.form) {
         ADD_FAILURE() << "no browser form\n" << app.errors();
-    } else if (!b.waitStatus("All 3 documents listed in manuals")) {
+    } else if (!b.waitStatus("All " + std::to_string(documents) + " documents listed in manuals")) {
         ADD_FAILURE() << "not listed: " << b.status() << "\n" << app.errors();
         b.form = nullptr;
     }

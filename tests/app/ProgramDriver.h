@@ -462,6 +462,17 @@ std::string probe(const std::string& args);
 
 // The left button clicked twice on the first row of the result list (its top row).
 void doubleClickFirstRow(HWND list);
+
+// ------------------------------------------------------------------ the user's hand on a list
+
+// The left button pressed and released on the row, near its left end, with the keys that the
+// flags name held (MK_CONTROL, MK_SHIFT); false when the row is not in the list's view.
+bool clickRow(HWND list, int row, WPARAM keys = 0);
+// The left button clicked twice on the row; false when the row is not in view.
+bool doubleClickRow(HWND list, int row);
+// The rows the list has selected, in order, and the row it has focused (-1 for none).
+std::vector<int> selectedRows(HWND list);
+int focusedRow(HWND list);
 void pressOpen(const Browser& b, int row);
 
 // The search service's hit list of the release notes 1.0 for the query of "battery" in the form
@@ -540,9 +551,10 @@ FakeSearchLibrary manualsLibrary();
 // Asks the main window for the Word List dialog: the dialog, or null when it did not come in 15 s.
 HWND openWordList(const Process& app);
 
-// Logs in, chooses the collection and waits until the three documents of manualsLibrary are
-// listed; a browser without form, and the test marked failed, when a step did not come.
-Browser logInAndListManuals(const Process& app);
+// Logs in, chooses the collection and waits until its documents are listed (the three of
+// manualsLibrary, unless the server was told of another number); a browser without form, and the
+// test marked failed, when a step did not come.
+Browser logInAndListManuals(const Process& app, int documents = 3);
 
 // A linearised document of three and a half ranges of 131072 bytes; the first kilobyte may
 // claim another length.

@@ -328,6 +328,53 @@ TEST_F(WaitsProgramTest, WhileASearchOrARequestWaitsAWindowItDoesNotUseClosesAtO
     DeleteFileA(log.c_str());
 }
 
+// The Word List closed while its words are awaited goes at once and says nothing more: no "No
+// words were found" box comes after it, neither when its wait gives up nor when the server ends
+// the connection later. A Word List that is not closed still says so when no word is found.
+// (Before, that box came 0.3 s after the close, the disabled Word List behind it.)
+TEST_F(WaitsProgramTest, AWordListClosedWhileItsWordsAreAwaitedSaysNothingAfterwards) {
+    std::atomic<bool> hold{true};
+    std::atomic<int> asked{0};
+    server.SetHandler([&](const RecordedRequest& r) {
+        if (r.text.compare(0, 5, "5304;") != 0) return library.Answer(r);
+        ++asked;
+        return hold ? endedAfter(4000) : ScriptedReply::Whole("");
+    });
+    useServer(server);
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndListManuals(app);
+    ASSERT_TRUE(b.form);
+    HWND main = windowOf(app, false);
+    const char* kNoWords = "message 5064: ";
+    for (bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed while its words are awaited" : "left open");
+        hold = closed;
+        int before = asked;
+        HWND words = openWordList(app);
+        ASSERT_TRUE(words) << app.errors();
+        SetDlgItemTextA(words, 1023, "oil");
+        ASSERT_TRUE(waitFor([&] { return IsWindowEnabled(GetDlgItem(words, 1024)) != 0; }, 10000));
+        clickButton(words, 1024);
+        ASSERT_TRUE(waitFor([&] { return asked == before + 1; }, 10000)) << app.errors();
+        if (closed) {
+            Sleep(300);
+            EXPECT_LT(closeTime(words, 5000), 3000u);
+            Sleep(1500);
+            EXPECT_EQ(0u, occurrences(app.errors(), kNoWords)) << app.errors();
+            // The server ends the connection it kept.
+            Sleep(4000);
+            EXPECT_EQ(0u, occurrences(app.errors(), kNoWords)) << app.errors();
+            EXPECT_LT(answerTime(main), 1000u);
+        } else {
+            EXPECT_TRUE(waitFor([&] { return occurrences(app.errors(), kNoWords) == 1; }, 10000)) << app.errors();
+            EXPECT_LT(closeTime(words, 5000), 3000u);
+        }
+    }
+    EXPECT_EQ(1u, occurrences(app.errors(), "message ")) << app.errors();
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    expectCleanEnd(app, 15000);
+}
+
 // Cancel in the "Copying" dialog while the server holds a range: the question comes at once, not
 // when the range has come; No asks for the range again and the copy goes on, Yes stops it and
 // leaves no file in the cache folder. (Before, the question came only once the range had come, or

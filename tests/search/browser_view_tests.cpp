@@ -76,6 +76,16 @@ protected:
         RegDeleteTreeA(HKEY_CURRENT_USER, "software\\Tessarin Search Tests");
     }
 
+    // Handles what the thread's windows have been posted: the list's settling of its current
+    // row, which comes once the list's own change is complete.
+    static void handlePosted() {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message != WM_QUIT) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+
     void choose(std::initializer_list<std::pair<const char*, int>> collections) {
         view->m_chosenCollections.clear();
         for (auto& c : collections) {
@@ -1329,8 +1339,10 @@ TEST_F(BrowserViewTest, TheViewAnswersADocumentOpenedWithItsHitListAndFollowsOne
     EXPECT_EQ(both, view->m_listResults.GetItemState(0, both));
     view->m_xDocEvents.OnActivate(listed);
     EXPECT_EQ(0u, view->m_listResults.GetItemState(0, both));
-    EXPECT_EQ(UINT(LVIS_FOCUSED), view->m_listResults.GetItemState(4, LVIS_FOCUSED));
+    EXPECT_EQ(UINT(LVIS_FOCUSED), view->m_listResults.GetItemState(4, both));
     EXPECT_EQ(4, view->GetCurrentRow());
+    handlePosted();
+    EXPECT_EQ(both, view->m_listResults.GetItemState(4, both));
     EXPECT_EQ(1, (int)view->m_listResults.SendMessage(LVM_GETSELECTEDCOUNT));
 
     app->m_pHiLite = nullptr;
@@ -1385,6 +1397,20 @@ TEST_F(BrowserViewTest, ADocumentWindowTakingTheFocusMovesTheListToItsRecord) {
     EXPECT_EQ(0u, view->m_listResults.GetItemState(0, both));
     EXPECT_EQ(UINT(LVIS_FOCUSED), view->m_listResults.GetItemState(2, LVIS_FOCUSED));
     EXPECT_EQ(2, view->GetCurrentRow());
+
+    // The listed record owns the hit list fetched for its document, which a copy never takes
+    // along: the window's copy still finds it.
+    DocumentRecord* listed = view->GetRowRecord(3);
+    listed->HitData.reset(CreateServerRequest("5250;1;manuals;manuals/docs/doc4.pdf;MISC;PLAIN;;;0;;oil"));
+    ASSERT_TRUE(listed->HitData);
+    doc.m_pRecord.reset(new DocumentRecord(*listed));
+    docView.SyncResultList();
+    EXPECT_EQ(0u, view->m_listResults.GetItemState(2, both));
+    EXPECT_EQ(3, view->GetCurrentRow());
+    // The list then selects the row that has the focus alone.
+    handlePosted();
+    EXPECT_EQ(both, view->m_listResults.GetItemState(3, both));
+    EXPECT_EQ(1, (int)view->m_listResults.SendMessage(LVM_GETSELECTEDCOUNT));
 
     // A record that is not listed takes the current row's states away and gives none.
     strcpy(doc.m_pRecord->VdkVgwKey, "manuals/docs/elsewhere.pdf");

@@ -211,6 +211,35 @@ TEST_F(WaitFixture, ACloseDuringAPumpingWaitIsKeptAndGivesUpTheWaitsThatWorkForI
     EXPECT_FALSE(fw::IsProgramClosing());
 }
 
+// A kept close that the last wait's end has posted still counts until its window has it: the
+// code that returns from the wait says nothing more for that window, and puts up no box once the
+// program's own close is on its way.
+TEST_F(WaitFixture, AKeptCloseCountsUntilItsWindowHasIt) {
+    const HWND ownerWindow = owner.m_hWnd, mainWindow = main.m_hWnd;
+    {
+        fw::WaitOwner mine(ownerWindow);
+        fw::PumpingWait wait;
+        owner.SendMessage(WM_CLOSE);
+        main.SendMessage(WM_CLOSE);
+    }
+    EXPECT_TRUE(closed.empty());
+    EXPECT_TRUE(fw::IsCloseKept(ownerWindow));
+    EXPECT_FALSE(fw::IsCloseKept(other.m_hWnd));
+    EXPECT_TRUE(fw::IsProgramClosing());
+    EXPECT_EQ(IDCANCEL, AfxMessageBox("not shown", MB_RETRYCANCEL));
+    EXPECT_TRUE(boxes.empty());
+    {
+        fw::PumpingWait late;
+        EXPECT_TRUE(late.IsGivenUp());
+    }
+
+    dispatchPosted();
+    EXPECT_EQ((std::vector<std::string>{"owner", "main"}), closed);
+    EXPECT_FALSE(fw::IsCloseKept(ownerWindow));
+    EXPECT_FALSE(fw::IsCloseKept(mainWindow));
+    EXPECT_FALSE(fw::IsProgramClosing());
+}
+
 // A window whose handler of WM_APP waits (a pumping wait or a modal state) and meanwhile does
 // what the test asks.
 class WaitingWnd : public ClosingWnd {

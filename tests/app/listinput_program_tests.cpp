@@ -1,0 +1,278 @@
+// Whole-program runs of Tessarin.exe driven on its result list as a user drives it: clicks and
+// keys posted to the list, documents opened in the viewer stand-in (whose windows are recorded)
+// or in Tessarin's own windows, the documents served by the test's document server.
+#include "ProgramDriver.h"
+
+using namespace programdriver;
+
+namespace {
+
+const WPARAM ID_DOCUMENT_INFO_CMD = 32794;
+const WPARAM ID_NEXT_DOCUMENT_CMD = 32802;
+const int kOpen = 1035;
+const int kSearch = 1052;
+
+// The file of the listed document with the title "Document N": docN.pdf.
+std::string fileOf(const std::string& title) { return "doc" + title.substr(title.rfind(' ') + 1) + ".pdf"; }
+
+// The document window of Tessarin's own whose title ends with the text, once it shows the
+// plug-in's view (within 20 s); null when none came.
+HWND documentWindow(HWND main, const char* title) {
+    std::pair<const char*, HWND> look(title, nullptr);
+    waitFor([&] {
+        EnumChildWindows(main, [](HWND h, LPARAM l) -> BOOL {
+            auto* look = reinterpret_cast<std::pair<const char*, HWND>*>(l);
+            std::string text = textOf(h), end = look->first;
+            if (text.size() < end.size() || text.compare(text.size() - end.size(), end.size(), end) != 0 ||
+                !findDescendant(h, "TessPdfPluginView"))
+                return TRUE;
+            look->second = h;
+            return FALSE;
+        }, reinterpret_cast<LPARAM>(&look));
+        return look.second != nullptr;
+    }, 20000);
+    return look.second;
+}
+
+class ListInputProgramTest : public ViewingProgramTest {
+protected:
+    ListInputProgramTest() : m_hosted(kPrefs, {"PluginLoc", "Timeout"}) {}
+    void SetUp() override {
+        ViewingProgramTest::SetUp();
+        m_cache = std::make_unique<CacheFolder>(m_library + " cache");
+        setDword(kPrefs, "ServerDocTransferMode", 0);
+        setDword(kPrefs, "Timeout", 120000);
+        setString(kPrefs, "PluginLoc", buildFolder() + "bin\\Viewer\\Browser");
+        library.documents = {{"manuals", 30}};
+        server.SetHandler([this](const RecordedRequest& r) {
+            std::vector<std::string> f = FakeSearchLibrary::Fields(r.text);
+            if (f[0] == "5151") {
+                ++m_ranges;
+                return ScriptedReply::Whole(ByteRange(f[2]).Of(m_pdf));
+            }
+            if (f[0] == "5250") {
+                ++m_hitLists;
+                return ScriptedReply::Whole("<XML><Highlight><loc pg=0 pos=3></Highlight></XML>");
+            }
+            return library.Answer(r);
+        });
+        useServer(server);
+    }
+    void TearDown() override {
+        ViewingProgramTest::TearDown();
+        m_cache.reset();
+    }
+    // Whether the list comes to have the row alone selected, and focused, and keeps it so.
+    static bool settlesOn(HWND list, int row) {
+        auto alone = [&] { return selectedRows(list) == std::vector<int>{row} && focusedRow(list) == row; };
+        if (!waitFor(alone, 5000)) return false;
+        Sleep(300);
+        return alone();
+    }
+    static std::string currentRows(HWND list) {
+        std::string text = "selected:";
+        for (int row : selectedRows(list)) text += " " + std::to_string(row);
+        return text + "; focused: " + std::to_string(focusedRow(list));
+    }
+    // Does what the user does, then waits for the viewer stand-in's window that comes: its title,
+    // or "" when none came within 20 s.
+    static std::string openedBy(const std::function<void()>& act) {
+        std::vector<std::string> before = viewerWindows();
+        act();
+        std::string opened;
+        waitFor([&] {
+            for (const std::string& t : viewerWindows())
+                if (std::find(before.begin(), before.end(), t) == before.end()) opened = t;
+            return !opened.empty();
+        }, 20000);
+        return opened;
+    }
+
+    SavedValues m_hosted;
+    std::unique_ptr<CacheFolder> m_cache;
+    FakeDocServer server;
+    FakeSearchLibrary library = manualsLibrary();
+    const std::string m_pdf = serverPdf();
+    std::atomic<int> m_ranges{0}, m_hitLists{0};
+};
+
+// A click on a row, or a key that moves in the list, leaves that row alone selected, focused and
+// current; a control-click that leaves no row selected selects the focused one again. Enter,
+// Document Information, Next Document, Open and a double click act on the row chosen last.
+// (Before, the row selected before stayed selected beside the new one, and these acted on it.)
+TEST_F(ListInputProgramTest, AClickOrAKeyLeavesTheChosenRowAloneCurrentAndWhatActsOnTheCurrentRowActsOnIt) {
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndListManuals(app, 30);
+    ASSERT_TRUE(b.form);
+    HWND list = b.list();
+    HWND main = windowOf(app, false);
+    ASSERT_TRUE(clickRow(list, 0));
+    ASSERT_TRUE(settlesOn(list, 0)) << currentRows(list);
+    const int last = b.rows() - 1;
+
+    auto key = [&](UINT vk) {
+        return [&, vk] {
+            pressKey(list, vk);
+            return true;
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<bool()> act;
+        int row;   // -1: the row the list moved its focus to, below the one before
+    } steps[] = {
+        {"a click on row 4", [&] { return clickRow(list, 4); }, 4},
+        {"Down", key(VK_DOWN), 5},
+        {"Up", key(VK_UP), 4},
+        {"End", key(VK_END), last},
+        {"Home", key(VK_HOME), 0},
+        {"Page Down", key(VK_NEXT), -1},
+        {"a click on row 2", [&] { return clickRow(list, 2); }, 2},
+        {"a control-click on the selected row", [&] { return clickRow(list, 2, MK_CONTROL); }, 2},
+        {"a click on row 3", [&] { return clickRow(list, 3); }, 3},
+    };
+    int before = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        ASSERT_TRUE(s.act());
+        int row = s.row;
+        if (row < 0) {
+            EXPECT_TRUE(waitFor([&] { return focusedRow(list) > before; }, 5000)) << currentRows(list);
+            row = focusedRow(list);
+        }
+        EXPECT_TRUE(settlesOn(list, row)) << currentRows(list);
+        before = row;
+    }
+    ASSERT_EQ(3, focusedRow(list));
+
+    // Enter opens the current row's document.
+    EXPECT_EQ(fileOf(b.cell(3, 3)), openedBy([&] { pressKey(list, VK_RETURN); })) << app.errors();
+    EXPECT_TRUE(settlesOn(list, 3)) << currentRows(list);
+
+    // Document Information tells of it.
+    PostMessageA(main, WM_COMMAND, ID_DOCUMENT_INFO_CMD, 0);
+    HWND info = waitDialogTitled(app, "Document Information", 10000);
+    ASSERT_TRUE(info) << app.errors();
+    EXPECT_EQ(b.cell(3, 3), controlTextOf(GetDlgItem(info, 1079)));
+    EXPECT_EQ(b.cell(3, 1), controlTextOf(GetDlgItem(info, 1080)));
+    PostMessageA(info, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(waitFor([&] { return !IsWindow(info); }, 5000));
+
+    // Next Document opens the row after it, which becomes the current row.
+    EXPECT_EQ(fileOf(b.cell(4, 3)), openedBy([&] { PostMessageA(main, WM_COMMAND, ID_NEXT_DOCUMENT_CMD, 0); }))
+        << app.errors();
+    EXPECT_TRUE(settlesOn(list, 4)) << currentRows(list);
+
+    // Open after a click, and a double click.
+    ASSERT_TRUE(clickRow(list, 6));
+    EXPECT_TRUE(settlesOn(list, 6)) << currentRows(list);
+    EXPECT_EQ(fileOf(b.cell(6, 3)), openedBy([&] { clickButton(b.form, kOpen); })) << app.errors();
+    EXPECT_EQ(fileOf(b.cell(1, 3)), openedBy([&] { ASSERT_TRUE(doubleClickRow(list, 1)); })) << app.errors();
+    EXPECT_TRUE(settlesOn(list, 1)) << currentRows(list);
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+    EXPECT_EQ(std::string::npos, app.errors().find("message ")) << app.errors();
+}
+
+// A document opened in the viewer program gets its hit list; opened afterwards in a window of
+// Tessarin's own, its row stays the current one, and activating a document window makes its
+// document's row current. (Before, a document whose hit list had been fetched was never found in
+// the list again: its window left the list without a current row.)
+TEST_F(ListInputProgramTest, ADocumentWindowMakesItsDocumentsRowCurrentAfterTheViewerProgramHadIt) {
+    SetEnvironmentVariableA("TESS_BROWSERPLUGIN_READY", "16384");
+    Process app(tessarin(), m_errors);
+    SetEnvironmentVariableA("TESS_BROWSERPLUGIN_READY", nullptr);
+    Browser b = logInAndListManuals(app, 30);
+    ASSERT_TRUE(b.form);
+    b.search("oil");
+    ASSERT_TRUE(b.waitStatus("All 30 documents listed in manuals")) << b.status() << app.errors();
+    HWND list = b.list();
+    HWND main = windowOf(app, false);
+    const int second = b.rowTitled("Document 2"), third = b.rowTitled("Document 3");
+    ASSERT_GE(second, 0);
+    ASSERT_GE(third, 0);
+
+    // In the viewer program first: the listed document gets its hit list.
+    ASSERT_TRUE(clickRow(list, second));
+    ASSERT_TRUE(settlesOn(list, second)) << currentRows(list);
+    EXPECT_EQ("doc2.pdf", openedBy([&] { clickButton(b.form, kOpen); })) << app.errors();
+    EXPECT_EQ(1, m_hitLists);
+
+    // Documents in Tessarin's own windows from now on.
+    HWND sheet = openPreferences(app);
+    ASSERT_TRUE(sheet) << app.errors();
+    HWND page = showPage(sheet, 2);
+    SendDlgItemMessageA(page, 1105, BM_SETCHECK, BST_UNCHECKED, 0);
+    SendDlgItemMessageA(page, 1107, BM_SETCHECK, BST_CHECKED, 0);
+    clickButton(page, 1107);
+    clickButton(sheet, IDOK);
+    DWORD method = 0;
+    ASSERT_TRUE(waitFor([&] { return readDword(kPrefs, "ViewingMethod", method) && method == 1; }, 10000)) << app.errors();
+    ASSERT_TRUE(waitFor([&] { return !IsWindow(sheet); }, 5000));
+
+    ASSERT_TRUE(doubleClickRow(list, second));
+    HWND secondWindow = documentWindow(main, "Document 2");
+    ASSERT_TRUE(secondWindow) << app.errors();
+    EXPECT_TRUE(settlesOn(list, second)) << currentRows(list);
+
+    ASSERT_TRUE(doubleClickRow(list, third));
+    HWND thirdWindow = documentWindow(main, "Document 3");
+    ASSERT_TRUE(thirdWindow) << app.errors();
+    EXPECT_TRUE(settlesOn(list, third)) << currentRows(list);
+
+    // The user brings the first document window to the front again.
+    SendMessageA(GetParent(secondWindow), WM_MDIACTIVATE, (WPARAM)secondWindow, 0);
+    EXPECT_TRUE(settlesOn(list, second)) << currentRows(list);
+    SendMessageA(GetParent(thirdWindow), WM_MDIACTIVATE, (WPARAM)thirdWindow, 0);
+    EXPECT_TRUE(settlesOn(list, third)) << currentRows(list);
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+    EXPECT_EQ(std::string::npos, app.errors().find("message ")) << app.errors();
+}
+
+// While a search runs, Open stays disabled though the list has the focus, and neither a double
+// click nor Open opens a document: no byte of one is asked for. Once the search has
+// stopped, Open opens the row chosen. (Before, Open was enabled again as soon as the list had the
+// focus, and it opened the document in the middle of the search.)
+TEST_F(ListInputProgramTest, WhileASearchRunsNothingIsOpenedFromTheList) {
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndListManuals(app, 30);
+    ASSERT_TRUE(b.form);
+    HWND list = b.list();
+    HWND open = GetDlgItem(b.form, kOpen);
+
+    // A search that finds a thousand documents, a page of 100 every 1.5 s.
+    library.documents["manuals"] = 1000;
+    library.pageDelayMs = 1500;
+    SendMessageA(GetDlgItem(b.form, 1022), WM_SETTEXT, 0, (LPARAM) "oil");
+    clickButton(b.form, kSearch);
+    ASSERT_TRUE(waitFor([&] { return !b.idle(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return b.rows() >= 100; }, 10000)) << b.status();
+
+    ASSERT_TRUE(clickRow(list, 2));
+    pressKey(list, VK_DOWN);
+    for (int i = 0; i < 10; ++i, Sleep(100)) EXPECT_FALSE(IsWindowEnabled(open)) << i;
+    ASSERT_TRUE(doubleClickRow(list, 1));
+    clickButton(b.form, kOpen);
+    Sleep(2000);
+    EXPECT_FALSE(b.idle()) << "the search ended before the checks were done";
+    EXPECT_FALSE(IsWindowEnabled(open));
+    EXPECT_EQ(0, m_ranges);
+    EXPECT_TRUE(viewerWindows().empty());
+
+    // Stop; then Open opens the row chosen last.
+    clickButton(b.form, kSearch);
+    ASSERT_TRUE(waitFor([&] { return b.idle(); }, 15000)) << b.status();
+    const int row = (int)SendMessageA(list, LVM_GETTOPINDEX, 0, 0) + 2;
+    ASSERT_TRUE(clickRow(list, row));
+    ASSERT_TRUE(settlesOn(list, row)) << currentRows(list);
+    ASSERT_TRUE(waitFor([&] { return IsWindowEnabled(open) != 0; }, 5000));
+    EXPECT_EQ(fileOf(b.cell(row, 3)), openedBy([&] { clickButton(b.form, kOpen); })) << app.errors();
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+}
+
+} // namespace
