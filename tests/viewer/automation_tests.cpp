@@ -207,6 +207,34 @@ TEST_F(Automation, BookmarkTitlesTravelInFullUnicode) {
     DestroyWindow(window);
 }
 
+// A title whose Latin-1 characters begin as a byte order mark ("\xfe\xff", "\xef\xbb\xbf") goes
+// into the document as UTF-16, so that it is not read back as Unicode of its other bytes.
+TEST_F(Automation, TitlesThatBeginAsAByteOrderMarkComeBackTheSame) {
+    ViewerSession session;
+    auto document = std::make_shared<ViewerDocument>("C:\\docs\\Guide.pdf", 3);
+    HWND window = DocumentWindow::Open(session, document, SW_HIDE);
+    ASSERT_TRUE(window);
+    IDispatch* app = new AcroApp(session);
+    IDispatch* doc = CallObject(app, kAppGetAVDoc, {Long(0)});
+    ASSERT_TRUE(doc);
+    const std::wstring titles[] = {L"\xfe\xff" L"ab", L"\xef\xbb\xbf" L"Titel", L"\xfe\xff", L"\xfe" L"ab", L"\xef\xbb" L"x"};
+    std::wstring listing;
+    for (const std::wstring& title : titles) {
+        EXPECT_TRUE(CallBool(doc, kAVDocAddBookmark, {Text(title.c_str()), Long(0)}));
+        listing += L"1\t0\t0\t" + title + L"\n";
+    }
+    EXPECT_EQ(listing, CallWideText(doc, kAVDocGetBookmarks));
+    std::vector<Bookmark*> marks = document->model()->PreOrder();
+    ASSERT_EQ(6u, marks.size());
+    EXPECT_EQ(std::string("\xfe\xff\x00\xfe\x00\xff\x00" "a\x00" "b", 10), marks[1]->title);
+    EXPECT_EQ("\xfe" "ab", marks[4]->title);   // not a mark: single bytes, as always
+    EXPECT_TRUE(CallBool(doc, kAVDocRenameBookmark, {Long(4), Text(L"\xef\xbb\xbf")}));
+    EXPECT_EQ(std::string("\xfe\xff\x00\xef\x00\xbb\x00\xbf", 8), marks[4]->title);
+    doc->Release();
+    app->Release();
+    DestroyWindow(window);
+}
+
 // A damaged file (its cross-reference table and trailer cut off) opens with what it holds, the
 // viewer's log says so, and its automation objects answer as for any document.
 TEST_F(Automation, ADamagedFileOpensRebuiltAndTheLogSaysSo) {
