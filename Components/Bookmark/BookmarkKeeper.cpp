@@ -412,7 +412,9 @@ void BuildString(VpPDDoc doc)
         // A stored tree that was refused at the opening stays as it is, and nothing is added.
         if (s.refusedTrees.erase(s.documentId.str())) return;
         CStringStore store(s.stringStorePath, BookmarkTableAlert);
-        // The rows stored for the document give way to what is written now.
+        // The rows stored for the document give way to what is written now. The rows it was
+        // rebuilt from stayed in the tables until now, so a viewer that ends without closing it
+        // loses nothing.
         RemoveStoredTrees(store, s.documentId);
         VpBookmark root = RootOf(doc);
         s.treeString.Empty();

@@ -298,11 +298,6 @@ std::wstring EarlierUtf16(const std::string& stored) {
 
 } // namespace
 
-bool IsMarkedText(const std::string& stored) {
-    std::wstring text;
-    return DecodeMarked(stored, &text);
-}
-
 std::wstring StoredTextToUnicode(const std::string& stored) {
     if (StartsWith(stored, kUtf16Mark)) return EarlierUtf16(stored);
     std::wstring text;

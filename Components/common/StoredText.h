@@ -33,8 +33,6 @@ std::string UnicodeToUtf16Pdf(const std::wstring& text);
 // The stored form of the text's first maxChars characters, cut further at whole characters until
 // it takes at most maxBytes bytes.
 std::string StoreText(const std::wstring& text, size_t maxChars, size_t maxBytes);
-// Whether a stored text is wholly in the marked form (as StoreText writes it).
-bool IsMarkedText(const std::string& stored);
 // The characters of a stored text (either form, or the earlier UTF-16 form).
 std::wstring StoredTextToUnicode(const std::string& stored);
 
