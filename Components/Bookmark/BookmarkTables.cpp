@@ -165,15 +165,11 @@ bool CStringStore::Read(const char* documentId, CString* treeString, uint32_t* r
 void CStringStore::ReadAll(const char* documentId, std::vector<CString>* treeStrings, std::vector<uint32_t>* rows)
 {
     treeStrings->clear();
-    rows->clear();
-    if (!m_dataFile) return;
-    const CString id = IdKey(documentId);
-    dbTagSelect(m_dataFile, dbTag(m_dataFile, "TAG1"));
-    dbTop(m_dataFile);
-    DbField field = dbField(m_dataFile, "ID"), memo = dbField(m_dataFile, "STRING");
-    for (int r = dbSeek(m_dataFile, id); r == DbSuccess && CString(dbFieldStr(field)) == id; r = dbSkip(m_dataFile, 1)) {
+    *rows = RowsWhere("TAG1", "ID", documentId);
+    DbField memo = m_dataFile ? dbField(m_dataFile, "STRING") : nullptr;
+    for (uint32_t row : *rows) {
+        dbGo(m_dataFile, int32_t(row));
         treeStrings->push_back(CString(dbMemoStr(memo), int(dbMemoLen(memo))));
-        rows->push_back(uint32_t(dbRecNo(m_dataFile)));
     }
 }
 
@@ -201,13 +197,6 @@ CString CNameTable::KeyOf(const char* nameKey)
 void CNameTable::Set(const char* nameKey, const char* contentKey)
 {
     if (!m_dataFile) return;
-    std::vector<uint32_t> before;
-    dbTagSelect(m_dataFile, dbTag(m_dataFile, "TAG1"));
-    dbTop(m_dataFile);
-    const CString key = IdKey(nameKey);
-    DbField field = dbField(m_dataFile, "NAME");
-    for (int r = dbSeek(m_dataFile, key); r == DbSuccess && CString(dbFieldStr(field)) == key; r = dbSkip(m_dataFile, 1))
-        before.push_back(uint32_t(dbRecNo(m_dataFile)));
-    DeleteRows(before);
+    DeleteRows(RowsWhere("TAG1", "NAME", nameKey));
     AppendFields({nameKey, contentKey});
 }

@@ -220,6 +220,29 @@ TEST_F(ViewerRestartTest, BookmarksOfADocumentWhoseFileWentBeforeItClosedComeBac
     EXPECT_EQ("", Log());
 }
 
+// A document without identifier changed by one byte since its bookmarks were stored gets a new
+// content key and opens without them; the bookmark log names it.
+TEST_F(ViewerRestartTest, AFileChangedSinceItsBookmarksWereStoredIsNamedInTheBookmarkLog) {
+    std::string bytes = testpdf::MakeOutlinedPdf(6, {{1, "Intro", 0}, {1, "Usage", 2}});
+    ASSERT_TRUE(testpdf::WriteFileBytes(document, bytes));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(AddBookmark(L"Mine", 3, 0));
+    ASSERT_NO_FATAL_FAILURE(End());
+    const std::string logPath = program.PluginFolder() + "\\tessdata\\BookmarkLog.txt";
+    std::string log;
+    EXPECT_FALSE(testpdf::ReadFileText(logPath, log) && !log.empty()) << log;
+
+    bytes[bytes.find("(Usage)") + 1] = 'u';
+    ASSERT_TRUE(testpdf::WriteFileBytes(document, bytes));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ("1\t0\t0\tIntro\n1\t2\t0\tusage\n", Bookmarks());
+    ASSERT_TRUE(testpdf::ReadFileText(logPath, log));
+    EXPECT_NE(std::string::npos, log.find("RestoreBookmarks: No bookmarks are stored for this content of the file; "
+                                          "those stored for its earlier content are not shown: "))
+        << log;
+    EXPECT_NE(std::string::npos, log.find("Manual.pdf\n")) << log;
+}
+
 TEST_F(ViewerRestartTest, AViewerKilledWithTheDocumentOpenLosesNothingStoredBefore) {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(AddBookmark(L"Stored before", 4, 0));
