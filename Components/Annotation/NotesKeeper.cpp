@@ -45,25 +45,19 @@ void TableAlert(UINT id)
     AlertMessage(id);
 }
 
-// A note's text or title as the table keeps it: its bytes as they are, as always; a text in
-// UTF-16 (whose NUL bytes no field keeps), and one that would read as the marked form, as
-// Unicode in the marked form.
+// A note's text or title as the table keeps it: the characters of its PDF text in the stored
+// forms of every text of the plug-ins, cut at whole characters.
 CString StoredNoteText(const char* bytes, int32_t length, size_t maxChars, size_t maxBytes)
 {
-    std::string text(bytes, size_t(std::max<int32_t>(0, length)));
-    const bool utf16 = text.compare(0, 2, "\xFE\xFF") == 0;
-    if (!utf16 && !plugin::IsMarkedText(text)) {
-        text.resize(std::min(text.find('\0'), std::min(maxChars, maxBytes)));
-        return text.c_str();
-    }
-    return plugin::StoreText(plugin::PdfTextToUnicode(text), maxChars, maxBytes, false).c_str();
+    const std::string pdf(bytes, size_t(std::max<int32_t>(0, length)));
+    return plugin::StoreText(plugin::PdfTextToUnicode(pdf), maxChars, maxBytes).c_str();
 }
 
-// The text a stored note gives the viewer back: a text in the marked form as UTF-16.
+// The text a stored note gives the viewer back: single bytes where PDFDocEncoding holds it (the
+// bytes the viewer gave), else UTF-16.
 std::string ViewerNoteText(const CString& stored)
 {
-    if (!plugin::IsMarkedText(stored.str())) return stored.str();
-    return plugin::UnicodeToUtf16Pdf(plugin::StoredTextToUnicode(stored.str()));
+    return plugin::UnicodeToPdfDocText(plugin::StoredTextToUnicode(stored.str()));
 }
 
 // Fills the note record from one annotation and stores it; false when it was not stored.

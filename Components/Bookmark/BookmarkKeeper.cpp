@@ -210,13 +210,12 @@ int LevelsBelow(VpBookmark root)
 // ---------------------------------------------------------------------------- rebuilding
 
 // A bookmark made from its row of the one table given, as the parent's last child. The row
-// stays in the table until the document closes; its number is kept for then.
+// stays in the table until the document closes.
 VpBookmark MakeFromRow(CBookmarkTable& table, VpPDDoc doc, VpBookmark parent, int number)
 {
     CBookmarkState& s = BookmarkState();
     uint32_t row = 0;
     table.Find(Integer("%lld", number), s.documentId, &row);
-    if (row) s.readRows[s.documentId.str()].bookmarks.push_back(row);
     const std::string title = plugin::UnicodeToPdfText(plugin::StoredTextToUnicode(table.m_title.str()));
     // A title in UTF-16 (its NUL bytes) is set after the bookmark is made.
     const bool wholeAtOnce = title.find('\0') == std::string::npos;
@@ -282,6 +281,56 @@ void RebuildBookmarkTree(VpPDDoc doc, const std::vector<TreeEntry>& entries, VpB
         if (placed) path.push_back(placed);
         else skipBelow = entry.depth;
     }
+}
+
+// ---------------------------------------------------------------------------- stored trees
+
+// Marks deleted every stored tree of the key and the rows of the bookmarks each names: the tree
+// written next takes their place, so that a key never has two (one document open under two
+// names, both closed, keeps the tree closed last).
+void RemoveStoredTrees(CStringStore& store, const CString& key)
+{
+    CBookmarkState& s = BookmarkState();
+    std::vector<CString> trees;
+    std::vector<uint32_t> strings;
+    store.ReadAll(key, &trees, &strings);
+    if (strings.empty()) return;
+    CBookmarkTable table(s.bookmarkPath, BookmarkTableAlert);
+    std::vector<uint32_t> rows;
+    for (const CString& tree : trees) {
+        std::vector<TreeEntry> entries;
+        if (!ParseTreeString(tree, size_t(tree.GetLength()), &entries)) continue;
+        for (const TreeEntry& entry : entries) {
+            if (entry.flag != 0) continue;
+            if (uint32_t row = table.RowOf(Integer("%lld", entry.number), key)) rows.push_back(row);
+        }
+    }
+    table.DeleteRows(rows);
+    store.DeleteRows(strings);
+}
+
+// For a document keyed by its content: the key its file name stored bookmarks under is kept.
+void RecordNameKey(VpPDDoc doc, const CString& key)
+{
+    if (!plugin::IsContentKey(key.str())) return;
+    const std::string name = plugin::NameKey(plugin::DocumentPath(doc));
+    if (!name.empty()) CNameTable(BookmarkState().namePath, BookmarkTableAlert).Set(name.c_str(), key);
+}
+
+// A document keyed by its content that has no stored tree: when its file name stored one under
+// another content key (the file was changed since), the log names the document.
+void TellEarlierContent(VpPDDoc doc, CStringStore& store, const CString& key)
+{
+    if (!plugin::IsContentKey(key.str())) return;
+    const CBookmarkState& s = BookmarkState();
+    const std::string path = plugin::DocumentPath(doc);
+    const std::string name = plugin::NameKey(path);
+    if (name.empty() || GetFileAttributesA(s.namePath) == INVALID_FILE_ATTRIBUTES) return;
+    CString earlier = CNameTable(s.namePath, BookmarkTableAlert).KeyOf(name.c_str());
+    CString tree;
+    uint32_t row = 0;
+    if (!earlier.IsEmpty() && earlier != key && store.Read(earlier, &tree, &row))
+        LogError("RestoreBookmarks", IDS_BOOKMARK_EARLIER_CONTENT, path);
 }
 
 // Closes every bookmark below b, walked with a stack of its own.
@@ -358,17 +407,15 @@ void BuildString(VpPDDoc doc)
     CBookmarkState& s = BookmarkState();
     Routine("BuildString", [&] {
         GetID(doc);
+        s.openKeys.erase(doc);
         if (s.documentId.IsEmpty()) return;
-        CStringStore store(s.stringStorePath, BookmarkTableAlert);
-        // The rows the document was rebuilt from give way to what is written now.
-        auto read = s.readRows.find(s.documentId.str());
-        if (read != s.readRows.end()) {
-            store.DeleteRows(read->second.strings);
-            CBookmarkTable(s.bookmarkPath, BookmarkTableAlert).DeleteRows(read->second.bookmarks);
-            s.readRows.erase(read);
-        }
         // A stored tree that was refused at the opening stays as it is, and nothing is added.
         if (s.refusedTrees.erase(s.documentId.str())) return;
+        CStringStore store(s.stringStorePath, BookmarkTableAlert);
+        // The rows stored for the document give way to what is written now. The rows it was
+        // rebuilt from stayed in the tables until now, so a viewer that ends without closing it
+        // loses nothing.
+        RemoveStoredTrees(store, s.documentId);
         VpBookmark root = RootOf(doc);
         s.treeString.Empty();
         if (!HasChildren(root)) return;
@@ -382,6 +429,7 @@ void BuildString(VpPDDoc doc)
         AppendTreeEnd(s.treeString);
         store.SetRecord(s.treeString, s.documentId);
         store.Write();
+        RecordNameKey(doc, s.documentId);
     });
 }
 
@@ -395,7 +443,10 @@ void RestoreBookmarks(VpPDDoc doc)
         CStringStore store(s.stringStorePath, BookmarkTableAlert);
         s.treeString.Empty();
         uint32_t row = 0;
-        if (!store.Read(s.documentId, &s.treeString, &row)) return;
+        if (!store.Read(s.documentId, &s.treeString, &row)) {
+            TellEarlierContent(doc, store, s.documentId);
+            return;
+        }
         // The whole string is read before anything changes: a tree the plug-in does not take
         // leaves the document's own bookmarks and the tables as they are.
         std::vector<TreeEntry> entries;
@@ -404,7 +455,6 @@ void RestoreBookmarks(VpPDDoc doc)
             BookmarkTableAlert(IDS_BOOKMARK_DB_FAILED);
             throw std::runtime_error("stored tree refused");
         }
-        s.readRows[s.documentId.str()].strings.push_back(row);
         if (HasChildren(root)) {
             // The document's own bookmarks leave the tree; the string hangs them back.
             for (int n = 0; n < s.recordedCount; ++n) {
@@ -432,8 +482,11 @@ void GetID(VpPDDoc doc)
     // Never the key of the document before: without a key of its own a document has no rows.
     s.documentId.Empty();
     Routine("GetID", [&] {
-        std::string key = plugin::DocumentKey(doc);
+        // The key the document opened with, else its key now.
+        auto kept = s.openKeys.find(doc);
+        std::string key = kept != s.openKeys.end() ? kept->second : plugin::DocumentKey(doc);
         if (key.empty()) throw std::runtime_error("no key for the document");
+        s.openKeys[doc] = key;
         s.documentId = key.c_str();
     });
 }
@@ -446,12 +499,13 @@ void GetFilePaths()
         if (!plugin::GetDataFolder(folder)) throw std::runtime_error("no data folder");
         s.logPath = (folder + "\\BookmarkLog.txt").c_str();
         s.stringStorePath = (folder + "\\Tessbmstr.dbf").c_str();
+        s.namePath = (folder + "\\Tessbmnam.dbf").c_str();
         if (!plugin::CreateFolder(folder)) throw std::runtime_error("data folder not made");
         s.bookmarkPath = (folder + "\\Tessmarks.dbf").c_str();
     });
 }
 
-void LogError(const char* context, UINT messageId)
+void LogError(const char* context, UINT messageId, const std::string& detail)
 {
     CBookmarkState& s = BookmarkState();
     if (s.logPath.IsEmpty()) return;
@@ -474,6 +528,6 @@ void LogError(const char* context, UINT messageId)
     } catch (...) {
     }
     std::string line = "B" + id + " " + std::to_string(page) + " " + plugin::LogTime() + "  " + context + ": " +
-                       plugin::LoadMessage(messageId) + "\n";
+                       plugin::LoadMessage(messageId) + (detail.empty() ? "" : " " + detail) + "\n";
     plugin::AppendLogLine(s.logPath.GetString(), line);
 }

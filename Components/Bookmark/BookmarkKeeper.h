@@ -16,6 +16,7 @@ const int32_t kChangedValue = 5;
 
 // Messages of the plug-in's string table.
 const UINT IDS_BOOKMARK_TREE_ERROR = 1;
+const UINT IDS_BOOKMARK_EARLIER_CONTENT = 3;
 
 // The state of the plug-in between the viewer's calls: one set, for one document at a time.
 struct CBookmarkState {
@@ -28,13 +29,10 @@ struct CBookmarkState {
     CString treeString;
     CString documentId;
     CString runKey;                      // the key recorded bookmarks carry in this run
-    CString bookmarkPath, stringStorePath, logPath;
-    // The rows each open document was rebuilt from, by identifier. They stay in the tables
-    // until the document closes, so a viewer that ends without closing it loses nothing.
-    struct ReadRows {
-        std::vector<uint32_t> strings, bookmarks;
-    };
-    std::map<std::string, ReadRows> readRows;
+    CString bookmarkPath, stringStorePath, namePath, logPath;
+    // The key of each open document's rows, computed when it opened and kept for its closing:
+    // a file gone or changed meanwhile leaves the document under the key it opened with.
+    std::map<VpPDDoc, std::string> openKeys;
     // The documents, by identifier, whose stored tree was refused at their opening: their rows
     // stay as they are, and nothing is written for them at their closing.
     std::set<std::string> refusedTrees;
@@ -57,5 +55,5 @@ void GetFilePaths();
 void BookmarkTableAlert(UINT messageId);
 
 // Appends one line to the log: "B", the active document's identifier and page, the time, the
-// context and the message.
-void LogError(const char* context, UINT messageId);
+// context and the message (and, when given, a blank and the detail).
+void LogError(const char* context, UINT messageId, const std::string& detail = std::string());

@@ -120,6 +120,8 @@ VpBool VPAPI PluginUnload()
         CBookmarkTable table(s.bookmarkPath, BookmarkTableAlert);
         CStringStore store(s.stringStorePath, BookmarkTableAlert);
         packed = table.Close() == 1 && store.Close() == 1;
+        if (packed && GetFileAttributesA(s.namePath) != INVALID_FILE_ATTRIBUTES)
+            packed = CNameTable(s.namePath, BookmarkTableAlert).Pack(false) == 1;
     }
     if (!packed) {
         LogError("PluginUnload", IDS_BOOKMARK_TREE_ERROR);

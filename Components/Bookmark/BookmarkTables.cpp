@@ -29,10 +29,29 @@ const DbTagInfo kStringStoreTags[] = {
     {nullptr, nullptr, nullptr, 0, 0},
 };
 
+const DbFieldInfo kNameFields[] = {
+    {"NAME", 'C', 20, 0, 0},
+    {"ID", 'C', 20, 0, 0},
+    {nullptr, 0, 0, 0, 0},
+};
+const DbTagInfo kNameTags[] = {
+    {"TAG1", "NAME", ".NOT. DELETED()", 0, 0},
+    {nullptr, nullptr, nullptr, 0, 0},
+};
+
 namespace {
 const int kBookmarkFieldCount = 12;
 const int kStringStoreFieldCount = 2;
+const int kNameFieldCount = 2;
 const int kIdWidth = 20;
+
+// A key at the width of a 20-character field, as its tag seeks it.
+CString IdKey(const char* key)
+{
+    CString id = CString(key).Left(kIdWidth);
+    while (id.GetLength() < kIdWidth) id += ' ';
+    return id;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------- CBookmarkTable
@@ -63,15 +82,21 @@ void CBookmarkTable::Find(const char* key, const char* documentId)
     if (row) DeleteRows({row});
 }
 
-void CBookmarkTable::Find(const char* key, const char* documentId, uint32_t* row)
+uint32_t CBookmarkTable::RowOf(const char* key, const char* documentId)
 {
-    ClearValues();
-    *row = 0;
-    if (!m_dataFile) return;
+    if (!m_dataFile) return 0;
     dbTagSelect(m_dataFile, dbTag(m_dataFile, "TAG"));
     dbTop(m_dataFile);
     CString seekKey = MakeTagKey("TAG", {key, documentId});
-    if (seekKey.IsEmpty() || dbSeek(m_dataFile, seekKey) != DbSuccess) return;
+    if (seekKey.IsEmpty() || dbSeek(m_dataFile, seekKey) != DbSuccess) return 0;
+    return uint32_t(dbRecNo(m_dataFile));
+}
+
+void CBookmarkTable::Find(const char* key, const char* documentId, uint32_t* row)
+{
+    ClearValues();
+    *row = RowOf(key, documentId);
+    if (!*row) return;
     m_title = DbFieldText(m_dataFile, "TITLE");
     m_destPage = DbFieldText(m_dataFile, "DEST_PAGENUM");
     m_fitType = DbFieldText(m_dataFile, "DEST_FIT_TYPE");
@@ -81,7 +106,6 @@ void CBookmarkTable::Find(const char* key, const char* documentId, uint32_t* row
     m_left = DbFieldText(m_dataFile, "DEST_LEFT");
     m_zoom = DbFieldText(m_dataFile, "DEST_ZOOM");
     m_decKey1 = DbFieldText(m_dataFile, "DEC_KEY1");
-    *row = uint32_t(dbRecNo(m_dataFile));
 }
 
 int CBookmarkTable::Close()
@@ -125,8 +149,7 @@ bool CStringStore::Read(const char* documentId, CString* treeString)
 
 bool CStringStore::Read(const char* documentId, CString* treeString, uint32_t* row)
 {
-    CString id = CString(documentId).Left(kIdWidth);
-    while (id.GetLength() < kIdWidth) id += ' ';
+    CString id = IdKey(documentId);
     m_string.Empty();
     m_id.Empty();
     if (!m_dataFile) return false;
@@ -139,7 +162,41 @@ bool CStringStore::Read(const char* documentId, CString* treeString, uint32_t* r
     return true;
 }
 
+void CStringStore::ReadAll(const char* documentId, std::vector<CString>* treeStrings, std::vector<uint32_t>* rows)
+{
+    treeStrings->clear();
+    *rows = RowsWhere("TAG1", "ID", documentId);
+    DbField memo = m_dataFile ? dbField(m_dataFile, "STRING") : nullptr;
+    for (uint32_t row : *rows) {
+        dbGo(m_dataFile, int32_t(row));
+        treeStrings->push_back(CString(dbMemoStr(memo), int(dbMemoLen(memo))));
+    }
+}
+
 int CStringStore::Close()
 {
     return Pack(true);
+}
+
+// ---------------------------------------------------------------------------- CNameTable
+
+CNameTable::CNameTable(const char* path, CDbAlertProc alert)
+{
+    if (OpenOrCreate(path, kNameFieldCount, kNameFields, kNameTags) == -1 && alert) alert(IDS_BOOKMARK_DB_FAILED);
+}
+
+CString CNameTable::KeyOf(const char* nameKey)
+{
+    if (!m_dataFile) return CString();
+    dbTagSelect(m_dataFile, dbTag(m_dataFile, "TAG1"));
+    dbTop(m_dataFile);
+    if (dbSeek(m_dataFile, IdKey(nameKey)) != DbSuccess) return CString();
+    return DbFieldText(m_dataFile, "ID");
+}
+
+void CNameTable::Set(const char* nameKey, const char* contentKey)
+{
+    if (!m_dataFile) return;
+    DeleteRows(RowsWhere("TAG1", "NAME", nameKey));
+    AppendFields({nameKey, contentKey});
 }

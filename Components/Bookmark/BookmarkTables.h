@@ -1,6 +1,7 @@
-// The bookmark plug-in's two tables: the bookmark table (one row for each bookmark the user made
-// or retitled in a closed document) and the string store (one row for each closed document,
-// holding its bookmark tree string). Rows are consumed (marked deleted) when read back.
+// The bookmark plug-in's tables: the bookmark table (one row for each bookmark the user made or
+// retitled in a closed document), the string store (one row for each closed document, holding
+// its bookmark tree string) and the name table (for each file name, the content key its
+// bookmarks were last stored under, for documents without identifier).
 #pragma once
 #include "DbTable.h"
 
@@ -19,6 +20,8 @@ public:
     void Find(const char* key, const char* documentId);
     // The same read without consuming the row: its number in *row (0 when there is none).
     void Find(const char* key, const char* documentId, uint32_t* row);
+    // The number of the row of this key and document, read no further; 0 when there is none.
+    uint32_t RowOf(const char* key, const char* documentId);
     void ClearValues();
     // Packs the table: 1 when the pack succeeded, else 0.
     int Close();
@@ -39,14 +42,28 @@ public:
     bool Read(const char* documentId, CString* treeString);
     // The same read without consuming the row: its number in *row.
     bool Read(const char* documentId, CString* treeString, uint32_t* row);
+    // Every row of the identifier: their tree strings and numbers, in index order.
+    void ReadAll(const char* documentId, std::vector<CString>* treeStrings, std::vector<uint32_t>* rows);
     // Compresses the memo file and packs the table: 1 when both succeeded, else 0.
     int Close();
 
     CString m_string, m_id;
 };
 
-// The field and tag descriptions of the two tables.
+class CNameTable : public CDbTable {
+public:
+    CNameTable(const char* path, CDbAlertProc alert);
+
+    // The content key stored for a name key; empty when there is none.
+    CString KeyOf(const char* nameKey);
+    // Stores the content key of a name key in place of the one before.
+    void Set(const char* nameKey, const char* contentKey);
+};
+
+// The field and tag descriptions of the tables.
 extern const DbFieldInfo kBookmarkFields[];
 extern const DbTagInfo kBookmarkTags[];
 extern const DbFieldInfo kStringStoreFields[];
 extern const DbTagInfo kStringStoreTags[];
+extern const DbFieldInfo kNameFields[];
+extern const DbTagInfo kNameTags[];

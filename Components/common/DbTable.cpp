@@ -59,6 +59,20 @@ int CDbTable::AppendFields(const CDbValues& values, const char* memoField)
     return -1;
 }
 
+std::vector<uint32_t> CDbTable::RowsWhere(const char* tagName, const char* field, const CString& key)
+{
+    std::vector<uint32_t> rows;
+    DbField f = m_dataFile ? dbField(m_dataFile, field) : nullptr;
+    if (!f) return rows;
+    CString padded = key.Left(int(dbFieldLen(f)));
+    while (padded.GetLength() < int(dbFieldLen(f))) padded += ' ';
+    dbTagSelect(m_dataFile, dbTag(m_dataFile, tagName));
+    dbTop(m_dataFile);
+    for (int r = dbSeek(m_dataFile, padded); r == DbSuccess && CString(dbFieldStr(f)) == padded; r = dbSkip(m_dataFile, 1))
+        rows.push_back(uint32_t(dbRecNo(m_dataFile)));
+    return rows;
+}
+
 void CDbTable::DeleteRows(const std::vector<uint32_t>& rows)
 {
     if (!m_dataFile || rows.empty() || dbLockAll(m_dataFile) != DbSuccess) return;

@@ -28,6 +28,9 @@ public:
     CString MakeTagKey(const char* tagName, const CDbValues& values);
 
     bool IsOpen() const { return m_dataFile != nullptr; }
+    // The numbers of the live rows whose field holds the key (padded to the field's width), in
+    // the order of the tag on that field.
+    std::vector<uint32_t> RowsWhere(const char* tagName, const char* field, const CString& key);
     // Marks the rows of these numbers deleted, under a lock of the whole file.
     void DeleteRows(const std::vector<uint32_t>& rows);
 

@@ -29,5 +29,14 @@ std::string DocumentKey(VpPDDoc doc);
 // bytes (20 characters, the width of the tables' identifier fields; an identifier text is digits
 // only, so the two never meet). Empty when the file cannot be read.
 std::string ContentKey(const std::string& path);
+// Whether a key of rows is a content key.
+bool IsContentKey(const std::string& key);
+
+// The file name a document was opened by (the viewer's display path); empty when the viewer
+// gives none.
+std::string DocumentPath(VpPDDoc doc);
+// The key of a file name: "N" and the first 19 hexadecimal digits of the SHA-256 digest of the
+// path in capitals (a file's name in any case gives the same key); empty for an empty path.
+std::string NameKey(const std::string& path);
 
 } // namespace plugin

@@ -7,6 +7,7 @@ namespace {
 
 const UINT kTableCodePage = 1252;   // the code page the tables declare
 const char* const kMark = "+/v";    // how the UTF-7 of the byte order mark begins
+const char* const kUtf16Mark = "\xFE\xFF";   // how the earlier UTF-16 form begins
 const wchar_t kByteOrderMark = 0xFEFF;
 
 bool StartsWith(const std::string& text, const char* prefix) {
@@ -46,6 +47,23 @@ std::wstring FromCodePage(UINT codePage, const std::string& bytes) {
     return wide;
 }
 
+// The plain form's characters: code page 1252, whose five undefined bytes can only be the
+// viewer's own PDFDocEncoding bytes that earlier versions stored as they were.
+std::wstring PlainToUnicode(const std::string& bytes) {
+    static const wchar_t k1252[32] = {
+        0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+    std::wstring out;
+    out.reserve(bytes.size());
+    for (char b : bytes) {
+        unsigned char c = (unsigned char)b;
+        if (c < 0x80 || c > 0x9F) out.push_back(c);
+        else out.push_back(k1252[c - 0x80] ? k1252[c - 0x80] : PdfDocChar(c));
+    }
+    return out;
+}
+
 bool ToCodePage1252(const std::wstring& text, std::string* bytes) {
     bytes->clear();
     for (wchar_t c : text) {
@@ -60,7 +78,27 @@ bool ToCodePage1252(const std::wstring& text, std::string* bytes) {
     WideCharToMultiByte(kTableCodePage, WC_NO_BEST_FIT_CHARS, text.data(), int(text.size()), &(*bytes)[0], n,
                         nullptr, &usedDefault);
     // Only a form that reads back as the same characters is plain.
-    return !usedDefault && FromCodePage(kTableCodePage, *bytes) == text;
+    return !usedDefault && PlainToUnicode(*bytes) == text;
+}
+
+// The byte of a character in PDFDocEncoding; false when it has none.
+bool PdfDocByte(wchar_t c, char* byte) {
+    if (c < 0x100 && PdfDocChar((unsigned char)c) == c) {
+        *byte = char(c);
+        return true;
+    }
+    for (unsigned b = 0x18; b <= 0xA0; ++b) {
+        if (PdfDocChar((unsigned char)b) == c) {
+            *byte = char(b);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Single bytes that begin as a byte order mark would be read as Unicode.
+bool BeginsAsAMark(const std::string& single) {
+    return StartsWith(single, "\xFE\xFF") || StartsWith(single, "\xEF\xBB\xBF");
 }
 
 const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -104,9 +142,47 @@ size_t CharCount(const std::wstring& text) {
     return chars;
 }
 
-std::string StoredForm(const std::wstring& text, bool plainAllowed) {
+// The UTF-16 units of UTF-7. strict: only as EncodeUtf7 writes it (directly encoded characters,
+// "+-", and runs of base64 closed by "-" that end on a whole unit with the bits left over zero),
+// false for any other text; else every byte not in a run is taken as a character of its own.
+bool Utf7ToUnicode(const std::string& utf7, bool strict, std::wstring* text) {
+    std::wstring& out = *text;
+    out.clear();
+    size_t i = 0;
+    while (i < utf7.size()) {
+        char c = utf7[i++];
+        if (c != '+') {
+            if (strict && ((unsigned char)c >= 0x80 || !Direct(wchar_t(c)))) return false;
+            out.push_back(wchar_t((unsigned char)c));
+            continue;
+        }
+        if (i < utf7.size() && utf7[i] == '-') {
+            out.push_back(L'+');
+            ++i;
+            continue;
+        }
+        unsigned bits = 0, count = 0;
+        size_t digits = 0;
+        for (int v; i < utf7.size() && (v = Base64Value(utf7[i])) >= 0; ++i, ++digits) {
+            bits = (bits << 6) | unsigned(v);
+            count += 6;
+            if (count >= 16) {
+                count -= 16;
+                out.push_back(wchar_t((bits >> count) & 0xFFFF));
+            }
+            bits &= (1u << count) - 1;
+        }
+        const bool closed = i < utf7.size() && utf7[i] == '-';
+        if (strict && (digits == 0 || count >= 6 || bits != 0 || !closed)) return false;
+        if (closed) ++i;
+    }
+    return true;
+}
+
+std::string StoredForm(const std::wstring& text) {
     std::string plain;
-    if (plainAllowed && ToCodePage1252(text, &plain) && !StartsWith(plain, kMark)) return plain;
+    if (ToCodePage1252(text, &plain) && !StartsWith(plain, kMark) && !StartsWith(plain, kUtf16Mark))
+        return plain;
     return EncodeUtf7(std::wstring(1, kByteOrderMark) + text);
 }
 
@@ -139,9 +215,15 @@ std::string UnicodeToPdfText(const std::wstring& text) {
         if (!SameInPdfDocAndLatin1(c)) return UnicodeToUtf16Pdf(text);
         single.push_back(char(c));
     }
-    // Single bytes that begin as a byte order mark would be read as Unicode.
-    if (StartsWith(single, "\xFE\xFF") || StartsWith(single, "\xEF\xBB\xBF")) return UnicodeToUtf16Pdf(text);
-    return single;
+    return BeginsAsAMark(single) ? UnicodeToUtf16Pdf(text) : single;
+}
+
+std::string UnicodeToPdfDocText(const std::wstring& text) {
+    std::string single(text.size(), '\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!PdfDocByte(text[i], &single[i])) return UnicodeToUtf16Pdf(text);
+    }
+    return BeginsAsAMark(single) ? UnicodeToUtf16Pdf(text) : single;
 }
 
 std::string EncodeUtf7(const std::wstring& text) {
@@ -177,52 +259,50 @@ std::string EncodeUtf7(const std::wstring& text) {
 }
 
 std::wstring DecodeUtf7(const std::string& utf7) {
-    std::wstring out;
-    size_t i = 0;
-    while (i < utf7.size()) {
-        char c = utf7[i++];
-        if (c != '+') {
-            out.push_back(wchar_t((unsigned char)c));
-            continue;
-        }
-        if (i < utf7.size() && utf7[i] == '-') {
-            out.push_back(L'+');
-            ++i;
-            continue;
-        }
-        unsigned bits = 0, count = 0;
-        for (int v; i < utf7.size() && (v = Base64Value(utf7[i])) >= 0; ++i) {
-            bits = (bits << 6) | unsigned(v);
-            count += 6;
-            if (count >= 16) {
-                count -= 16;
-                out.push_back(wchar_t((bits >> count) & 0xFFFF));
-            }
-            bits &= (1u << count) - 1;
-        }
-        if (i < utf7.size() && utf7[i] == '-') ++i;
-    }
-    return out;
+    std::wstring text;
+    Utf7ToUnicode(utf7, false, &text);
+    return text;
 }
 
-std::string StoreText(const std::wstring& text, size_t maxChars, size_t maxBytes, bool plainAllowed) {
+std::string StoreText(const std::wstring& text, size_t maxChars, size_t maxBytes) {
     std::wstring kept = text.substr(0, UnitsOfChars(text, maxChars));
     for (;;) {
-        std::string stored = StoredForm(kept, plainAllowed);
+        std::string stored = StoredForm(kept);
         if (stored.size() <= maxBytes || kept.empty()) return stored.size() <= maxBytes ? stored : std::string();
         kept.resize(UnitsOfChars(kept, CharCount(kept) - 1));
     }
 }
 
-bool IsMarkedText(const std::string& stored) {
-    return stored.size() >= 4 && StartsWith(stored, kMark) && std::string("89+/").find(stored[3]) != std::string::npos;
+namespace {
+
+// The characters of a text wholly in the marked form, the byte order mark first; false for any
+// other text.
+bool DecodeMarked(const std::string& stored, std::wstring* text) {
+    std::wstring out;
+    if (!StartsWith(stored, kMark) || !Utf7ToUnicode(stored, true, &out) || out.empty() || out[0] != kByteOrderMark)
+        return false;
+    text->assign(out, 1, std::wstring::npos);
+    return true;
 }
 
+// The earlier UTF-16 form: UTF-16BE after its mark. A field drops trailing blanks, so a last
+// unit that lost its low byte 0x20 gets it back.
+std::wstring EarlierUtf16(const std::string& stored) {
+    std::string units = stored.substr(2);
+    if (units.size() % 2) units.push_back(' ');
+    std::wstring out;
+    for (size_t i = 0; i + 1 < units.size(); i += 2)
+        out.push_back(wchar_t(((unsigned char)units[i] << 8) | (unsigned char)units[i + 1]));
+    return out;
+}
+
+} // namespace
+
 std::wstring StoredTextToUnicode(const std::string& stored) {
-    if (!IsMarkedText(stored)) return FromCodePage(kTableCodePage, stored);
-    std::wstring text = DecodeUtf7(stored);
-    if (!text.empty() && text[0] == kByteOrderMark) text.erase(0, 1);
-    return text;
+    if (StartsWith(stored, kUtf16Mark)) return EarlierUtf16(stored);
+    std::wstring text;
+    if (DecodeMarked(stored, &text)) return text;
+    return PlainToUnicode(stored);
 }
 
 } // namespace plugin

@@ -6,8 +6,13 @@
 // - plain: its code page 1252 bytes, when that code page holds every character (ASCII and
 //   Latin-1 titles are stored byte for byte as they always were);
 // - marked: UTF-7 (RFC 2152, ASCII only) of the byte order mark and the text, so it begins with
-//   "+/v"; for every other text, and for a plain text that would itself begin with "+/v".
-// A stored text reads back as the same characters.
+//   "+/v", every run of base64 closed by "-"; for every other text, and for a plain text that
+//   would itself begin with "+/v" or with the bytes FE FF.
+// A stored text reads back as the same characters. Reading also takes what earlier versions
+// stored: a text beginning FE FF is UTF-16BE after its byte order mark (a field's trailing blank
+// lost from its last unit is put back); a text that is not wholly in the marked form is plain,
+// and the bytes 1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D), which only the viewer's
+// own bytes stored as they were can hold, are read as PDFDocEncoding.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -19,15 +24,16 @@ std::wstring PdfTextToUnicode(const std::string& pdf);
 // PDF text of the characters: single bytes where PDFDocEncoding and Latin-1 agree on every
 // character (so any reader of either takes them alike), else UTF-16BE after its mark.
 std::string UnicodeToPdfText(const std::wstring& text);
+// PDF text of the characters: PDFDocEncoding bytes where it holds every character (so text the
+// viewer gave as single bytes goes back as the same bytes), else UTF-16BE after its mark.
+std::string UnicodeToPdfDocText(const std::wstring& text);
 // UTF-16BE after its mark.
 std::string UnicodeToUtf16Pdf(const std::wstring& text);
 
 // The stored form of the text's first maxChars characters, cut further at whole characters until
-// it takes at most maxBytes bytes. plainAllowed false: always the marked form.
-std::string StoreText(const std::wstring& text, size_t maxChars, size_t maxBytes, bool plainAllowed = true);
-// Whether a stored text is in the marked form.
-bool IsMarkedText(const std::string& stored);
-// The characters of a stored text (either form).
+// it takes at most maxBytes bytes.
+std::string StoreText(const std::wstring& text, size_t maxChars, size_t maxBytes);
+// The characters of a stored text (either form, or the earlier UTF-16 form).
 std::wstring StoredTextToUnicode(const std::string& stored);
 
 // The UTF-7 of a text and back (the marked form without its mark); exposed for tests.

@@ -59,6 +59,8 @@ std::string EncodeText(const std::wstring& text) {
         if ((c >= 0x18 && c < 0x20) || c == 0x7f || (c >= 0x80 && c <= 0xa0) || c == 0xad || c > 0xff) return Utf16Be(text);
         single.push_back(static_cast<char>(c));
     }
+    // Single bytes that begin as a byte order mark would be read back as Unicode.
+    if (single.compare(0, 2, "\xfe\xff") == 0 || HasUtf8Mark(single)) return Utf16Be(text);
     return single;
 }
 

@@ -3,6 +3,7 @@
 // host ended and started again, the documents opened once more.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -239,6 +240,45 @@ void ReplaceStoredTree(const std::string& text)
     dbInitUndo(&c);
 }
 
+// Puts a text into a field of a table's row, as a table written by an earlier version holds it.
+void ReplaceField(const char* table, int32_t row, const char* field, const std::string& text)
+{
+    DbContext c;
+    dbInit(&c, DB_VERSION);
+    DbData d = dbOpen(&c, (DataFolder() + "\\" + table).c_str());
+    ASSERT_TRUE(d);
+    ASSERT_EQ(dbGo(d, row), 0);
+    ASSERT_EQ(dbFieldAssign(dbField(d, field), text.c_str()), 0);
+    ASSERT_EQ(dbClose(d), 0);
+    dbInitUndo(&c);
+}
+
+// The stored texts of a field (or memo) in the table's live rows, in record order, without
+// their trailing blanks.
+std::vector<std::string> FieldTexts(const char* table, const char* field, bool memo = false)
+{
+    std::vector<std::string> out;
+    DbContext c;
+    dbInit(&c, DB_VERSION);
+    if (DbData d = dbOpen(&c, (DataFolder() + "\\" + table).c_str())) {
+        DbField f = dbField(d, field);
+        for (int32_t r = 1; r <= dbRecCount(d); ++r) {
+            dbGo(d, r);
+            if (dbDeleted(d)) continue;
+            std::string text = memo ? std::string(dbMemoStr(f), dbMemoLen(f)) : std::string(dbFieldStr(f));
+            out.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+        }
+    }
+    dbInitUndo(&c);
+    return out;
+}
+
+// Whether every byte is defined in code page 1252, as a strict reader of the tables asks.
+bool Valid1252(const std::string& bytes)
+{
+    return bytes.find_first_of(std::string("\x81\x8D\x8F\x90\x9D")) == std::string::npos;
+}
+
 std::string ReadLog()
 {
     std::string text;
@@ -448,6 +488,41 @@ TEST_F(PersistTest, TitlesComeBackWholeWhateverTheirEncoding)
     EXPECT_EQ(ReadLog(), "");
 }
 
+// Titles as earlier versions stored them come back as they were meant, and are stored again in a
+// form every strict reader takes: the earlier plug-in's UTF-16 bytes of a title with no ASCII
+// character, a plain title that begins like the marked form, the viewer's PDFDocEncoding bytes
+// that code page 1252 leaves undefined.
+TEST_F(PersistTest, TitlesStoredByEarlierVersionsComeBackAsTheyWereMeant)
+{
+    Start({"Tessmarks32.api"});
+    DocumentPtr doc = Open(OutlinedPdf());
+    ASSERT_TRUE(doc);
+    DocumentModel& model = *doc->model();
+    std::vector<std::string> expected = Titles(model);
+    for (const char* title : {"one", "two", "three"})
+        ASSERT_TRUE(model.AddChild(model.root().get(), model.NewBookmark(title).get()));
+    Stop();
+    ASSERT_EQ(FieldTexts("Tessmarks.dbf", "TITLE"), (std::vector<std::string>{"one", "two", "three"}));
+    ReplaceField("Tessmarks.dbf", 1, "TITLE", "\xFE\xFF\x03\xB1\x03\xB2\x03\xB3");
+    ReplaceField("Tessmarks.dbf", 2, "TITLE", "+/v8 old title");
+    ReplaceField("Tessmarks.dbf", 3, "TITLE", "Dagger \x81 quote \x8D");
+    expected.push_back(Utf16(L"\u03B1\u03B2\u03B3"));
+    expected.push_back("+/v8 old title");
+    expected.push_back(Utf16(L"Dagger \u2020 quote \u201C"));
+
+    // Read, stored again at the closing, and read once more: the same titles each time.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        Start({"Tessmarks32.api"});
+        doc = Open("");
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(Titles(*doc->model()), expected);
+        Stop();
+        for (const std::string& title : FieldTexts("Tessmarks.dbf", "TITLE")) EXPECT_TRUE(Valid1252(title)) << title;
+    }
+    EXPECT_EQ(ReadLog(), "");
+}
+
 // ---------------------------------------------------------------------------- documents without identifier
 
 // Documents without a permanent identifier (many producers write none) each keep their own tree,
@@ -498,6 +573,112 @@ TEST_F(PersistTest, DocumentsWithoutIdentifierKeepTheirOwnTrees)
     }
     EXPECT_EQ(ReadLog(), "");
     EXPECT_TRUE(session.messages.empty()) << Messages();
+}
+
+// One document open under two names at once (two copies of a file without identifier), a
+// bookmark added in each: the closing last replaces the key's tree, so the key never has two
+// and every opening after shows the same tree, under either name.
+TEST_F(PersistTest, ADocumentOpenUnderTwoNamesKeepsTheTreeClosedLast)
+{
+    const std::string plot = testpdf::MakeOutlinedPdf(3, {{1, "Plot", 0}});
+    Start({"Tessmarks32.api"});
+    DocumentPtr one = Open(plot, "copy1.pdf");
+    DocumentPtr two = Open(plot, "copy2.pdf");
+    ASSERT_TRUE(one && two);
+    ASSERT_TRUE(one->model()->AddChild(one->model()->root().get(), one->model()->NewBookmark("Mark in one").get()));
+    ASSERT_TRUE(two->model()->AddChild(two->model()->root().get(), two->model()->NewBookmark("Mark in two").get()));
+    ASSERT_TRUE(host->RequestClose(one));
+    ASSERT_TRUE(host->RequestClose(two));
+    EXPECT_EQ(RowCount("Tessbmstr.dbf", true), 1);
+    EXPECT_EQ(RowCount("Tessmarks.dbf", true), 1);
+    Stop();
+
+    for (const char* name : {"copy1.pdf", "copy2.pdf", "copy1.pdf"}) {
+        SCOPED_TRACE(name);
+        Start({"Tessmarks32.api"});
+        DocumentPtr doc = Open("", name);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(Titles(*doc->model()), (std::vector<std::string>{"Plot", "Mark in two"}));
+        Stop();
+        EXPECT_EQ(RowCount("Tessbmstr.dbf", true), 1);
+        EXPECT_EQ(RowCount("Tessmarks.dbf", true), 1);
+    }
+    EXPECT_EQ(ReadLog(), "");
+}
+
+// A document without identifier is stored at its closing under the key it opened with: its file
+// deleted (as the program's shut-down deletes a copy the viewer still shows) or changed
+// meanwhile, its bookmarks come back with the file as it was.
+TEST_F(PersistTest, ADocumentIsStoredUnderTheKeyItOpenedWith)
+{
+    const std::string plot = testpdf::MakeOutlinedPdf(3, {{1, "Plot", 0}});
+    const std::string path = folder + "\\plot.pdf";
+    struct Case {
+        const char* what;
+        std::string later;   // the file's bytes before the closing; empty: no file
+    } cases[] = {
+        {"deleted", ""},
+        {"changed", testpdf::MakeOutlinedPdf(4, {{1, "Plot", 0}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start({"Tessmarks32.api"});
+        DocumentPtr doc = Open(plot, "plot.pdf");
+        ASSERT_TRUE(doc);
+        ASSERT_TRUE(doc->model()->AddChild(doc->model()->root().get(), doc->model()->NewBookmark("Mark").get()));
+        ASSERT_TRUE(DeleteFileA(path.c_str()));
+        if (!c.later.empty()) ASSERT_TRUE(testpdf::WriteFileBytes(path, c.later));
+        Stop();
+        EXPECT_EQ(RowCount("Tessbmstr.dbf", true), 1);
+
+        ASSERT_TRUE(testpdf::WriteFileBytes(path, plot));
+        Start({"Tessmarks32.api"});
+        doc = Open("", "plot.pdf");
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(Titles(*doc->model()), (std::vector<std::string>{"Plot", "Mark"}));
+        EXPECT_EQ(ReadLog(), "");
+        Stop();
+        DeleteFileA(path.c_str());
+        testpdf::RemoveFolder(DataFolder());
+    }
+}
+
+// A file changed by one byte gets a new content key, so its bookmarks are not shown: the opening
+// that finds no tree for it while its file name has one stored under another content names the
+// document in the log. A document never stored writes no such line.
+TEST_F(PersistTest, AChangedFileWhoseBookmarksAreNotShownIsNamedInTheLog)
+{
+    const std::string plot = testpdf::MakeOutlinedPdf(3, {{1, "Plot", 0}});
+    Start({"Tessmarks32.api"});
+    DocumentPtr doc = Open(plot, "plot.pdf");
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->model()->AddChild(doc->model()->root().get(), doc->model()->NewBookmark("Mark").get()));
+    ASSERT_TRUE(host->RequestClose(doc));
+    ASSERT_TRUE(Open(testpdf::MakeOutlinedPdf(5, {{1, "Other", 0}}), "other.pdf"));
+    Stop();
+    EXPECT_EQ(ReadLog(), "");
+
+    // The same file opened again shows its tree and says nothing.
+    Start({"Tessmarks32.api"});
+    ASSERT_TRUE(Open("", "plot.pdf"));
+    Stop();
+    EXPECT_EQ(ReadLog(), "");
+
+    std::string changed = plot;
+    changed[changed.find("(Plot)") + 1] = 'p';
+    ASSERT_TRUE(testpdf::WriteFileBytes(folder + "\\plot.pdf", changed));
+    Start({"Tessmarks32.api"});
+    doc = Open("", "plot.pdf");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Titles(*doc->model()), std::vector<std::string>{"plot"});
+    const std::string log = ReadLog();
+    EXPECT_NE(log.find("RestoreBookmarks: No bookmarks are stored for this content of the file; those stored for "
+                       "its earlier content are not shown: "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("plot.pdf\n"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    Stop();
 }
 
 // ---------------------------------------------------------------------------- notes
@@ -587,6 +768,54 @@ TEST_F(PersistTest, NotesInUnicodeComeBackWhole)
     EXPECT_EQ(Notes(*doc->model(), 1),
               (std::vector<std::string>{"Text:" + Utf16(L"R\u00E9viseur \u2013 \u03B1") + ":" + greek + ":open",
                                         "Text:reviewer:Caf\xE9 note:open"}));
+    EXPECT_TRUE(session.messages.empty()) << Messages();
+}
+
+// Note texts and titles are stored in the forms of bookmark titles, cut at whole characters: a
+// PDFDocEncoding byte that code page 1252 leaves undefined (every strict reader of the table
+// would fail on it) and a long UTF-8 text are stored valid, and each comes back the same (a
+// single-byte text as the bytes the viewer gave; the UTF-8 text as its first 254 characters).
+// A row holding such a byte, as earlier versions stored it, reads as the viewer meant it.
+TEST_F(PersistTest, NotesAreStoredInFormsEveryStrictReaderTakes)
+{
+    Start({"Tessnotes32.api"});
+    DocumentPtr doc = Open(testpdf::MakeOutlinedPdf(4, {}, kFileId));
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(GoToPage(session, doc, 1));
+    AddNote(*host, *doc->model(), 1, "Dagger \x81 and \x8Dquoted\x8E");   // PDFDocEncoding: † and “quoted”
+    std::string utf8 = "\xEF\xBB\xBF";
+    for (int i = 0; i < 300; ++i) utf8 += "\xC3\xA9";
+    auto note = AddNote(*host, *doc->model(), 1, utf8);
+    note->title = "Editor \x8D" "1\x8E";
+    AddNote(*host, *doc->model(), 1, "+/v8 looks marked");
+    ASSERT_TRUE(GoToPage(session, doc, 2));
+    Stop();
+    ASSERT_EQ(RowCount("tessanno.dbf", true), 3) << Messages();
+    for (const std::string& text : FieldTexts("tessanno.dbf", "TEXT", true)) EXPECT_TRUE(Valid1252(text)) << text;
+    for (const std::string& title : FieldTexts("tessanno.dbf", "TITLE")) EXPECT_TRUE(Valid1252(title)) << title;
+    KeepTablesForReader("strict-notes-");
+
+    const std::vector<std::string> expected = {
+        "Text:reviewer:Dagger \x81 and \x8Dquoted\x8E:open",
+        "Text:Editor \x8D" "1\x8E:" + std::string(254, '\xE9') + ":open",
+        "Text:reviewer:+/v8 looks marked:open",
+    };
+    Start({"Tessnotes32.api"});
+    doc = Open("");
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(GoToPage(session, doc, 1));
+    EXPECT_EQ(Notes(*doc->model(), 1), expected);
+    Stop();
+
+    // The first row as an earlier version left it: the viewer's bytes as they were.
+    ReplaceField("tessanno.dbf", 1, "TITLE", "Old \x81");
+    Start({"Tessnotes32.api"});
+    doc = Open("");
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(GoToPage(session, doc, 1));
+    EXPECT_EQ(Notes(*doc->model(), 1)[0], "Text:Old \x81:Dagger \x81 and \x8Dquoted\x8E:open");
+    Stop();
+    for (const std::string& title : FieldTexts("tessanno.dbf", "TITLE")) EXPECT_TRUE(Valid1252(title)) << title;
     EXPECT_TRUE(session.messages.empty()) << Messages();
 }
 

@@ -63,6 +63,23 @@ class StoredTitles(unittest.TestCase):
             "Caf\u00e9 chapter",
             "\u039a\u03b5\u03c6\u03ac\u03bb\u03b1\u03b9\u03bf 3",
             "\u65e5\u672c\u8a9e\u306e\u7ae0",
+            "\u00fe\u00ffab",
+            "\u00ef\u00bb\u00bfTitel",
+        ])
+
+    def test_notes_with_bytes_1252_leaves_undefined(self):
+        rows = live_rows("strict-notes-tessanno.dbf")
+        self.assertEqual([(text(r["TITLE"]), text(r["TEXT"])) for r in rows], [
+            ("reviewer", "Dagger \u2020 and \u201cquoted\u201d"),
+            ("Editor \u201c1\u201d", "\u00e9" * 254),
+            ("reviewer", "+/v8 looks marked"),
+        ])
+
+    def test_notes_of_the_viewer_program(self):
+        rows = live_rows("viewer-tessanno.dbf")
+        self.assertEqual([(text(r["TITLE"]), text(r["TEXT"])) for r in rows], [
+            ("Caf\u00e9 \u2020", "Dagger \u2020 and \u201cquote"),
+            ("reviewer", "plain note"),
         ])
 
 

@@ -140,14 +140,15 @@ TEST_F(ViewerRestartTest, TheBookmarkTreeAndTheNotesOfEachPageComeBackWhenTheVie
     EXPECT_EQ("", Log());
 }
 
-// Titles with typographic characters, Greek and Japanese (which the viewer holds as UTF-16) come
-// back exact after the viewer starts again, and the table keeps them readable for any dBASE reader (read_titles.py,
-// with the tables copied to TESS_DBF_OUT).
+// Titles with typographic characters, Greek and Japanese (which the viewer holds as UTF-16), and
+// Latin-1 titles that begin as a byte order mark, come back exact after the viewer starts again,
+// and the table keeps them readable for any dBASE reader (read_titles.py, with the tables copied
+// to TESS_DBF_OUT).
 TEST_F(ViewerRestartTest, TitlesWithTypographicCharactersComeBackExact) {
     ASSERT_NO_FATAL_FAILURE(Start());
     const wchar_t* titles[] = {L"Schritt \u2013 3", L"\u2014 \u2019quoted\u2019 \u201Cdouble\u201D \u2026 20 \u20AC",
                                L"Caf\u00E9 chapter", L"\u039A\u03B5\u03C6\u03AC\u03BB\u03B1\u03B9\u03BF 3",
-                               L"\u65E5\u672C\u8A9E\u306E\u7AE0"};
+                               L"\u65E5\u672C\u8A9E\u306E\u7AE0", L"\u00FE\u00FFab", L"\u00EF\u00BB\u00BFTitel"};
     std::wstring tree = L"1\t0\t0\tIntro\n2\t1\t0\tScope\n1\t2\t0\tUsage\n";
     for (const wchar_t* title : titles) {
         ASSERT_TRUE(AddBookmark(title, 3, 0));
@@ -166,6 +167,80 @@ TEST_F(ViewerRestartTest, TitlesWithTypographicCharactersComeBackExact) {
     ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_EQ(tree, WideBookmarks());
     EXPECT_EQ("", Log());
+}
+
+// Notes holding characters the viewer gives as PDFDocEncoding bytes that code page 1252 leaves
+// undefined (a dagger, an opening quote) come back the same after the viewer starts again, and
+// the notes table reads in code page 1252 strictly (read_titles.py, with the table copied to
+// TESS_DBF_OUT).
+TEST_F(ViewerRestartTest, NotesComeBackTheSameAndTheirTableReadsStrictly) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(GoTo(2));
+    // Automation hands note texts over in the system's code page: U+0081 and U+008D arrive as the
+    // bytes 0x81 and 0x8D, which PDFDocEncoding reads as a dagger and an opening quote.
+    ASSERT_TRUE(CallBool(doc, viewer::kAVDocAddTextNote,
+                         {Long(2), Text(L"Dagger \u0081 and \u008Dquote"), Text(L"Caf\u00E9 \u0081")}));
+    ASSERT_TRUE(CallBool(doc, viewer::kAVDocAddTextNote, {Long(2), Text(L"plain note"), Text(L"reviewer")}));
+    const std::string notes = Notes(2);
+    ASSERT_EQ("Text\t72\t720\t90\t702\t0\tCaf\xE9 \x81\tDagger \x81 and \x8Dquote\n"
+              "Text\t72\t720\t90\t702\t0\treviewer\tplain note\n",
+              notes);
+    ASSERT_NO_FATAL_FAILURE(End());
+
+    char out[MAX_PATH] = "";
+    if (GetEnvironmentVariableA("TESS_DBF_OUT", out, MAX_PATH) > 0) {
+        CreateDirectoryA(out, nullptr);
+        for (const char* ext : {".dbf", ".dbt"}) {
+            const std::string table = program.PluginFolder() + "\\tessdata\\tessanno" + ext;
+            EXPECT_TRUE(CopyFileA(table.c_str(), (std::string(out) + "\\viewer-tessanno" + ext).c_str(), FALSE)) << ext;
+        }
+    }
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(notes, Notes(2));
+    EXPECT_EQ("", Log());
+}
+
+// A document without identifier whose file is deleted while the viewer shows it (as Tessarin's
+// shut-down deletes the copy it downloaded) keeps the bookmarks added meanwhile: they come back
+// when the same file is opened again.
+TEST_F(ViewerRestartTest, BookmarksOfADocumentWhoseFileWentBeforeItClosedComeBack) {
+    const std::string bytes = testpdf::MakeOutlinedPdf(6, {{1, "Intro", 0}, {2, "Scope", 1}, {1, "Usage", 2}});
+    ASSERT_TRUE(testpdf::WriteFileBytes(document, bytes));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(AddBookmark(L"Added while shown", 3, 0));
+    const std::string tree = "1\t0\t0\tIntro\n2\t1\t0\tScope\n1\t2\t0\tUsage\n1\t3\t0\tAdded while shown\n";
+    ASSERT_EQ(tree, Bookmarks());
+    ASSERT_TRUE(DeleteFileA(document.c_str()));
+    ASSERT_NO_FATAL_FAILURE(End());
+
+    ASSERT_TRUE(testpdf::WriteFileBytes(document, bytes));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(tree, Bookmarks());
+    EXPECT_EQ("", Log());
+}
+
+// A document without identifier changed by one byte since its bookmarks were stored gets a new
+// content key and opens without them; the bookmark log names it.
+TEST_F(ViewerRestartTest, AFileChangedSinceItsBookmarksWereStoredIsNamedInTheBookmarkLog) {
+    std::string bytes = testpdf::MakeOutlinedPdf(6, {{1, "Intro", 0}, {1, "Usage", 2}});
+    ASSERT_TRUE(testpdf::WriteFileBytes(document, bytes));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(AddBookmark(L"Mine", 3, 0));
+    ASSERT_NO_FATAL_FAILURE(End());
+    const std::string logPath = program.PluginFolder() + "\\tessdata\\BookmarkLog.txt";
+    std::string log;
+    EXPECT_FALSE(testpdf::ReadFileText(logPath, log) && !log.empty()) << log;
+
+    bytes[bytes.find("(Usage)") + 1] = 'u';
+    ASSERT_TRUE(testpdf::WriteFileBytes(document, bytes));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ("1\t0\t0\tIntro\n1\t2\t0\tusage\n", Bookmarks());
+    ASSERT_TRUE(testpdf::ReadFileText(logPath, log));
+    EXPECT_NE(std::string::npos, log.find("RestoreBookmarks: No bookmarks are stored for this content of the file; "
+                                          "those stored for its earlier content are not shown: "))
+        << log;
+    EXPECT_NE(std::string::npos, log.find("Manual.pdf\n")) << log;
 }
 
 TEST_F(ViewerRestartTest, AViewerKilledWithTheDocumentOpenLosesNothingStoredBefore) {

@@ -74,7 +74,8 @@ TEST(StoredText, TitlesAreKeptInAFormEveryReaderTakesAndComeBackTheSame)
         {"a NUL", Utf16(std::wstring(L"a\0b", 3)), "+/v8-a+AAA-b", Utf16(std::wstring(L"a\0b", 3))},
         {"C1 control", Utf16(L"a\u0081"), "+/v8-a+AIE-", Utf16(L"a\u0081")},
         {"UTF-8", "\xEF\xBB\xBFK\xC3\xA4se", "K\xE4se", "K\xE4se"},
-        {"starts as a mark", Utf16(L"\u00FE\u00FFx"), "\xFE\xFFx", Utf16(L"\u00FE\u00FFx")},
+        {"starts as a UTF-16 mark", Utf16(L"\u00FE\u00FFx"), "+/v8A/gD/-x", Utf16(L"\u00FE\u00FFx")},
+        {"starts as a UTF-8 mark", Utf16(L"\u00EF\u00BB\u00BFx"), "\xEF\xBB\xBFx", Utf16(L"\u00EF\u00BB\u00BFx")},
         {"empty", "", "", ""},
         {"an empty UTF-16", "\xFE\xFF", "", ""},
     };
@@ -83,6 +84,80 @@ TEST(StoredText, TitlesAreKeptInAFormEveryReaderTakesAndComeBackTheSame)
         std::string stored = plugin::StoreText(plugin::PdfTextToUnicode(c.pdf), 128, 129);
         EXPECT_EQ(stored, c.stored);
         EXPECT_EQ(plugin::UnicodeToPdfText(plugin::StoredTextToUnicode(stored)), c.back);
+    }
+}
+
+// Whether every byte is defined in code page 1252, as a strict reader of the tables asks.
+bool Valid1252(const std::string& bytes)
+{
+    return bytes.find_first_of(std::string("\x81\x8D\x8F\x90\x9D")) == std::string::npos;
+}
+
+// What earlier versions stored reads as it was meant: a text beginning FE FF is UTF-16BE (the
+// whole title of an earlier version, its last unit's blank byte perhaps dropped by the field);
+// a text not wholly in the marked form as it is written is plain; the bytes 1252 leaves
+// undefined are the viewer's PDFDocEncoding bytes stored as they were. Each is stored again in a
+// form every strict reader takes, and reads back the same.
+TEST(StoredText, RowsOfEarlierVersionsAreReadAsTheyWereMeant)
+{
+    struct Case {
+        const char* what;
+        std::string stored;
+        std::wstring text;
+    } cases[] = {
+        {"earlier UTF-16", "\xFE\xFF\x03\xB1\x03\xB2\x03\xB3", L"\u03B1\u03B2\u03B3"},
+        {"earlier UTF-16, Japanese", "\xFE\xFF\x65\xE5\x67\x2C", L"\u65E5\u672C"},
+        {"earlier UTF-16, its last blank dropped", "\xFE\xFF\x65\xE5\x4E", L"\u65E5\u4E20"},
+        {"earlier UTF-16, empty", "\xFE\xFF", L""},
+        {"marked", "+/v8DkQOy- 2", L"\u0391\u03B2 2"},
+        {"marked, a plus", "+/v8-C+-+- +A7E-", L"C++ \u03B1"},
+        {"marked, looking marked", "+/v8-+-/v8 title", L"+/v8 title"},
+        {"plain that looks marked", "+/v8 old title", L"+/v8 old title"},
+        {"a mark alone", "+/v8", L"+/v8"},
+        {"a run not closed", "+/v8-a+AIE", L"+/v8-a+AIE"},
+        {"bits left over", "+/v9-x", L"+/v9-x"},
+        {"a part of a unit", "+/v8A-", L"+/v8A-"},
+        {"a character never written directly", "+/v8-a!b", L"+/v8-a!b"},
+        {"a byte past ASCII", "+/v8-caf\xE9", L"+/v8-caf\u00E9"},
+        {"base64 without the mark", "+AGE-x", L"+AGE-x"},
+        {"Latin-1", "Caf\xE9", L"Caf\u00E9"},
+        {"1252", "\x93quoted\x94 \x80", L"\u201Cquoted\u201D \u20AC"},
+        {"undefined in 1252", "a\x81" "b\x8D" "c\x8F\x90\x9D", L"a\u2020b\u201Cc\u2018\u2019\u0161"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring text = plugin::StoredTextToUnicode(c.stored);
+        EXPECT_EQ(text, c.text);
+        const std::string again = plugin::StoreText(text, 128, 129);
+        EXPECT_TRUE(Valid1252(again)) << again;
+        EXPECT_EQ(plugin::StoredTextToUnicode(again), c.text);
+    }
+}
+
+// A note's text as the viewer gives it comes back as the same bytes when PDFDocEncoding holds it
+// (every single byte, each in a valid stored form), else as UTF-16; never as single bytes that
+// begin as a byte order mark.
+TEST(StoredText, NoteTextsComeBackInTheBytesTheViewerGave)
+{
+    for (int b = 1; b < 256; ++b) {
+        const std::string pdf = std::string("n") + char(b) + "t";
+        const std::string stored = plugin::StoreText(plugin::PdfTextToUnicode(pdf), 254, std::string::npos);
+        EXPECT_TRUE(Valid1252(stored)) << b;
+        EXPECT_EQ(plugin::UnicodeToPdfDocText(plugin::StoredTextToUnicode(stored)), pdf) << b;
+    }
+    struct Case {
+        std::string pdf, back;
+    } cases[] = {
+        {Utf16(L"\u03A3 \u2013"), Utf16(L"\u03A3 \u2013")},
+        {Utf16(L"Schritt \u2013 3"), "Schritt \x85 3"},
+        {"\xEF\xBB\xBF\xE2\x80\x9Cq\xE2\x80\x9D", "\x8Dq\x8E"},
+        {Utf16(L"\u00FE\u00FFab"), Utf16(L"\u00FE\u00FFab")},
+        {Utf16(L"\u00EF\u00BB\u00BF"), Utf16(L"\u00EF\u00BB\u00BF")},
+        {Utf16(L"a\u0018"), Utf16(L"a\u0018")},
+    };
+    for (const Case& c : cases) {
+        const std::string stored = plugin::StoreText(plugin::PdfTextToUnicode(c.pdf), 254, std::string::npos);
+        EXPECT_EQ(plugin::UnicodeToPdfDocText(plugin::StoredTextToUnicode(stored)), c.back);
     }
 }
 

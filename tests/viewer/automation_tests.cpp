@@ -180,7 +180,8 @@ TEST_F(Automation, OpensFilesOneWindowEach) {
 }
 
 // Titles given through automation are kept whole, whatever their script, and come back the same;
-// in the document they are PDF text (the single-byte encoding where it holds them, else UTF-16).
+// in the document they are PDF text (the single-byte encoding where it holds them and they do not
+// begin as a byte order mark, else UTF-16).
 TEST_F(Automation, BookmarkTitlesTravelInFullUnicode) {
     ViewerSession session;
     auto document = std::make_shared<ViewerDocument>("C:\\docs\\Guide.pdf", 3);
@@ -202,6 +203,21 @@ TEST_F(Automation, BookmarkTitlesTravelInFullUnicode) {
     EXPECT_EQ(std::string("\xfe\xff\x65\xe5\x67\x2c\x8a\x9e\x30\x6e\x7a\xe0", 12), marks[1]->title);
     EXPECT_TRUE(CallBool(doc, kAVDocRenameBookmark, {Long(3), Text(L"Gr\xf6\xdf" L"e")}));
     EXPECT_EQ("Gr\xf6\xdf" "e", marks[3]->title);
+
+    // A title whose Latin-1 characters begin as a byte order mark ("\xfe\xff", "\xef\xbb\xbf")
+    // goes in as UTF-16, so that it is not read back as Unicode of its other bytes.
+    std::wstring listing = CallWideText(doc, kAVDocGetBookmarks);
+    for (const wchar_t* title : {L"\xfe\xff" L"ab", L"\xef\xbb\xbf" L"Titel", L"\xfe\xff", L"\xfe" L"ab"}) {
+        EXPECT_TRUE(CallBool(doc, kAVDocAddBookmark, {Text(title), Long(0)}));
+        listing += std::wstring(L"1\t0\t0\t") + title + L"\n";
+    }
+    EXPECT_EQ(listing, CallWideText(doc, kAVDocGetBookmarks));
+    marks = document->model()->PreOrder();
+    ASSERT_EQ(8u, marks.size());
+    EXPECT_EQ(std::string("\xfe\xff\x00\xfe\x00\xff\x00" "a\x00" "b", 10), marks[4]->title);
+    EXPECT_EQ("\xfe" "ab", marks[7]->title);   // no mark: single bytes, as always
+    EXPECT_TRUE(CallBool(doc, kAVDocRenameBookmark, {Long(7), Text(L"\xef\xbb\xbf")}));
+    EXPECT_EQ(std::string("\xfe\xff\x00\xef\x00\xbb\x00\xbf", 8), marks[7]->title);
     doc->Release();
     app->Release();
     DestroyWindow(window);
