@@ -5,7 +5,7 @@
 set -e
 
 # Every package the build and the tests use.
-PKGS="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 wine64-tools libwine-dev xvfb xauth ninja-build cmake googletest x11-apps imagemagick python3 diffutils python3-dbfread libz-mingw-w64-dev qpdf ghostscript python3-reportlab python3-cairo"
+PKGS="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 wine64-tools libwine-dev xvfb xauth ninja-build cmake googletest x11-apps imagemagick python3 diffutils python3-dbfread libz-mingw-w64-dev qpdf ghostscript python3-reportlab python3-cairo coreutils"
 
 # What each of them gives: command-or-path  package
 NEEDS="
@@ -36,6 +36,8 @@ qpdf                         qpdf
 gs                           ghostscript
 /usr/lib/python3/dist-packages/reportlab/__init__.py python3-reportlab
 /usr/lib/python3/dist-packages/cairo/__init__.py python3-cairo
+ln                           coreutils
+rm                           coreutils
 "
 
 have() {

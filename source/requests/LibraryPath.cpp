@@ -1,11 +1,7 @@
 #include "LibraryPath.h"
 #include <cstring>
 
-namespace {
-
-// The system's full form of a path: "." and ".." applied, separators made single; empty when
-// the path cannot be resolved.
-CString fullPath(const char* lpszPath) {
+CString FullPath(const char* lpszPath) {
     DWORD size = GetFullPathNameA(lpszPath, 0, nullptr, nullptr);
     if (size == 0) return CString();
     CString full;
@@ -13,6 +9,8 @@ CString fullPath(const char* lpszPath) {
     full.ReleaseBuffer(n < size ? int(n) : 0);
     return full;
 }
+
+namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -42,14 +40,14 @@ bool ResolveBelow(const CString& strFolder, const CString& strRelative, CString&
         while (isSeparator(*p)) ++p;
     }
 
-    CString folder = fullPath(strFolder);
+    CString folder = FullPath(strFolder);
     while (!folder.IsEmpty() && isSeparator(folder[folder.GetLength() - 1]))
         folder = folder.Left(folder.GetLength() - 1);
     if (folder.IsEmpty()) return false;
-    CString full = fullPath(folder + "\\" + strRelative);
+    CString full = FullPath(folder + "\\" + strRelative);
     // What was checked must be what is opened: a path that resolves further when resolved
     // again (a component of dots the system shortens) is refused.
-    if (full.IsEmpty() || fullPath(full) != full) return false;
+    if (full.IsEmpty() || FullPath(full) != full) return false;
     const CString prefix = folder + "\\";
     if (full.GetLength() <= prefix.GetLength() || full.Left(prefix.GetLength()).CompareNoCase(prefix) != 0)
         return false;

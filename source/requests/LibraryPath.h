@@ -9,6 +9,10 @@
 // before the first "." or ":", trailing spaces ignored.
 bool IsDeviceName(const char* lpszComponent);
 
+// The system's full form of a path: "." and ".." applied, separators made single "\"; empty
+// when the path cannot be resolved.
+CString FullPath(const char* lpszPath);
+
 // The full path of strRelative ("/" or "\" separated) below strFolder, in strResolved. False
 // when it names the folder itself or anything outside it, or when a component is a device name.
 bool ResolveBelow(const CString& strFolder, const CString& strRelative, CString& strResolved);

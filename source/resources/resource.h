@@ -268,6 +268,7 @@
 #define IDS_NO_BROWSER_VIEW         5123
 #define IDS_PRINT_IN_VIEWER         5124
 #define IDS_NO_CACHE_FOLDER         5144
+#define IDS_CACHE_FOLDER_REFUSED    5242  // %s the value of Cache: not a full path to a folder below a root
 #define IDS_DOCUMENT_NO_BYTES       5147  // why: none of the bytes asked for came
 #define IDS_DOCUMENT_NOT_READ       5156  // %s document key, %s why (a reason of the requests)
 #define IDS_DOCUMENT_KEY_DEVICE     5236  // %s document key, %s the part of it that names a device

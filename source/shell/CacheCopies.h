@@ -1,8 +1,14 @@
-// The copies of documents that the program makes below the cache folder, named by document key
-// in folders of their own, and the temporary files they are written to. Each is written down in
+// The cache folder and what the program deletes there: the copies of documents that it makes
+// below the folder, named by document key in folders of their own, the temporary files they are
+// written to, and at start-up every top-level file of the folder. Each copy is written down in
 // the cache folder's record (".tessarin-copies") before it is made, so that a run that ends
 // without its shut-down (killed, or the machine stopped) leaves nothing that a later run would
-// take for its own: the start-up deletes what the record names, and only that.
+// take for its own.
+//
+// A file is deleted only through a handle opened on it whose final path (every link resolved)
+// is exactly the path meant below the folder's own final path: a link (which under Wine looks
+// like a plain file, and whose deletion deletes its target) to anything elsewhere is left alone,
+// and so is a record that is a link.
 #pragma once
 #include "framework.h"
 
@@ -10,14 +16,29 @@
 // folder's own files away from it).
 constexpr const char* kCacheRecordName = ".tessarin-copies";
 
+// The cache folder that a `Cache` value names: its full path ending in "\", or empty when the
+// value is empty or names no folder of its own whatever the current folder is: a relative path
+// (".", "cache"), a drive-relative one ("Z:", "Z:cache"), the root of a drive or a share ("Z:\",
+// "\\server\share") or a device path ("\\.\", "\\?\").
+CString CacheFolderOf(const char* lpszValue);
+
 // Writes the file's path below the cache folder into the folder's record; false when the path
-// lies elsewhere or the record cannot be written (the file must then not be made).
+// lies elsewhere or the record cannot be written (or is not the folder's own file): the file
+// must then not be made.
 bool RecordCacheCopy(const char* lpszCacheFolder, const char* lpszPath);
 
 // Takes the file's latest line out of the record: once it is gone (a temporary file renamed or
 // deleted), or when the name was written down for a file that could not be made.
 void ForgetCacheCopy(const char* lpszCacheFolder, const char* lpszPath);
 
-// Deletes every file that the record names and that still lies below the cache folder without
-// passing a link or junction, then keeps in the record only what could not be deleted.
+// Deletes every file that the record names and that is still where the record says below the
+// cache folder, then keeps in the record only what could not be deleted (a file in use).
 void PurgeCacheCopies(const char* lpszCacheFolder);
+
+// The start-up's purge: what the record names, then every file at the top of the folder whose
+// name does not begin with "." (subfolders and what they hold stay).
+void PurgeCacheFolder(const char* lpszCacheFolder);
+
+// Deletes the file below the cache folder, when it is there and no link on the way leads
+// elsewhere.
+void DeleteCacheFile(const char* lpszCacheFolder, const char* lpszPath);

@@ -369,23 +369,17 @@ void CTessarinApp::InstallAcrobatPlugins() {
 }
 
 void CTessarinApp::PurgeCache() {
-    SetKey(HKEY_LOCAL_MACHINE);
-    CString cache = GetProfileStringA("Tessarin", "Cache");
-    if (cache.IsEmpty()) return;
-    if (cache[cache.GetLength() - 1] != '\\') cache += '\\';
     // The copies of documents lie in folders by document key: what an earlier run that never
-    // reached its shut-down left there is named by the cache folder's record. (The start-up
-    // mutex keeps any other run of the program away while this one purges.)
-    PurgeCacheCopies(cache);
-    WIN32_FIND_DATAA fd;
-    HANDLE hFind = ::FindFirstFileA(cache + "*", &fd);
-    if (hFind == INVALID_HANDLE_VALUE) return;
-    do {
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        if (fd.cFileName[0] == '.') continue;
-        ::DeleteFileA(cache + fd.cFileName);
-    } while (::FindNextFileA(hFind, &fd));
-    ::FindClose(hFind);
+    // reached its shut-down left there is named by the cache folder's record; the files at the
+    // top of the folder go as well. (The start-up mutex keeps any other run of the program away
+    // while this one purges.) A value that names no folder of its own purges nothing.
+    const CString cache = GetCacheFolder();
+    if (!cache.IsEmpty()) PurgeCacheFolder(cache);
+}
+
+CString CTessarinApp::GetCacheFolder() {
+    SetKey(HKEY_LOCAL_MACHINE);
+    return CacheFolderOf(GetProfileStringA("Tessarin", "Cache"));
 }
 
 void CTessarinApp::RegisterHelpFile() {
@@ -527,14 +521,10 @@ bool CTessarinApp::HoldsTempFile(const char* lpszFileName) const {
 
 void CTessarinApp::DeleteTempFiles() {
     POSITION pos = m_tempFiles.GetHeadPosition();
-    while (pos) {
-        const CString& name = m_tempFiles.GetNext(pos);
-        if (fileExists(name)) ::DeleteFileA(name);
-    }
+    const CString cache = GetCacheFolder();
+    while (pos) DeleteCacheFile(cache, m_tempFiles.GetNext(pos));
     m_tempFiles.RemoveAll();
     // The cache folder's record goes with the copies it names.
-    SetKey(HKEY_LOCAL_MACHINE);
-    CString cache = GetProfileStringA("Tessarin", "Cache");
     if (!cache.IsEmpty()) PurgeCacheCopies(cache);
 }
 

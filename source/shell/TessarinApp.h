@@ -48,6 +48,9 @@ public:
     // Whether the file is one of this run's temporary files (compared without regard to case).
     bool HoldsTempFile(const char* lpszFileName) const;
     void DeleteTempFiles();
+    // The cache folder that the machine-wide value `Cache` names, ending with "\"; empty when
+    // the value is empty or names no folder of its own (see CacheFolderOf).
+    CString GetCacheFolder();
 
     // Services.
     // Opens a listed document: a copy of its record (without its hit list) becomes the current

@@ -278,7 +278,7 @@ CString CHelperViewer::CopyToCache(const CString& strCachePath) {
     // The copy takes the temporary file's place in the record, or neither stays.
     const bool kept = ok && RecordCacheCopy(cache, strCachePath) &&
                       ::MoveFileExA(tempName, strCachePath, MOVEFILE_REPLACE_EXISTING);
-    if (!kept) ::DeleteFileA(tempName);
+    if (!kept) DeleteCacheFile(cache, tempName);
     ForgetCacheCopy(cache, tempName);
     if (!ok) {
         if (readFailed) source.ReportFailure();
@@ -295,10 +295,17 @@ CString CHelperViewer::CopyToCache(const CString& strCachePath) {
 CString CHelperViewer::GetCachePath() {
     CTessarinApp* pApp = GetTessarinApp();
     pApp->SetKey(HKEY_LOCAL_MACHINE);
-    CString cache = pApp->GetProfileStringA("Tessarin", "Cache", "");
-    if (cache.IsEmpty()) {
+    const CString value = pApp->GetProfileStringA("Tessarin", "Cache", "");
+    if (value.IsEmpty()) {
         ::MessageBeep(MB_ICONQUESTION);
         AfxMessageBox(IDS_NO_CACHE_FOLDER, MB_OK | MB_ICONQUESTION);
+        return CString();
+    }
+    // A relative path, or a drive's root, is no folder of the program's own to copy into.
+    const CString cache = CacheFolderOf(value);
+    if (cache.IsEmpty()) {
+        ::MessageBeep(MB_ICONQUESTION);
+        ShowRequestMessage(IDS_CACHE_FOLDER_REFUSED, MB_OK | MB_ICONQUESTION, (const char*)value);
         return CString();
     }
     // The copy is named by the whole key, so that documents of the same file name in different
@@ -315,7 +322,6 @@ CString CHelperViewer::GetCachePath() {
         ShowRequestMessage(why, MB_OK | MB_ICONSTOP, key, (const char*)device);
         return CString();
     }
-    if (cache[cache.GetLength() - 1] != '\\') cache += '\\';
     return cache + keyAsPath(key);
 }
 

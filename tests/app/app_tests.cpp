@@ -18,6 +18,7 @@
 #include "resource.h"
 #include "../../platform/viewer/include/viewerauto.h"
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -480,14 +481,9 @@ TEST(AppStartup, CachePurgeDeletesTheCopiesAnEarlierRunRecordedAndNothingElse) {
     {
         std::ofstream record(cache + "\\" + kCacheRecordName, std::ios::binary | std::ios::app);
         record << "..\\outside.pdf\r\n" << base << "\\outside.pdf\r\nalpha\\..\\..\\outside.pdf\r\nalpha\r\nbeta\\\r\n";
+        // Names of devices, which no file can have: dropped too, not kept for ever.
+        record << "CON\r\nalpha\\NUL.pdf\r\ncom1\r\nLPT2.tmp\r\n";
     }
-    // A folder that is a link to one outside the cache is not followed either.
-    const std::string away = base + "\\away";
-    CreateDirectoryA(away.c_str(), nullptr);
-    writeFile(away + "\\kept.pdf", "x");
-    const bool linked = CreateSymbolicLinkA((cache + "\\link").c_str(), away.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) &&
-                        (GetFileAttributesA((cache + "\\link").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
-    if (linked) std::ofstream(cache + "\\" + kCacheRecordName, std::ios::binary | std::ios::app) << "link\\kept.pdf\r\n";
 
     roots.set(HKEY_LOCAL_MACHINE, "software\\Tessarin App Tests\\Tessarin\\Tessarin", "Cache", cache);
     TestApp app;
@@ -495,10 +491,8 @@ TEST(AppStartup, CachePurgeDeletesTheCopiesAnEarlierRunRecordedAndNothingElse) {
     app.PurgeCache();
     for (const File& f : files) EXPECT_EQ(f.survives, exists(base + f.path)) << f.path;
     EXPECT_TRUE(exists(cache + "\\alpha\\docs"));
-    EXPECT_TRUE(exists(away + "\\kept.pdf"));
     // Nothing of the record is left to act on.
     EXPECT_FALSE(exists(cache + "\\" + kCacheRecordName));
-    if (!linked) std::cout << "[ note ] no directory link could be made here: the link case was not tried\n";
 
     // A copy of this run still open (a viewer reads it) cannot go: it is tried again next time.
     ASSERT_TRUE(RecordCacheCopy(cache.c_str(), (cache + "\\beta\\guide.pdf").c_str()));
@@ -510,7 +504,158 @@ TEST(AppStartup, CachePurgeDeletesTheCopiesAnEarlierRunRecordedAndNothingElse) {
     app.PurgeCache();
     EXPECT_FALSE(exists(cache + "\\beta\\guide.pdf"));
     EXPECT_FALSE(exists(cache + "\\" + kCacheRecordName));
-    RemoveDirectoryA((cache + "\\link").c_str());
+    testfiles::RemoveTree(base);
+}
+
+// Links made from the Unix side, where Wine shows a link to a file as a plain file, opens its
+// target through it and deletes its target when asked to delete it: neither the start's purge,
+// the shut-down's nor the record's upkeep deletes or writes a file outside the cache folder.
+TEST(AppStartup, NoPurgeDeletesOrWritesAFileThatALinkInTheCacheFolderLeadsTo) {
+    OwnRoots roots;
+    const std::string base = tempFolder("tess app tests links");
+    const std::string cache = base + "\\cache", outside = base + "\\outside";
+    const std::string record = cache + "\\" + kCacheRecordName;
+    roots.set(HKEY_LOCAL_MACHINE, "software\\Tessarin App Tests\\Tessarin\\Tessarin", "Cache", cache);
+    TestApp app;
+    app.SetRegistryKey("Tessarin App Tests");
+    // The files outside, as each case begins; "none.txt" is not there.
+    const std::vector<std::pair<std::string, std::string>> outsideFiles = {
+        {"a.pdf", "mine"}, {"b.pdf", "mine too"}, {"dir\\c.pdf", "mine as well"}, {"d.pdf", "and mine"},
+        {"record.txt", "docs\\kept.pdf\r\n"}};
+    struct Link {
+        const char* at;   // below the cache folder
+        const char* to;   // below the outside folder
+    };
+    struct Case {
+        const char* name;
+        std::vector<Link> links;
+        const char* record;   // the record's lines, unless the record is a link
+        std::function<void()> act;
+    };
+    const std::string copy = cache + "\\docs\\manual.pdf", kept = cache + "\\docs\\kept.pdf";
+    const Case cases[] = {
+        {"a copy replaced by a link", {{"docs\\manual.pdf", "a.pdf"}}, "docs\\manual.pdf\r\n", [&] {
+             app.AddTempFile(copy.c_str());
+             app.DeleteTempFiles();
+             app.PurgeCache();
+             EXPECT_FALSE(exists(record)) << "the line of the link is dropped";
+         }},
+        {"a link at the top of the cache folder", {{"top.pdf", "b.pdf"}}, nullptr, [&] {
+             writeFile(cache + "\\plain.pdf", "x");
+             app.PurgeCache();
+             EXPECT_FALSE(exists(cache + "\\plain.pdf"));
+         }},
+        {"a folder on the way a link", {{"away", "dir"}}, "away\\c.pdf\r\n", [&] { app.PurgeCache(); }},
+        {"the record a link", {{kCacheRecordName, "record.txt"}}, nullptr, [&] {
+             app.PurgeCache();
+             EXPECT_FALSE(RecordCacheCopy(cache.c_str(), copy.c_str()));
+             ForgetCacheCopy(cache.c_str(), kept.c_str());
+             PurgeCacheCopies(cache.c_str());
+             EXPECT_TRUE(exists(kept)) << "the record was not read";
+         }},
+        {"the record a link that leads to no file", {{kCacheRecordName, "none.txt"}}, nullptr, [&] {
+             EXPECT_FALSE(RecordCacheCopy(cache.c_str(), copy.c_str()));
+             app.PurgeCache();
+         }},
+        {"the record's new form a link", {{".tessarin-copies.new", "d.pdf"}}, "docs\\manual.pdf\r\ndocs\\kept.pdf\r\n", [&] {
+             ForgetCacheCopy(cache.c_str(), kept.c_str());
+             app.PurgeCache();
+         }},
+    };
+    bool firstLink = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testfiles::RemoveTree(cache);
+        testfiles::RemoveTree(outside);
+        for (const char* d : {cache.c_str(), outside.c_str()}) CreateDirectoryA(d, nullptr);
+        CreateDirectoryA((cache + "\\docs").c_str(), nullptr);
+        CreateDirectoryA((outside + "\\dir").c_str(), nullptr);
+        for (const auto& f : outsideFiles) writeFile(outside + "\\" + f.first, f.second);
+        writeFile(kept, "x");
+        if (c.record) writeFile(record, c.record);
+        // Windows does not see a link that leads nowhere: the one to "none.txt" is made while
+        // the file is there.
+        writeFile(outside + "\\none.txt", "");
+        {
+            std::vector<std::unique_ptr<testfiles::UnixLink>> links;
+            for (const Link& l : c.links) {
+                const std::string at = cache + "\\" + l.at, to = outside + "\\" + l.to;
+                links.emplace_back(new testfiles::UnixLink(at, to));
+                ASSERT_TRUE(links.back()->made()) << at;
+                // What Wine makes of it: the link looks like a plain file and opens its target.
+                if (firstLink) {
+                    EXPECT_FALSE(GetFileAttributesA(at.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+                    EXPECT_EQ("mine", testfiles::ReadFileBytes(at));
+                    firstLink = false;
+                }
+            }
+            DeleteFileA((outside + "\\none.txt").c_str());
+            c.act();
+            for (const auto& f : outsideFiles) EXPECT_EQ(f.second, testfiles::ReadFileBytes(outside + "\\" + f.first)) << f.first;
+            EXPECT_FALSE(exists(outside + "\\none.txt"));
+        }   // the links go here, from the Unix side, before the folders
+    }
+    testfiles::RemoveTree(base);
+}
+
+// Only an absolute path to a folder below the root of a drive or a share is a cache folder: a
+// relative value would be resolved against whatever the current folder is (the start makes it
+// the program's own), a drive's root holds what is not the program's.
+TEST(AppStartup, ACacheValueThatIsRelativeOrADrivesRootPurgesNothing) {
+    struct Value {
+        const char* value;
+        const char* folder;   // the cache folder it names, or "" when it names none
+    };
+    const Value values[] = {
+        {"", ""},
+        {".", ""},
+        {"cache", ""},
+        {"..\\cache", ""},
+        {"Z:", ""},
+        {"Z:cache", ""},
+        {"\\cache", ""},
+        {"Z:\\", ""},
+        {"C:\\", ""},
+        {"C:/", ""},
+        {"C:\\cache\\..", ""},
+        {"\\\\server\\share", ""},
+        {"\\\\server\\share\\", ""},
+        {"\\\\.\\C:\\cache", ""},
+        {"\\\\?\\C:\\cache", ""},
+        {"C:\\cache", "C:\\cache\\"},
+        {"C:\\cache\\", "C:\\cache\\"},
+        {"C:/cache/sub", "C:\\cache\\sub\\"},
+        {"\\\\server\\share\\cache", "\\\\server\\share\\cache\\"},
+    };
+    for (const Value& v : values)
+        EXPECT_EQ(0, CacheFolderOf(v.value).CompareNoCase(v.folder)) << v.value << " -> " << (const char*)CacheFolderOf(v.value);
+
+    // Set as the value, none of the refused forms purges anything: neither the current folder,
+    // nor a folder below it, nor the root of a drive or the current folder of one.
+    OwnRoots roots;
+    const std::string base = tempFolder("tess app tests values");
+    CreateDirectoryA((base + "\\sub").c_str(), nullptr);
+    const std::vector<std::string> files = {base + "\\top.pdf", base + "\\sub\\inner.pdf"};
+    for (const std::string& f : files) writeFile(f, "x");
+    const testfiles::FolderAsDrive drive(base);
+    ASSERT_FALSE(drive.drive().empty()) << "no drive of the test's own could be made";
+    char current[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, current);
+    SetCurrentDirectoryA(base.c_str());
+    TestApp app;
+    app.SetRegistryKey("Tessarin App Tests");
+    for (const std::string& value : {std::string("."), std::string("sub"), drive.drive(), drive.drive() + "\\",
+                                     drive.drive() + "sub", drive.drive() + "\\sub\\.."}) {
+        roots.set(HKEY_LOCAL_MACHINE, "software\\Tessarin App Tests\\Tessarin\\Tessarin", "Cache", value);
+        app.PurgeCache();
+        for (const std::string& f : files) EXPECT_TRUE(exists(f)) << value << ": " << f;
+    }
+    // The folder named in full is purged.
+    roots.set(HKEY_LOCAL_MACHINE, "software\\Tessarin App Tests\\Tessarin\\Tessarin", "Cache", drive.drive() + "\\sub");
+    app.PurgeCache();
+    EXPECT_FALSE(exists(files[1]));
+    EXPECT_TRUE(exists(files[0]));
+    SetCurrentDirectoryA(current);
     testfiles::RemoveTree(base);
 }
 

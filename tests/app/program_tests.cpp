@@ -942,6 +942,135 @@ TEST_F(ViewingProgramTest, CopiesLeftByAKilledRunAreDeletedAtTheNextStartAndTheD
     EXPECT_EQ(std::string::npos, app.errors().find("message ")) << app.errors();
 }
 
+// Links made from the Unix side, where Wine shows a link to a file as a plain file and deletes its
+// target when asked to delete it: a recorded copy that a link replaced, a link at the top of the
+// cache folder, and the record itself a link. No start, copy or shut-down deletes or writes the
+// files outside that they lead to.
+TEST_F(ViewingProgramTest, LinksInTheCacheFolderLeadNoStartOrCopyToAFileOutsideIt) {
+    CacheFolder cacheFolder(m_library + " cache");
+    const std::string& cache = cacheFolder.path();
+    const std::string outside = m_library + " outside";
+    CreateDirectoryA(outside.c_str(), nullptr);
+    const std::string pdf = serverPdf();
+    FakeDocServer server;
+    FakeSearchLibrary library = manualsLibrary();
+    server.SetHandler([&](const RecordedRequest& r) {
+        std::vector<std::string> f = FakeSearchLibrary::Fields(r.text);
+        if (f[0] == "5151") return ScriptedReply::Whole(ByteRange(f[2]).Of(pdf));
+        if (f[0] == "5250") return ScriptedReply::Whole("<XML><Highlight><loc pg=0 pos=3></Highlight></XML>");
+        return library.Answer(r);
+    });
+    useServer(server);
+    setDword(kPrefs, "ServerDocTransferMode", 0);
+    CreateDirectoryA((cache + "\\manuals").c_str(), nullptr);
+    CreateDirectoryA((cache + "\\manuals\\docs").c_str(), nullptr);
+    const std::string thesis = outside + "\\thesis.pdf", letter = outside + "\\letter.txt", list = outside + "\\list.txt";
+    testfiles::WriteFileBytes(thesis, "mine");
+    testfiles::WriteFileBytes(letter, "mine too");
+    const std::string record = cache + "\\.tessarin-copies";
+    testfiles::WriteFileBytes(record, "manuals\\docs\\doc1.pdf\r\n");
+    testfiles::WriteFileBytes(cache + "\\stale.pdf", "x");
+    {
+        // The copy a killed run recorded is now a link to a file of the user's, and another link
+        // lies at the top of the folder.
+        testfiles::UnixLink copy(cache + "\\manuals\\docs\\doc1.pdf", thesis);
+        testfiles::UnixLink top(cache + "\\letter.txt", letter);
+        ASSERT_TRUE(copy.made() && top.made());
+        Process app(tessarin(), m_errors);
+        Browser b = logInAndListManuals(app);
+        ASSERT_TRUE(b.form);
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((cache + "\\stale.pdf").c_str())) << "the start purged";
+        EXPECT_EQ("mine", testfiles::ReadFileBytes(thesis));
+        EXPECT_EQ("mine too", testfiles::ReadFileBytes(letter));
+        closeProgram(app);
+        ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+        EXPECT_EQ("mine", testfiles::ReadFileBytes(thesis));
+        EXPECT_EQ("mine too", testfiles::ReadFileBytes(letter));
+    }
+
+    // The record a link to a file outside: the start neither reads nor deletes it, and an opened
+    // document is not copied rather than written down there.
+    DeleteFileA(record.c_str());
+    const std::string kept = cache + "\\manuals\\docs\\kept.pdf";
+    testfiles::WriteFileBytes(kept, "x");
+    const std::string names = "manuals\\docs\\kept.pdf\r\n";
+    testfiles::WriteFileBytes(list, names);
+    {
+        testfiles::UnixLink recordLink(record, list);
+        ASSERT_TRUE(recordLink.made());
+        Process app(tessarin(), m_errors);
+        Browser b = logInAndListManuals(app);
+        ASSERT_TRUE(b.form);
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(kept.c_str()));
+        EXPECT_EQ(names, testfiles::ReadFileBytes(list));
+        pressOpen(b, b.rowTitled("Document 1"));
+        const std::string notCreated = "message 5083: The copy of the document " + cache +
+                                       "\\manuals\\docs\\doc1.pdf cannot be created in the cache folder.";
+        EXPECT_TRUE(waitFor([&] { return app.errors().find(notCreated) != std::string::npos; }, 20000)) << app.errors();
+        EXPECT_FALSE(waitViewerWindow("doc1.pdf", 500));
+        EXPECT_EQ(names, testfiles::ReadFileBytes(list));
+        closeProgram(app);
+        ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+        EXPECT_EQ(names, testfiles::ReadFileBytes(list));
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(kept.c_str()));
+    }
+    testfiles::RemoveTree(outside);
+}
+
+// A Cache value that names no folder of the program's own — relative (the start makes the
+// program's folder the current one), a drive alone, or a drive's root — is told once at the
+// opening of a document, as an empty one is: nothing there is purged, asked for or copied.
+TEST_F(ViewingProgramTest, ACacheValueThatIsRelativeOrADriveOrItsRootIsRefusedAndNothingThereIsPurgedOrCopied) {
+    std::atomic<int> ranges{0};
+    const std::string pdf = serverPdf();
+    FakeDocServer server;
+    FakeSearchLibrary library = manualsLibrary();
+    server.SetHandler([&](const RecordedRequest& r) {
+        std::vector<std::string> f = FakeSearchLibrary::Fields(r.text);
+        if (f[0] == "5151") {
+            ++ranges;
+            return ScriptedReply::Whole(ByteRange(f[2]).Of(pdf));
+        }
+        if (f[0] == "5250") return ScriptedReply::Whole("<XML><Highlight><loc pg=0 pos=3></Highlight></XML>");
+        return library.Answer(r);
+    });
+    useServer(server);
+    setDword(kPrefs, "ServerDocTransferMode", 0);
+    // A folder beside the program, which a relative value names, and a drive of the test's own
+    // whose root holds a file of the user's.
+    const std::string program = tessarin();
+    const std::string besideName = "tess program tests relative cache";
+    const std::string beside = program.substr(0, program.rfind('\\') + 1) + besideName;
+    const std::string rooted = m_library + " drive";
+    for (const std::string& folder : {beside, rooted}) {
+        CreateDirectoryA(folder.c_str(), nullptr);
+        testfiles::WriteFileBytes(folder + "\\left.pdf", "mine");
+    }
+    {
+        const testfiles::FolderAsDrive drive(rooted);
+        ASSERT_FALSE(drive.drive().empty()) << "no drive of the test's own could be made";
+        for (const std::string& value : {besideName, drive.drive(), drive.drive() + "\\"}) {
+            SCOPED_TRACE(value);
+            MachineValue cacheValue("Cache", value);
+            Process app(tessarin(), m_errors);
+            Browser b = logInAndListManuals(app);
+            ASSERT_TRUE(b.form);
+            for (const std::string& folder : {beside, rooted}) EXPECT_EQ("mine", testfiles::ReadFileBytes(folder + "\\left.pdf"));
+            pressOpen(b, b.rowTitled("Document 1"));
+            const std::string told = "message 5242: The cache folder set for copies of documents, \"" + value + "\", is not";
+            EXPECT_TRUE(waitFor([&] { return app.errors().find(told) != std::string::npos; }, 20000)) << app.errors();
+            EXPECT_FALSE(waitViewerWindow("doc1.pdf", 500));
+            closeProgram(app);
+            ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+            EXPECT_EQ(1u, occurrences(app.errors(), "message 5242")) << app.errors();
+            EXPECT_EQ(0, ranges.load());
+            for (const std::string& folder : {beside, rooted})
+                EXPECT_EQ(std::vector<std::string>{"left.pdf"}, testfiles::FilesBelow(folder)) << folder;
+        }
+    }
+    for (const std::string& folder : {beside, rooted}) testfiles::RemoveTree(folder);
+}
+
 TEST_F(ViewingProgramTest, AServerDocumentWhoseCopyFailsSaysWhyAndOpensNothing) {
     CacheFolder cache(m_library + " cache");
     const std::string pdf = serverPdf();

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,5 +79,88 @@ inline void RemoveTree(const std::string& dir) {
     op.fFlags = FOF_NO_UI;
     SHFileOperationA(&op);
 }
+
+// The Unix path of a Windows path under Wine (its last component need not exist yet); empty
+// where there is none.
+inline std::string UnixPathOf(const std::string& path) {
+    typedef char*(CDECL * ToUnix)(LPCWSTR);
+    static const ToUnix toUnix =
+        reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
+    int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    if (!toUnix || n <= 0) return std::string();
+    std::wstring wide(size_t(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], n);
+    char* unix = toUnix(wide.c_str());
+    if (!unix) return std::string();
+    std::string result = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+
+
+// A symbolic link made from the Unix side, as a user of the machine makes one with "ln -s": under
+// Wine a link to a file looks like a plain file, opening it opens its target and deleting it
+// deletes its target; a link that leads nowhere is not seen at all (so made() tells a link only
+// to what is there). It is removed from the Unix side again when the object goes.
+class UnixLink {
+public:
+    // A link at the Windows path to the Windows path.
+    UnixLink(const std::string& link, const std::string& target) : UnixLink(link, UnixPathOf(link), UnixPathOf(target)) {}
+    // A link at the Unix path to the Unix path; Windows sees it at seenAs.
+    UnixLink(const std::string& seenAs, const std::string& unixLink, const std::string& unixTarget)
+        : m_seenAs(seenAs), m_unixLink(unixLink) {
+        if (unixLink.empty() || unixTarget.empty()) return;
+        // Wine hands Windows no handle of a Unix process to wait on: the link is awaited instead.
+        if (!runUnix("Z:\\bin\\ln", "ln -s \"" + unixTarget + "\" \"" + unixLink + "\"")) return;
+        for (int i = 0; i < 200 && !exists(seenAs); ++i) Sleep(25);
+        m_made = exists(seenAs);
+    }
+    ~UnixLink() {
+        if (!m_made || !runUnix("Z:\\bin\\rm", "rm -f \"" + m_unixLink + "\"")) return;
+        for (int i = 0; i < 200 && exists(m_seenAs); ++i) Sleep(25);
+    }
+    UnixLink(const UnixLink&) = delete;
+    UnixLink& operator=(const UnixLink&) = delete;
+    bool made() const { return m_made; }
+
+private:
+    static bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+    static bool runUnix(const char* program, std::string commandLine) {
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        // Wine hands back no handles of a Unix process: what it leaves in pi is not this
+        // process's to close (it may be the number of a handle in use, standard output's).
+        return CreateProcessA(program, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
+    }
+    std::string m_seenAs;
+    std::string m_unixLink;
+    bool m_made = false;
+};
+
+// A drive of the test's own whose root is the folder: a link in the Wine prefix's "dosdevices"
+// folder, made at the first letter from Q that names no drive, removed when the object goes.
+class FolderAsDrive {
+public:
+    explicit FolderAsDrive(const std::string& folder) {
+        std::string devices = UnixPathOf("C:\\");   // ".../dosdevices/c:/"
+        const size_t at = devices.rfind("/c:");
+        if (at == std::string::npos) return;
+        devices.resize(at + 1);
+        for (char letter = 'Q'; letter <= 'Y' && m_drive.empty(); ++letter) {
+            const std::string root = std::string(1, letter) + ":\\";
+            if (GetDriveTypeA(root.c_str()) != DRIVE_NO_ROOT_DIR) continue;
+            const std::string device = devices + char(letter - 'A' + 'a') + ":";
+            m_link.reset(new UnixLink(root, device, UnixPathOf(folder)));
+            if (m_link->made()) m_drive = root.substr(0, 2);
+        }
+    }
+    // The drive ("Q:"), or empty when none could be made.
+    const std::string& drive() const { return m_drive; }
+
+private:
+    std::unique_ptr<UnixLink> m_link;
+    std::string m_drive;
+};
 
 } // namespace testfiles
