@@ -349,4 +349,24 @@ TEST_F(LongListProgramTest, ALongPrintShowsItsPagesAndCancelEndsItCleanly) {
     expectClosedWithin(app, kClosedWithinMs);
 }
 
+// A close of the main window while a long list prints ends the job after the page under way
+// (nothing of it printed) and then the program, promptly and without a fault.
+TEST_F(LongListProgramTest, AProgramClosedWhilePrintingEndsTheJobAndThenItself) {
+    char tmp[MAX_PATH];
+    GetTempPathA(MAX_PATH, tmp);
+    const std::string output = std::string(tmp) + "tessprint.ps";
+    ASSERT_EQ("", testprinter::Install(output));
+    DeleteFileA(output.c_str());
+    serveDocuments(2000);
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndChooseAll(app);
+    ASSERT_TRUE(b.form) << app.errors();
+    ASSERT_TRUE(b.waitStatus("All 2000 documents listed in manuals", 60000)) << b.status();
+    HWND box = startPrinting(app);
+    ASSERT_TRUE(box) << app.errors();
+    ASSERT_TRUE(waitFor([&] { return pageShown(box) >= 2; }, 60000));
+    expectClosedWithin(app, kClosedWithinMs);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(output.c_str())) << "the job cut short reached the printer";
+}
+
 } // namespace
