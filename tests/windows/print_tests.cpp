@@ -84,14 +84,20 @@ struct PrintFixture : ::testing::Test {
     static void SetUpTestSuite() { ASSERT_EQ("", testprinter::Install(output())); }
     void SetUp() override {
         DeleteFileA(output().c_str());
-        for (ClosingWnd* w : {static_cast<ClosingWnd*>(&main), &other})
-            ASSERT_TRUE(w->CreateEx(0, AfxRegisterWndClass(0), "print test", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200,
-                                    nullptr, nullptr));
         theApp.m_pMainWnd = &main;
         doc.m_bAutoDelete = FALSE;
         doc.SetTitle("Results");
+        hostView(main);
+    }
+    // A new view of the document in the window (the windows that a test closed made again).
+    void hostView(ClosingWnd& host) {
+        for (ClosingWnd* w : {static_cast<ClosingWnd*>(&main), &other})
+            if (!w->m_hWnd)
+                ASSERT_TRUE(w->CreateEx(0, AfxRegisterWndClass(0), "print test", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200,
+                                        nullptr, nullptr));
+        if (doc.GetFirstViewPosition()) view->DestroyWindow();   // a view goes with its window
         view = new PagesView;
-        ASSERT_TRUE(view->Create(nullptr, "view", WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 100}, &main, 1, nullptr));
+        ASSERT_TRUE(view->Create(nullptr, "view", WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 100}, &host, 1, nullptr));
         doc.AddView(view);
     }
     void TearDown() override {
@@ -202,36 +208,45 @@ TEST_F(PrintFixture, CancelDuringAPageEndsTheJobAfterItAndThrowsItAway) {
     EXPECT_EQ(5, testprinter::PagesIn(output()));
 }
 
-// A close of the program's main window during a page is kept until the job has ended: the job
-// ends after that page and is thrown away, and the window closes once the print command has
-// returned. A close of a window the job does not use happens at once, and the job goes on.
-TEST_F(PrintFixture, ACloseDuringPrintingIsKeptUntilTheJobHasEnded) {
-    bool mainThereAfterJob = false;
-    view->during = [&](UINT page) {
-        if (page == 2) main.PostMessage(WM_CLOSE);
+// A close during a page of the program's main window, or of the window that holds the view, is
+// kept until the job has ended: the job ends after that page and is thrown away, and the window
+// closes once the print command has returned. A close of a window the job does not use happens at
+// once, and the job goes on to its end.
+TEST_F(PrintFixture, ACloseDuringPrintingIsKeptUntilTheJobHasEndedWhenTheJobUsesTheWindow) {
+    struct Case {
+        const char* host;     // the window holding the view
+        const char* closing;  // the window closed during page 2
+        bool used;            // whether the job uses it
     };
-    print();
-    mainThereAfterJob = IsWindow(main.m_hWnd) != FALSE;
-    EXPECT_TRUE(mainThereAfterJob);
-    EXPECT_EQ(pageNames(2), view->pageTexts);
-    EXPECT_EQ(1, view->ended);
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(output().c_str()));
-    EXPECT_TRUE(closed.empty());
-    dispatchPosted();
-    EXPECT_EQ(std::vector<std::string>{"main"}, closed);
-    EXPECT_EQ(nullptr, main.m_hWnd);
-}
-
-TEST_F(PrintFixture, ACloseOfAWindowTheJobDoesNotUseHappensAtOnce) {
-    std::vector<std::string> closedDuring;
-    view->during = [&](UINT page) {
-        if (page == 2) other.PostMessage(WM_CLOSE);
-        if (page == 3) closedDuring = closed;
-    };
-    print();
-    EXPECT_EQ(std::vector<std::string>{"other"}, closedDuring);
-    EXPECT_EQ(pageNames(5), view->pageTexts);
-    EXPECT_EQ(5, testprinter::PagesIn(output()));
+    for (Case c : {Case{"main", "main", true}, Case{"other", "other", true}, Case{"main", "other", false}}) {
+        SCOPED_TRACE(std::string(c.host) + " holds the view, " + c.closing + " closes");
+        ClosingWnd& host = std::string(c.host) == "main" ? static_cast<ClosingWnd&>(main) : other;
+        ClosingWnd& closing = std::string(c.closing) == "main" ? static_cast<ClosingWnd&>(main) : other;
+        ASSERT_NO_FATAL_FAILURE(hostView(host));
+        closed.clear();
+        DeleteFileA(output().c_str());
+        std::vector<std::string> closedDuring;
+        view->during = [&](UINT page) {
+            if (page == 2) closing.PostMessage(WM_CLOSE);
+            if (page == 3) closedDuring = closed;
+        };
+        print();
+        std::vector<std::string> closedByJobEnd = closed, pages = view->pageTexts;
+        int ended = view->ended;
+        dispatchPosted();   // the view may go with the window now
+        EXPECT_EQ(std::vector<std::string>{c.closing}, closed);
+        if (c.used) {
+            EXPECT_TRUE(closedByJobEnd.empty());
+            EXPECT_EQ(pageNames(2), pages);
+            EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(output().c_str()));
+        } else {
+            EXPECT_EQ(std::vector<std::string>{c.closing}, closedDuring);
+            EXPECT_EQ(pageNames(5), pages);
+            EXPECT_EQ(5, testprinter::PagesIn(output()));
+        }
+        EXPECT_EQ(1, ended);
+        EXPECT_EQ(nullptr, closing.m_hWnd);
+    }
 }
 
 } // namespace
