@@ -39,6 +39,11 @@ public:
     BOOL m_bModified = FALSE;
 };
 
+// The controls of the "Printing" box that a print job shows: the document's name, the page under
+// way ("Page N") and Cancel (IDCANCEL).
+#define AFX_IDC_PRINT_DOCNAME   0xE1A0
+#define AFX_IDC_PRINT_PAGENUM   0xE1A1
+
 // One print job as the view's printing steps see it.
 struct CPrintInfo {
     HDC m_hDC = nullptr;               // the printer's device context, from the print dialog
@@ -51,7 +56,11 @@ class CView : public CWnd {
     DECLARE_DYNAMIC(CView)
 public:
     // The print flow (command ID_FILE_PRINT or the view's own print command): the print dialog,
-    // then a document of pages while the view's printing says another page follows.
+    // then a document of pages while the view's printing says another page follows. Meanwhile
+    // the "Printing" box names the document and the page under way, the view's top-level window
+    // is disabled and the thread's messages are handled between pages (a pumping wait working for
+    // the view); Cancel, or a close of the view's window or of the program, ends the job with
+    // AbortDoc after the page under way. One job at a time on a thread.
     void OnFilePrint();
     virtual BOOL OnPreparePrinting(CPrintInfo* pInfo) { return DoPreparePrinting(pInfo); }
     // The print dialog; the printer's device context in pInfo->m_hDC. FALSE when cancelled.

@@ -10,6 +10,7 @@ class CWinThread;
 
 namespace fw {
 class PumpingWait;
+class PrintJob;
 struct ThreadState {
     std::map<HWND, CWnd*> m_permanent;
     std::map<HWND, CWnd*> m_temporary;
@@ -32,6 +33,7 @@ struct ThreadState {
     std::vector<WaitBegun> m_waitsBegun;
     std::vector<HWND> m_handling;          // windows whose message handlers run, innermost last
     HWND m_hWaitOwner = nullptr;           // the window named by the innermost WaitOwner
+    PrintJob* m_pPrintJob = nullptr;       // the print job under way (its abort procedure's)
     static ThreadState& get();
 };
 

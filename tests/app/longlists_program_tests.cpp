@@ -1,9 +1,10 @@
 // Whole-program runs of Tessarin.exe with long lists from the document server: the pages with hits
 // of a document of a hundred thousand pages, the words of a library that begin with a letter, and
-// the ten thousand documents of a collection.
+// the ten thousand documents of a collection; and a long list printed.
 // The rows are listed within seconds while the main window keeps answering other programs, the
 // memory stays a small multiple of the reply, and a close ends the program promptly.
 #include "ProgramDriver.h"
+#include "TestPrinter.h"
 #include <cstdio>
 #include <thread>
 
@@ -259,6 +260,113 @@ TEST_F(LongListProgramTest, TenThousandDocumentsAreListedWithinSecondsWhileThePr
     EXPECT_EQ("Document 2", b.cell(chosen, 3));
 
     expectClosedWithin(app, kClosedWithinMs);
+}
+
+// Posts a click of the left button on a button of another process's dialog.
+void clickOn(HWND dlg, int id) {
+    HWND button = GetDlgItem(dlg, id);
+    PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+}
+
+// Print Results with the print dialog's OK clicked: the "Printing" box, once it shows.
+HWND startPrinting(const Process& app) {
+    PostMessageA(windowOf(app, false), WM_COMMAND, 32786, 0);
+    HWND print = waitDialogTitled(app, "Print", 15000);
+    if (!print) return nullptr;
+    clickOn(print, IDOK);
+    return waitDialogTitled(app, "Printing", 15000);
+}
+
+// The number of "Page N" that the "Printing" box shows (its control 0xE1A1).
+int pageShown(HWND box) {
+    char text[64] = "";
+    GetDlgItemTextA(box, 0xE1A1, text, sizeof text);
+    int page = 0;
+    return sscanf(text, "Page %d", &page) == 1 ? page : 0;
+}
+
+// A long list printed: the "Printing" box names the pages one after another while the main window
+// answers; Cancel, clicked, ends the job at once and throws it away, and the program goes on as
+// before: the list untouched, the window taking input, the next print printing every page.
+TEST_F(LongListProgramTest, ALongPrintShowsItsPagesAndCancelEndsItCleanly) {
+    const int kDocuments = 2000;
+    char tmp[MAX_PATH];
+    GetTempPathA(MAX_PATH, tmp);
+    const std::string output = std::string(tmp) + "tessprint.ps";
+    ASSERT_EQ("", testprinter::Install(output));
+    DeleteFileA(output.c_str());
+    serveDocuments(kDocuments);
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndChooseAll(app);
+    ASSERT_TRUE(b.form) << app.errors();
+    ASSERT_TRUE(b.waitStatus("All 2000 documents listed in manuals", 60000)) << b.status();
+    HWND main = windowOf(app, false);
+
+    HWND box = startPrinting(app);
+    ASSERT_TRUE(box) << app.errors();
+    AnswerProbe probe(main);
+    std::vector<int> seen;
+    waitFor([&] {
+        int page = pageShown(box);
+        if (page && (seen.empty() || seen.back() != page)) seen.push_back(page);
+        return page >= 4;
+    }, 60000);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_GE(seen.back(), 4);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_FALSE(IsWindowEnabled(main));
+    probe.Stop();
+    DWORD start = GetTickCount();
+    clickOn(box, IDCANCEL);
+    EXPECT_TRUE(waitFor([&] { return !IsWindow(box); }, 10000));
+    DWORD ended = GetTickCount() - start;
+    printf("pages shown before Cancel: %d, %d of %d questions unanswered meanwhile, the longest answer %lu ms; the "
+           "box went %lu ms after Cancel\n", seen.back(), probe.Unanswered(), probe.Asked(), probe.Longest(), ended);
+    EXPECT_EQ(0, probe.Unanswered());
+    EXPECT_LT(probe.Longest(), 1000u);
+    EXPECT_TRUE(waitFor([&] { return IsWindowEnabled(main) != FALSE; }, 5000));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(output.c_str())) << "the cancelled job reached the printer";
+    EXPECT_EQ(kDocuments, b.rows());
+    EXPECT_EQ("Document 2000", b.cell(kDocuments - 1, 3));
+    EXPECT_EQ("All 2000 documents listed in manuals", b.status());
+
+    // The next print runs to its end: every page handed to the printer.
+    box = startPrinting(app);
+    ASSERT_TRUE(box) << app.errors();
+    int last = 0;
+    start = GetTickCount();
+    EXPECT_TRUE(waitFor([&] {
+        last = std::max(last, pageShown(box));
+        return !IsWindow(box);
+    }, 120000));
+    int printed = testprinter::PagesIn(output);
+    printf("the whole list printed on %d pages in %lu ms\n", printed, GetTickCount() - start);
+    EXPECT_GT(printed, seen.back());
+    EXPECT_GE(printed, last);
+    DeleteFileA(output.c_str());
+
+    expectClosedWithin(app, kClosedWithinMs);
+}
+
+// A close of the main window while a long list prints ends the job after the page under way
+// (nothing of it printed) and then the program, promptly and without a fault.
+TEST_F(LongListProgramTest, AProgramClosedWhilePrintingEndsTheJobAndThenItself) {
+    char tmp[MAX_PATH];
+    GetTempPathA(MAX_PATH, tmp);
+    const std::string output = std::string(tmp) + "tessprint.ps";
+    ASSERT_EQ("", testprinter::Install(output));
+    DeleteFileA(output.c_str());
+    serveDocuments(2000);
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndChooseAll(app);
+    ASSERT_TRUE(b.form) << app.errors();
+    ASSERT_TRUE(b.waitStatus("All 2000 documents listed in manuals", 60000)) << b.status();
+    HWND box = startPrinting(app);
+    ASSERT_TRUE(box) << app.errors();
+    ASSERT_TRUE(waitFor([&] { return pageShown(box) >= 2; }, 60000));
+    expectClosedWithin(app, kClosedWithinMs);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(output.c_str())) << "the job cut short reached the printer";
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "ClosingWnd.h"
 #include "CommandState.h"
 #include "framework.h"
 #include <functional>
@@ -127,23 +128,6 @@ TEST_F(Fixture, DataExchangeFillsReadsAndRefusesTooLongTexts) {
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ((UINT)AFX_IDP_PARSE_STRING_SIZE, boxes[0].id);
 }
-
-// A window that closes the framework's way: kept while the thread waits, else destroyed.
-class ClosingWnd : public CWnd {
-public:
-    explicit ClosingWnd(std::vector<std::string>& closed, const char* name) : m_closed(closed), m_name(name) {}
-    void OnClose() {
-        if (fw::CloseWhenNotModal(m_hWnd)) return;
-        m_closed.push_back(m_name);
-        DestroyWindow();
-    }
-    std::vector<std::string>& m_closed;
-    std::string m_name;
-    DECLARE_MESSAGE_MAP()
-};
-BEGIN_MESSAGE_MAP(ClosingWnd, CWnd)
-    ON_WM_CLOSE()
-END_MESSAGE_MAP()
 
 struct WaitFixture : ::testing::Test {
     void SetUp() override {
