@@ -83,11 +83,12 @@ void Flatten(const std::vector<viewer::PdfOutlineItem>& items, int level, std::v
     }
 }
 
-size_t PeakPrivateBytes() {
-    PROCESS_MEMORY_COUNTERS_EX pmc = {};
+// The peak working set: under Wine the page-file figure is the current use, never a peak.
+size_t PeakMemory() {
+    PROCESS_MEMORY_COUNTERS pmc = {};
     pmc.cb = sizeof pmc;
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc), sizeof pmc);
-    return pmc.PeakPagefileUsage;
+    GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+    return pmc.PeakWorkingSetSize;
 }
 
 } // namespace
@@ -102,7 +103,7 @@ TEST(RealPdf, ALargeManualOpensWithinASecond) {
     const Truth& t = truth["large-manual.pdf"];
     ASSERT_EQ(2415, t.pages);
     ASSERT_EQ(1426u, t.titles.size());
-    const size_t before = PeakPrivateBytes();
+    const size_t before = PeakMemory();
     LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
@@ -114,7 +115,7 @@ TEST(RealPdf, ALargeManualOpensWithinASecond) {
     std::string().swap(bytes);
     QueryPerformanceCounter(&end);
     const double ms = 1000.0 * double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart);
-    const size_t grown = PeakPrivateBytes() - before;
+    const size_t grown = PeakMemory() - before;
     std::vector<std::pair<int, std::wstring>> titles;
     Flatten(s.outline, 1, titles);
     std::printf("large manual: %zu bytes, %d pages, %zu outline entries, opened in %.1f ms, peak memory grew %zu bytes (%.2f x the file)\n",
