@@ -147,7 +147,9 @@ DecodeResult DecodeStream(const std::string& raw, const Value& filter, const Val
             out.clear();
             return DecodeResult::Unsupported;
         }
-        work += decoded.size();
+        // A predictor's rows are a pass of their own over the data.
+        const Value* predictor = p.Get("Predictor");
+        if (predictor && predictor->Int(1) > 1) work += decoded.size();
         if (decoded.size() > limit) {
             out.clear();
             return DecodeResult::TooLarge;

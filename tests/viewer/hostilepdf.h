@@ -150,7 +150,7 @@ struct Case {
 inline const char* kDamagedEncryption = "its encryption data is damaged";
 inline const char* kUnsupportedEncryption = "it is encrypted in a way this viewer cannot read";
 
-// Objects 3000 streams long, each /Length referring to the next, the page the first.
+// links stream objects, each /Length referring to the next, the page the first.
 inline std::string LengthChain(int links) {
     Pdf pdf = Skeleton();
     pdf.objects[2] = "<</Type/Page/Parent 2 0 R/Length 4 0 R>>\nstream\nxx\nendstream";
@@ -159,24 +159,26 @@ inline std::string LengthChain(int links) {
     return pdf.Write();
 }
 
-// count pages whose objects are stream dictionaries with no "endstream" anywhere after them.
-inline std::string NoEndstream(int count) {
+// Objects 1 and 2: the catalogue and a page tree of count pages, objects firstPage on.
+inline Pdf FlatPageTree(int firstPage, int count) {
     Pdf pdf;
     pdf.Add("<</Type/Catalog/Pages 2 0 R>>");
     std::string kids = "[";
-    for (int k = 0; k < count; ++k) kids += std::to_string(3 + k) + " 0 R ";
+    for (int k = 0; k < count; ++k) kids += std::to_string(firstPage + k) + " 0 R ";
     pdf.Add("<</Type/Pages/Kids " + kids + "]/Count " + std::to_string(count) + ">>");
+    return pdf;
+}
+
+// count pages whose objects are stream dictionaries with no "endstream" anywhere after them.
+inline std::string NoEndstream(int count) {
+    Pdf pdf = FlatPageTree(3, count);
     for (int k = 0; k < count; ++k) pdf.Add("<</Type/Page/Parent 2 0 R/Length 99999999>>\nstream\nBT ET");
     return pdf.Write();
 }
 
 // count pages sharing one content stream that inflates past what any stream may give.
 inline std::string SharedOversizedContent(int count) {
-    Pdf pdf;
-    pdf.Add("<</Type/Catalog/Pages 2 0 R>>");
-    std::string kids = "[";
-    for (int k = 0; k < count; ++k) kids += std::to_string(4 + k) + " 0 R ";
-    pdf.Add("<</Type/Pages/Kids " + kids + "]/Count " + std::to_string(count) + ">>");
+    Pdf pdf = FlatPageTree(4, count);
     pdf.Add(Stream("/Filter/FlateDecode", DeflatedRepeat(std::string(1, ' '), (65u << 20))));
     for (int k = 0; k < count; ++k) pdf.Add("<</Type/Page/Parent 2 0 R/Contents 3 0 R>>");
     return pdf.Write();
