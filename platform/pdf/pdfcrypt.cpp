@@ -217,7 +217,8 @@ bool SecurityHandler::OpenRevision2to4(const Value& encrypt, const std::string& 
         return false;
     }
     const int version = v ? v->Int(0) : 0;
-    if (version < 1 || version > 4) {
+    // Version 3 is a method of its own, never published: not read.
+    if (version < 1 || version > 4 || version == 3) {
         state_ = State::Unsupported;
         return false;
     }

@@ -19,6 +19,7 @@ constexpr size_t kKeptBudgetExtra = 16u << 20;   // decoded streams kept beyond 
 constexpr size_t kPackEntryCost = 48;             // bytes kept for each object an object stream lists
 constexpr size_t kHeaderRoom = 1024;              // where the "%PDF-" header may start
 constexpr size_t kDecodeBudgetExtra = 128u << 20; // decoded bytes beyond 16 times the file's size
+constexpr size_t kValueBudgetExtra = 64u << 20;   // memory of values kept beyond 8 times the file's size
 
 // The position of the last occurrence of word in [0, size); npos when there is none.
 size_t FindLast(const char* d, size_t size, const char* word) {
@@ -65,6 +66,7 @@ struct Document::Pack {
 Document::Document(const char* data, size_t size) : d_(data ? data : ""), n_(data ? size : 0) {
     decodeBudget_ = (n_ > (SIZE_MAX - kDecodeBudgetExtra) / 16 ? SIZE_MAX - kDecodeBudgetExtra : n_ * 16) + kDecodeBudgetExtra;
     maxEntries_ = n_ / 8 + 4096;
+    valueBudget_ = (n_ > (SIZE_MAX - kValueBudgetExtra) / 8 ? SIZE_MAX - kValueBudgetExtra : n_ * 8) + kValueBudgetExtra;
     trailer_.type = Value::Dictionary;
     trailer_.entries = std::make_shared<std::map<std::string, Value>>();
     size_t at = FindLast(d_, n_, "startxref");
@@ -96,7 +98,7 @@ Document::Document(const char* data, size_t size) : d_(data ? data : ""), n_(dat
     // A linearized file whose last section lacks the catalogue: the first page's section, right
     // after the linearization dictionary, holds it.
     if (read && !trailer_.Get("Root")) {
-        Lexer lex(d_, n_);
+        Lexer lex(d_, n_, valueBudget_);
         size_t i = 0;
         lex.SkipWhite(i);   // the header is a comment
         int number = 0, generation = 0;
@@ -114,11 +116,13 @@ Document::~Document() = default;
 
 // ---- cross-reference sections ----------------------------------------------------------------
 
+// False when a section cannot be read, and for a chain that leads back into itself or goes on
+// past the sections followed: the objects of the sections not read would be missing.
 bool Document::ReadCrossReferences(size_t offset) {
     std::set<size_t> seen;
     bool hasPrev = true;
-    for (size_t sections = 0; hasPrev && sections < kMaxSections; ++sections) {
-        if (offset >= n_ || !seen.insert(offset).second) return sections > 0;
+    for (size_t sections = 0; hasPrev; ++sections) {
+        if (offset >= n_ || !seen.insert(offset).second || sections == kMaxSections) return false;
         size_t prev = 0;
         hasPrev = false;
         if (!ReadSection(offset, prev, hasPrev)) return false;
@@ -128,7 +132,7 @@ bool Document::ReadCrossReferences(size_t offset) {
 }
 
 bool Document::ReadSection(size_t offset, size_t& prev, bool& hasPrev) {
-    Lexer lex(d_, n_);
+    Lexer lex(d_, n_, valueBudget_);
     size_t i = offset;
     lex.SkipWhite(i);
     Value dict;
@@ -138,6 +142,7 @@ bool Document::ReadSection(size_t offset, size_t& prev, bool& hasPrev) {
         if (t == std::string::npos) return false;
         t += 7;
         dict = lex.Parse(t);
+        Charge(lex);
         if (dict.type != Value::Dictionary) return false;
         // A hybrid file: the stream section of the same update holds the packed objects, which
         // its table lists as free. It is read first, so that those entries stand.
@@ -264,6 +269,11 @@ bool Document::ReadStreamSection(size_t offset, Value& dict) {
     return true;
 }
 
+void Document::Charge(const Lexer& lex) {
+    valueBudget_ = lex.Budget();
+    if (lex.Dropped()) valuesCut_ = true;
+}
+
 bool Document::AddEntry(int number, const Entry& e) {
     if (xref_.size() >= maxEntries_ && !xref_.count(number)) return false;
     xref_[number] = e;
@@ -330,6 +340,7 @@ void Document::Rebuild() {
         if (IsDelimiter(d_[i])) {
             // Strings, names, arrays and dictionaries outside an object are stepped over whole.
             size_t before = i;
+            lex.SetBudget(valueBudget_);
             lex.Parse(i);
             if (i == before) ++i;
             older.clear();
@@ -347,6 +358,7 @@ void Document::Rebuild() {
             e.generation = std::atoi(newer.c_str());
             AddEntry(number, e);
             size_t start = i;
+            lex.SetBudget(valueBudget_);
             Value v = lex.Parse(i);
             older.clear();
             newer.clear();
@@ -365,6 +377,7 @@ void Document::Rebuild() {
             continue;
         }
         if (word == "trailer") {
+            lex.SetBudget(valueBudget_);
             Value v = lex.Parse(i);
             MergeTrailer(v, true);
             older.clear();
@@ -425,7 +438,13 @@ void Document::FindCatalogue() {
 void Document::SetUpEncryption() {
     const Value* encrypt = trailer_.Get("Encrypt");
     if (!encrypt) return;
-    if (encrypt->type == Value::Reference) encryptObject_ = encrypt->objectNumber;
+    // A null, or a reference to an object the file does not define (which is null): the file
+    // is not encrypted.
+    if (encrypt->type == Value::Null) return;
+    if (encrypt->type == Value::Reference) {
+        if (!Object(encrypt->objectNumber)) return;
+        encryptObject_ = encrypt->objectNumber;
+    }
     const Value& dict = Resolve(*encrypt);
     std::string firstId;
     if (const Value* id = trailer_.Get("ID")) {
@@ -469,8 +488,9 @@ bool Document::ParseObjectAt(size_t offset, int number, Value& out, StreamAt* st
     int found = -1, generation = 0;
     size_t i = ObjectHeaderAt(offset, found, generation);
     if (!i || found != number) return false;
-    Lexer lex(d_, n_);
+    Lexer lex(d_, n_, valueBudget_);
     out = lex.Parse(i);
+    Charge(lex);
     if (lex.TooDeep()) {
         tooDeep_ = true;
         out = Value();
@@ -679,7 +699,7 @@ std::shared_ptr<Document::Pack> Document::ReadPack(int container) {
     auto pack = std::make_shared<Pack>();
     pack->bytes = Stream(Reference(container), n_ + kKeptBudgetExtra);
     if (!pack->bytes || static_cast<size_t>(firstAt) > pack->bytes->size()) return nullptr;
-    Lexer lex(pack->bytes->data(), static_cast<size_t>(firstAt));
+    Lexer lex(pack->bytes->data(), static_cast<size_t>(firstAt), valueBudget_);
     size_t i = 0;
     for (int k = 0; k < count; ++k) {
         Value number = lex.Parse(i), offset = lex.Parse(i);
@@ -696,9 +716,10 @@ bool Document::ReadPacked(const Entry& e, int number, Value& out) {
     if (!pack) return false;
     auto at = pack->offsets.find(number);
     if (at == pack->offsets.end() || at->second >= pack->bytes->size()) return false;
-    Lexer lex(pack->bytes->data(), pack->bytes->size());
+    Lexer lex(pack->bytes->data(), pack->bytes->size(), valueBudget_);
     size_t i = at->second;
     out = lex.Parse(i);
+    Charge(lex);
     if (lex.TooDeep()) {
         tooDeep_ = true;
         out = Value();

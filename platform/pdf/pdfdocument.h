@@ -7,7 +7,8 @@
 //
 // Any bytes are safe to pass: for a file of N bytes the time stays linear in N and the memory
 // held at most N x 16 and 128 MB. Every read is bounded; objects are read when first asked for
-// and kept; reference chains, objects read inside the reading of others (a /Length that refers
+// and kept, the values kept holding together at most N x 8 and 64 MB (past that, the items of
+// arrays and dictionaries are let go and the file is called damaged); reference chains, objects read inside the reading of others (a /Length that refers
 // on) and object streams inside object streams are cut at a fixed depth; each stream is decoded
 // once while the decoded streams kept fit their budget, a decode that fails is not tried again,
 // and every byte a decode produces counts against the document's budget of decoding work. The
@@ -45,8 +46,9 @@ public:
     Document& operator=(const Document&) = delete;
 
     Access access() const { return access_; }
-    // The cross-reference data was missing or wrong: the objects were found by scanning.
-    bool Damaged() const { return damaged_; }
+    // The cross-reference data was missing or wrong (the objects were found by scanning), or
+    // values were let go: more than a file of this size can hold in memory.
+    bool Damaged() const { return damaged_ || valuesCut_; }
     // A value read so far nests deeper than kMaxNesting.
     bool TooDeep() const { return tooDeep_; }
 
@@ -113,6 +115,8 @@ private:
     // The first position at or after from of a keyword the index holds; npos when none.
     size_t NextKeyword(const std::vector<size_t> KeywordIndex::*list, size_t from);
     void DecryptStrings(Value& v, int number, int generation);
+    // Takes what the values a lexer kept hold from the document's budget.
+    void Charge(const Lexer& lex);
     size_t ObjectHeaderAt(size_t at, int& number, int& generation) const;
 
     const char* d_;
@@ -126,6 +130,8 @@ private:
     size_t keptBytes_ = 0;      // decoded bytes kept in decoded_
     size_t decodeBudget_ = 0;   // decoded bytes the streams may still give
     size_t maxEntries_ = 0;     // cross-reference entries a file of this size may need
+    size_t valueBudget_ = 0;    // memory the values read and kept may still hold (see HeldBytes)
+    bool valuesCut_ = false;    // items or entries were let go for want of it
     size_t depthCuts_ = 0;      // objects left unread for the depth they were asked for at
     KeywordIndex keywords_;
     std::vector<std::pair<size_t, int>> scannedPacks_;   // object streams found by a rebuild

@@ -7,7 +7,10 @@
 namespace pdf {
 namespace {
 
-constexpr size_t kMaxItems = 1u << 20;   // items of one array or dictionary
+constexpr size_t kMaxItems = 1u << 20;   // items of one array or dictionary kept
+constexpr size_t kSlotBytes = 48;        // an item's share of its array, an entry's map node
+constexpr size_t kContainerBytes = 96;   // the allocation of an array or dictionary
+constexpr size_t kShortText = 15;        // text held inside the value itself
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -49,6 +52,22 @@ int Value::Int(int fallback) const {
     return static_cast<int>(number);
 }
 
+size_t HeldBytes(const Value& v) {
+    size_t bytes = sizeof(Value) + kSlotBytes;
+    if (v.type == Value::Array || v.type == Value::Dictionary) bytes += kContainerBytes;
+    if (v.text.size() > kShortText) bytes += v.text.size() + 1;
+    return bytes;
+}
+
+bool Lexer::Take(size_t bytes) {
+    if (bytes > budget_) {
+        dropped_ = true;
+        return false;
+    }
+    budget_ -= bytes;
+    return true;
+}
+
 void Lexer::SkipWhite(size_t& i) const {
     while (i < n_) {
         if (IsWhite(d_[i])) ++i;
@@ -86,7 +105,8 @@ Value Lexer::Parse(size_t& pos, int depth) {
         i += 2;
         v.type = Value::Dictionary;
         v.entries = std::make_shared<std::map<std::string, Value>>();
-        for (size_t count = 0; count < kMaxItems; ++count) {
+        // Entries past the most kept are still read, so that the dictionary ends at its ">>".
+        for (;;) {
             SkipWhite(i);
             if (i >= n_ || tooDeep_) break;
             if (d_[i] == '>' && i + 1 < n_ && d_[i + 1] == '>') { i += 2; break; }
@@ -100,20 +120,29 @@ Value Lexer::Parse(size_t& pos, int depth) {
             size_t before = i;
             Value value = Parse(i, depth + 1);
             if (i == before) continue;
-            (*v.entries)[key.text] = std::move(value);
+            auto known = v.entries->find(key.text);
+            if (known != v.entries->end()) {
+                known->second = std::move(value);   // the last of a repeated key stands
+            } else if (v.entries->size() >= kMaxItems) {
+                dropped_ = true;
+            } else if (Take(HeldBytes(value) + (key.text.size() > kShortText ? key.text.size() + 1 : 0))) {
+                v.entries->emplace(std::move(key.text), std::move(value));
+            }
         }
     } else if (c == '[') {
         ++i;
         v.type = Value::Array;
         v.items = std::make_shared<std::vector<Value>>();
-        for (size_t count = 0; count < kMaxItems; ++count) {
+        // Items past the most kept are still read, so that the array ends at its "]".
+        for (;;) {
             SkipWhite(i);
             if (i >= n_ || tooDeep_) break;
             if (d_[i] == ']') { ++i; break; }
             size_t before = i;
             Value item = Parse(i, depth + 1);
             if (i == before) { ++i; continue; }
-            v.items->push_back(std::move(item));
+            if (v.items->size() >= kMaxItems) dropped_ = true;
+            else if (Take(HeldBytes(item))) v.items->push_back(std::move(item));
         }
     } else if (c == '(') {
         v.type = Value::String;

@@ -40,10 +40,18 @@ const Value& NullValue();
 bool IsWhite(char c);
 bool IsDelimiter(char c);
 
+// Memory a value read is taken to hold beside its bytes: the value itself, its place in the
+// array or dictionary holding it, and the allocation of an array or dictionary.
+size_t HeldBytes(const Value& v);
+
 // Reads values and words from the bytes [data, data + size).
 class Lexer {
 public:
-    Lexer(const char* data, size_t size) : d_(data), n_(size) {}
+    // budget: the bytes the values read may hold (HeldBytes of each item and entry kept). Past
+    // it, the items and entries of arrays and dictionaries are read and let go, so that a file
+    // of countless tiny values cannot hold memory out of proportion to its size.
+    Lexer(const char* data, size_t size, size_t budget = static_cast<size_t>(-1))
+        : d_(data), n_(size), budget_(budget) {}
 
     // A value nested deeper than kMaxNesting was met: every parse after it gives nothing, so
     // that no caller reads the same bytes again.
@@ -57,14 +65,23 @@ public:
     Value Parse(size_t& pos) { return Parse(pos, 0); }
     // A word of digits alone that fits an int.
     static bool IsWholeNumber(const std::string& w);
+    // What is left of the budget, and whether an item or entry was let go (past the budget, or
+    // past the 1,048,576 items one array or dictionary keeps).
+    size_t Budget() const { return budget_; }
+    void SetBudget(size_t budget) { budget_ = budget; }
+    bool Dropped() const { return dropped_; }
 
 private:
     Value Parse(size_t& pos, int depth);
     size_t LiteralString(size_t i, std::string& out) const;
+    // Takes the memory of a value to be kept from the budget; false when it does not fit.
+    bool Take(size_t bytes);
 
     const char* d_;
     size_t n_;
+    size_t budget_;
     bool tooDeep_ = false;
+    bool dropped_ = false;
 };
 
 // Reads one value at pos (after white space and comments); pos moves past it. A null value and

@@ -260,6 +260,60 @@ inline std::string WithEncryption(const std::string& dictionary) {
     return pdf.Write("/Encrypt 4 0 R/ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]");
 }
 
+// A one-page file with one outline item, followed by `updates` incremental updates each
+// rewriting its information dictionary (object 6). With loop, the oldest update's /Prev leads
+// back to the newest instead of to the file's own section.
+inline std::string Updates(int updates, bool loop) {
+    Pdf pdf = Skeleton("[3 0 R]", "/Outlines 4 0 R");
+    pdf.Add("<</Type/Outlines/First 5 0 R/Last 5 0 R/Count 1>>");
+    pdf.Add("<</Title (Only)/Parent 4 0 R/Dest [3 0 R /Fit]>>");
+    pdf.Add("<</Title (Version 0)>>");
+    std::string out = pdf.Write("/Info 6 0 R");
+    size_t prev = std::stoul(out.substr(out.rfind("startxref\n") + 10));
+    const std::string slot = "/Prev 0000000000";
+    size_t firstSlot = std::string::npos;
+    for (int k = 1; k <= updates; ++k) {
+        const size_t object = out.size();
+        out += "6 0 obj\n<</Title (Version " + std::to_string(k) + ")>>\nendobj\n";
+        const size_t table = out.size();
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", object);
+        out += "xref\n0 1\n0000000000 65535 f \n6 1\n" + std::string(entry) + "trailer\n<</Size 7/Root 1 0 R/Info 6 0 R";
+        if (firstSlot == std::string::npos) firstSlot = out.size();
+        char previous[32];
+        std::snprintf(previous, sizeof previous, "/Prev %010zu", prev);
+        out += previous + std::string(">>\nstartxref\n") + std::to_string(table) + "\n%%EOF\n";
+        prev = table;
+    }
+    if (loop && firstSlot != std::string::npos) {
+        char previous[32];
+        std::snprintf(previous, sizeof previous, "/Prev %010zu", prev);
+        out.replace(firstSlot, slot.size(), previous);
+    }
+    return out;
+}
+
+// One page whose dictionary holds, under /Junk, arrays of 100,000 copies of unit each, about
+// `bytes` of them in all: countless tiny values.
+inline std::string FlatArrays(const std::string& unit, size_t bytes) {
+    const size_t perArray = 100000, arrays = bytes / (unit.size() * perArray) + 1;
+    std::string one = "[";
+    for (size_t k = 0; k < perArray; ++k) one += unit;
+    one += "]\n";
+    std::string junk = "[";
+    junk.reserve(arrays * one.size() + 2);
+    for (size_t k = 0; k < arrays; ++k) junk += one;
+    return Skeleton("[3 0 R]", "", "/Junk " + junk + "]").Write();
+}
+
+// A page tree whose kids are an array of exactly `items` zeros and then the one page.
+inline std::string KidsAfterAnArrayOf(size_t items) {
+    std::string zeros = "[";
+    zeros.reserve(items * 2 + 2);
+    for (size_t k = 0; k < items; ++k) zeros += "0 ";
+    return Skeleton("[" + zeros + "] 3 0 R]").Write();
+}
+
 inline std::vector<Case> Cases() {
     std::vector<Case> cases;
     const std::string key32 = Hex(std::string(32, 'k'));
@@ -324,6 +378,25 @@ inline std::vector<Case> Cases() {
                      WithEncryption("<</Filter/Standard/V 2/R 3/Length 128/O " + key32 + "/U " + key32 + "/P 1e300>>"),
                      -1, kDamagedEncryption, false});
     cases.push_back({"129 bytes before the header", junk + Skeleton().Write(), 1, "", false});
+
+    // Update chains too long or looping, countless tiny values, and encryption told by its cause.
+    // The chains and the values past what the file's size may hold are read as a damaged file is.
+    cases.push_back({"1,023 incremental updates", Updates(1023, false), 1, "", false});
+    cases.push_back({"1,024 incremental updates", Updates(1024, false), 1, "", true});
+    cases.push_back({"a /Prev loop of 7,000 sections", Updates(7000, true), 1, "", true});
+    cases.push_back({"2 MB of empty arrays in a page", FlatArrays("[] ", 2u << 20), 1, "", true});
+    cases.push_back({"2 MB of small numbers in a page", FlatArrays("7 ", 2u << 20), 1, "", true});
+    cases.push_back({"2 MB of strings and names in a page", FlatArrays("(s)/n ", 2u << 20), 1, "", true});
+    cases.push_back({"kids after an array of 1,048,576 zeros", KidsAfterAnArrayOf(1u << 20), 1, "", true});
+    cases.push_back({"encryption /V 3 /R 3",
+                     WithEncryption("<</Filter/Standard/V 3/R 3/Length 128/O " + key32 + "/U " + key32 + "/P -4>>"), -1,
+                     kUnsupportedEncryption, false});
+    {
+        Pdf missing = Skeleton();
+        cases.push_back({"/Encrypt naming an object the file does not define",
+                         missing.Write("/Encrypt 9 0 R/ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]"),
+                         1, "", false});
+    }
     return cases;
 }
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <cstdint>
 #include <string>
 
 #include "docmodel.h"
 #include "documentwindow.h"
 #include "opendocument.h"
 #include "pdfstructure.h"
+#include "pdfvalue.h"
 #include "hostilepdf.h"
 #include "pdffixture.h"
 #include "ProcessorTime.h"
@@ -280,4 +282,45 @@ TEST(PdfStructure, FilesBuiltToExhaustTheReaderGiveWhatTheyHoldAtOnce) {
     PdfStructure titles = Read(cases[9].bytes);
     ASSERT_EQ(4000u, titles.outline.size());
     EXPECT_EQ(std::string(kMaxTitleBytes, 'T'), titles.outline.back().title);
+    // A chain of updates read as a damaged file keeps its bookmark.
+    for (const hostilepdf::Case& c : cases) {
+        const std::string name = c.name;
+        if (name.find("updates") == std::string::npos && name.find("/Prev loop") == std::string::npos) continue;
+        SCOPED_TRACE(name);
+        EXPECT_EQ("1 0 Only\n", Outline(Read(c.bytes).outline));
+    }
+}
+
+// An array or dictionary ends at its own closing delimiter however many items it has, keeping
+// the first 1,048,576 and those its budget holds; the rest are read and let go.
+TEST(PdfValues, ArraysEndAtTheirBracketWhateverTheyHoldOrKeep) {
+    struct Case {
+        const char* what;
+        size_t items;
+        size_t budget;
+        size_t outer;   // items of the enclosing array: the inner one and /After
+        size_t kept;    // of the inner one
+        bool dropped;
+    } cases[] = {
+        {"1,048,576 items", 1u << 20, SIZE_MAX, 2, 1u << 20, false},
+        {"1,048,577 items", (1u << 20) + 1, SIZE_MAX, 2, 1u << 20, true},
+        // The inner array's items spend the budget: it and /After are let go too.
+        {"a budget of three items", 10, 3 * pdf::HeldBytes(pdf::Value()), 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = "[[";
+        for (size_t k = 0; k < c.items; ++k) bytes += "0 ";
+        bytes += "] /After] 9";
+        pdf::Lexer lex(bytes.data(), bytes.size(), c.budget);
+        size_t pos = 0;
+        pdf::Value v = lex.Parse(pos);
+        EXPECT_EQ(c.dropped, lex.Dropped());
+        EXPECT_EQ(bytes.size() - 2, pos);
+        const std::vector<pdf::Value>& outer = v.Items();
+        ASSERT_EQ(c.outer, outer.size());
+        if (c.outer == 0) continue;
+        EXPECT_EQ(c.kept, outer[0].Items().size());
+        EXPECT_TRUE(outer[1].IsName("After"));
+    }
 }

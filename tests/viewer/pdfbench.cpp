@@ -24,16 +24,23 @@ namespace {
 struct Family {
     const char* name;
     std::string (*make)(int step);
+    int lastStep;   // the largest of kSteps it is made at
 };
 
 const Family kFamilies[] = {
-    {"streams whose /Length refers to the next", [](int step) { return hostilepdf::LengthChain(3000 * step); }},
-    {"pages with no endstream after them", [](int step) { return hostilepdf::NoEndstream(20000 * step); }},
+    {"streams whose /Length refers to the next", [](int step) { return hostilepdf::LengthChain(3000 * step); }, 8},
+    {"pages with no endstream after them", [](int step) { return hostilepdf::NoEndstream(20000 * step); }, 8},
     {"pages sharing one oversized content stream",
-     [](int step) { return hostilepdf::SharedOversizedContent(5000 * step); }},
-    {"outline items sharing one 250 KB title", [](int step) { return hostilepdf::SharedTitle(2000 * step, 250000); }},
+     [](int step) { return hostilepdf::SharedOversizedContent(5000 * step); }, 8},
+    {"outline items sharing one 250 KB title", [](int step) { return hostilepdf::SharedTitle(2000 * step, 250000); }, 8},
+    // Files of 1 to 16 MB: a chain of updates, one looping, and countless tiny values.
+    {"incremental updates (7,000 a MB)", [](int step) { return hostilepdf::Updates(7000 * step, false); }, 16},
+    {"a /Prev loop (7,000 sections a MB)", [](int step) { return hostilepdf::Updates(7000 * step, true); }, 16},
+    {"empty arrays in a page", [](int step) { return hostilepdf::FlatArrays("[] ", size_t(step) << 20); }, 16},
+    {"small numbers in a page", [](int step) { return hostilepdf::FlatArrays("7 ", size_t(step) << 20); }, 16},
+    {"strings and names in a page", [](int step) { return hostilepdf::FlatArrays("(s)/n ", size_t(step) << 20); }, 16},
 };
-const int kSteps[] = {1, 2, 4, 8};
+const int kSteps[] = {1, 2, 4, 8, 16};
 
 int Measure(const char* path, bool plugin) {
     std::string bytes;
@@ -101,6 +108,7 @@ int main(int argc, char** argv) {
                 "peak MB", "plug-in", "cpu ms", "peak MB");
     for (int f = 0; f < int(sizeof kFamilies / sizeof kFamilies[0]); ++f) {
         for (int step : kSteps) {
+            if (step > kFamilies[f].lastStep) break;
             size_t bytes[2] = {}, peak[2] = {}, pages[2] = {};
             double wall[2] = {};
             unsigned long long cpu[2] = {};
