@@ -19,6 +19,20 @@ int HexDigit(char c) {
     return -1;
 }
 
+// The value of a word of at most 15 digits, after an optional sign, without the cost of the
+// general conversion: most numbers of a file are such words.
+bool WholeNumberValue(const std::string& word, double& out) {
+    size_t k = word.empty() || (word[0] != '+' && word[0] != '-') ? 0 : 1;
+    if (k == word.size() || word.size() - k > 15) return false;
+    long long value = 0;
+    for (size_t j = k; j < word.size(); ++j) {
+        if (word[j] < '0' || word[j] > '9') return false;
+        value = value * 10 + (word[j] - '0');
+    }
+    out = static_cast<double>(word[0] == '-' ? -value : value);
+    return true;
+}
+
 } // namespace
 
 bool IsWhite(char c) {
@@ -172,9 +186,12 @@ Value Lexer::Parse(size_t& pos, int depth) {
         }
     } else if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) {
         std::string word = Word(i);
-        char* end = nullptr;
-        double number = std::strtod(word.c_str(), &end);
-        if (end == word.c_str()) return v;
+        double number = 0;
+        if (!WholeNumberValue(word, number)) {
+            char* end = nullptr;
+            number = std::strtod(word.c_str(), &end);
+            if (end == word.c_str()) return v;
+        }
         i += word.size();
         v.type = Value::Number;
         v.number = number;
