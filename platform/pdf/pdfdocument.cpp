@@ -47,6 +47,11 @@ bool ParseOffset(const std::string& word, size_t& out) {
     return true;
 }
 
+// The memory the values kept of a file of size bytes may hold.
+size_t ValueBudget(size_t size) {
+    return (size > (SIZE_MAX - kValueBudgetExtra) / 8 ? SIZE_MAX - kValueBudgetExtra : size * 8) + kValueBudgetExtra;
+}
+
 Value Reference(int number) {
     Value v;
     v.type = Value::Reference;
@@ -66,7 +71,7 @@ struct Document::Pack {
 Document::Document(const char* data, size_t size) : d_(data ? data : ""), n_(data ? size : 0) {
     decodeBudget_ = (n_ > (SIZE_MAX - kDecodeBudgetExtra) / 16 ? SIZE_MAX - kDecodeBudgetExtra : n_ * 16) + kDecodeBudgetExtra;
     maxEntries_ = n_ / 8 + 4096;
-    valueBudget_ = (n_ > (SIZE_MAX - kValueBudgetExtra) / 8 ? SIZE_MAX - kValueBudgetExtra : n_ * 8) + kValueBudgetExtra;
+    valueBudget_ = ValueBudget(n_);
     trailer_.type = Value::Dictionary;
     trailer_.entries = std::make_shared<std::map<std::string, Value>>();
     size_t at = FindLast(d_, n_, "startxref");
@@ -328,6 +333,7 @@ void Document::Rebuild() {
     packs_.clear();
     keptBytes_ = 0;
     trailer_.entries->clear();
+    valueBudget_ = ValueBudget(n_);   // the values read before are let go with the cache
     Lexer lex(d_, n_);
     // Walk the file token by token; "N G obj" starts a definition, "trailer" a trailer. The
     // two words before the current one, and where the older began.

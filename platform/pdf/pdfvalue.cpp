@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace pdf {
 namespace {
@@ -146,7 +147,13 @@ Value Lexer::Parse(size_t& pos, int depth) {
     } else if (c == '[') {
         ++i;
         v.type = Value::Array;
-        v.items = std::make_shared<std::vector<Value>>();
+        // The items gather in this depth's scratch array, which keeps its room from one array to
+        // the next, and are moved into an array of their exact size at the end: a long array is
+        // not copied again and again as it grows. (Inner arrays use the scratch of the next
+        // depth, so it is indexed afresh after each item.)
+        const size_t level = static_cast<size_t>(depth);
+        if (scratch_.size() <= level) scratch_.resize(level + 1);
+        scratch_[level].clear();
         // Items past the most kept are still read, so that the array ends at its "]".
         for (;;) {
             SkipWhite(i);
@@ -155,9 +162,13 @@ Value Lexer::Parse(size_t& pos, int depth) {
             size_t before = i;
             Value item = Parse(i, depth + 1);
             if (i == before) { ++i; continue; }
-            if (v.items->size() >= kMaxItems) dropped_ = true;
-            else if (Take(HeldBytes(item))) v.items->push_back(std::move(item));
+            if (scratch_[level].size() >= kMaxItems) dropped_ = true;
+            else if (Take(HeldBytes(item))) scratch_[level].push_back(std::move(item));
         }
+        std::vector<Value>& gathered = scratch_[level];
+        v.items = std::make_shared<std::vector<Value>>(std::make_move_iterator(gathered.begin()),
+                                                       std::make_move_iterator(gathered.end()));
+        gathered.clear();
     } else if (c == '(') {
         v.type = Value::String;
         i = LiteralString(i, v.text);

@@ -80,6 +80,7 @@ private:
     const char* d_;
     size_t n_;
     size_t budget_;
+    std::vector<std::vector<Value>> scratch_;   // the items of the array being read, by depth
     bool tooDeep_ = false;
     bool dropped_ = false;
 };

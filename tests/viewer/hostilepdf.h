@@ -1,7 +1,8 @@
 // Hostile PDF files made at test time, each small on disk and built to make a careless reader
 // crash, hang or take memory out of all proportion: reference chains, shared trees, decodes that
 // fail or give too much, predictor rows, cross-reference rows, strings shared by reference,
-// missing "endstream", broken encryption and bytes before the header. The reader's promise for
+// missing "endstream", broken encryption, bytes before the header, chains of updates too long
+// or looping, and countless tiny values. The reader's promise for
 // a file of N bytes: it opens or is refused at once, in memory of at most N x 16 and 128 MB.
 #pragma once
 #include <zlib.h>

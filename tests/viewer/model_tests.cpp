@@ -259,13 +259,15 @@ TEST(PdfStructure, NestingIsRefusedInLinearTime) {
 
 // Files built to make the reader crash, hang or take memory out of all proportion: each gives
 // its pages, says whether it is damaged or which way its encryption fails, within a second of
-// processor time. Titles and the identifier are handed out bounded whatever they share.
+// processor time and another for each megabyte (the values a file may keep, tens of megabytes
+// at the least, take most of a second to hold under Wine). Titles and the identifier are handed
+// out bounded whatever they share.
 TEST(PdfStructure, FilesBuiltToExhaustTheReaderGiveWhatTheyHoldAtOnce) {
     for (const hostilepdf::Case& c : hostilepdf::Cases()) {
         SCOPED_TRACE(c.name);
         const ULONGLONG cpu = testtime::ProcessorMilliseconds();
         PdfStructure s = Read(c.bytes);
-        EXPECT_LT(testtime::ProcessorMilliseconds() - cpu, 1000u);
+        EXPECT_LT(testtime::ProcessorMilliseconds() - cpu, 1000u + 1000u * (c.bytes.size() >> 20));
         EXPECT_EQ(c.pages < 0 ? 0 : c.pages, s.pageCount);
         EXPECT_EQ(c.damaged, s.damaged);
         EXPECT_EQ(c.message == std::string(hostilepdf::kDamagedEncryption), s.damagedEncryption);

@@ -34,8 +34,8 @@ const Family kFamilies[] = {
      [](int step) { return hostilepdf::SharedOversizedContent(5000 * step); }, 8},
     {"outline items sharing one 250 KB title", [](int step) { return hostilepdf::SharedTitle(2000 * step, 250000); }, 8},
     // Files of 1 to 16 MB: a chain of updates, one looping, and countless tiny values.
-    {"incremental updates (7,000 a MB)", [](int step) { return hostilepdf::Updates(7000 * step, false); }, 16},
-    {"a /Prev loop (7,000 sections a MB)", [](int step) { return hostilepdf::Updates(7000 * step, true); }, 16},
+    {"incremental updates (6,000 a MB)", [](int step) { return hostilepdf::Updates(6000 * step, false); }, 16},
+    {"a /Prev loop (6,000 sections a MB)", [](int step) { return hostilepdf::Updates(6000 * step, true); }, 16},
     {"empty arrays in a page", [](int step) { return hostilepdf::FlatArrays("[] ", size_t(step) << 20); }, 16},
     {"small numbers in a page", [](int step) { return hostilepdf::FlatArrays("7 ", size_t(step) << 20); }, 16},
     {"strings and names in a page", [](int step) { return hostilepdf::FlatArrays("(s)/n ", size_t(step) << 20); }, 16},
