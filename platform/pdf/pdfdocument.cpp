@@ -19,7 +19,7 @@ constexpr size_t kKeptBudgetExtra = 16u << 20;   // decoded streams kept beyond 
 constexpr size_t kPackEntryCost = 48;             // bytes kept for each object an object stream lists
 constexpr size_t kHeaderRoom = 1024;              // where the "%PDF-" header may start
 constexpr size_t kDecodeBudgetExtra = 128u << 20; // decoded bytes beyond 16 times the file's size
-constexpr size_t kValueBudgetExtra = 64u << 20;   // memory of values kept beyond 8 times the file's size
+constexpr size_t kValueBudgetExtra = 48u << 20;   // memory of values kept beyond 8 times the file's size
 
 // The position of the last occurrence of word in [0, size); npos when there is none.
 size_t FindLast(const char* d, size_t size, const char* word) {

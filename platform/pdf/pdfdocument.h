@@ -7,7 +7,7 @@
 //
 // Any bytes are safe to pass: for a file of N bytes the time stays linear in N and the memory
 // held at most N x 16 and 128 MB. Every read is bounded; objects are read when first asked for
-// and kept, the values kept holding together at most N x 8 and 64 MB (past that, the items of
+// and kept, the values kept holding together at most N x 8 and 48 MB (past that, the items of
 // arrays and dictionaries are let go and the file is called damaged); reference chains, objects read inside the reading of others (a /Length that refers
 // on) and object streams inside object streams are cut at a fixed depth; each stream is decoded
 // once while the decoded streams kept fit their budget, a decode that fails is not tried again,
