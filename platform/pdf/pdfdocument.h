@@ -3,15 +3,17 @@
 // linearized files, objects packed into compressed object streams, streams decoded through
 // their filters and, for a file encrypted by the standard security handler with the empty user
 // password, strings and streams decrypted. A file whose cross-reference data is missing or
-// wrong is rebuilt by scanning its objects and said to be damaged.
+// wrong is rebuilt by scanning its objects and said to be damaged, as is one whose chain of
+// sections leads back into itself or runs past the 1,024 sections followed.
 //
 // Any bytes are safe to pass: for a file of N bytes the time stays linear in N and the memory
 // held at most N x 16 and 128 MB. Every read is bounded; objects are read when first asked for
 // and kept, the values kept holding together at most N x 8 and 48 MB (past that, the items of
-// arrays and dictionaries are let go and the file is called damaged); reference chains, objects read inside the reading of others (a /Length that refers
-// on) and object streams inside object streams are cut at a fixed depth; each stream is decoded
-// once while the decoded streams kept fit their budget, a decode that fails is not tried again,
-// and every byte a decode produces counts against the document's budget of decoding work. The
+// arrays and dictionaries are let go and the file is called damaged); reference chains, objects
+// read inside the reading of others (a /Length that refers on) and object streams inside object
+// streams are cut at a fixed depth; each stream is decoded once while the decoded streams kept
+// fit their budget, a decode that fails is not tried again, and every byte a decode produces
+// counts against the document's budget of decoding work. The
 // search for where streams and objects end is one pass over the file. Bytes before the "%PDF"
 // header do not count: offsets are taken from the header, as writers that prepend data expect.
 #pragma once
