@@ -50,9 +50,11 @@ TEST(DocumentImageTest, ReadsEachPagesTextFromItsContentStream) {
     std::string pdf = PdfWriter::Build({"Pump manual\nValve (left) and \\ seal", "", "Third page"}, "Pumps", "x");
     auto pages = browserplugin::PageTexts(pdf.data(), pdf.size());
     ASSERT_EQ(3u, pages.size());
-    EXPECT_EQ((std::vector<std::string>{"Pump manual", "Valve (left) and \\ seal"}), pages[0]);
-    EXPECT_TRUE(pages[1].empty());
-    EXPECT_EQ((std::vector<std::string>{"Third page"}), pages[2]);
+    EXPECT_EQ((std::vector<std::string>{"Pump manual", "Valve (left) and \\ seal"}), pages.Lines(0));
+    EXPECT_EQ((std::vector<std::string>{"Pump manual"}), pages.Lines(0, 1));
+    EXPECT_TRUE(pages.Lines(1).empty());
+    EXPECT_EQ((std::vector<std::string>{"Third page"}), pages.Lines(2));
+    EXPECT_TRUE(pages.Lines(3).empty());
     // A cut-off file: the pages before the cut keep their text, nothing runs past the end.
     auto cut = browserplugin::PageTexts(pdf.data(), pdf.size() / 2);
     EXPECT_LE(cut.size(), 3u);

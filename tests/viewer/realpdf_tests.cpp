@@ -179,7 +179,7 @@ TEST(RealPdf, ThePluginReadsTheTextOfCompressedPages) {
         auto pages = browserplugin::PageTexts(bytes.data(), bytes.size());
         ASSERT_EQ(40u, pages.size());
         std::string all;
-        for (const auto& line : pages[6]) all += line;
+        for (const auto& line : pages.Lines(6)) all += line;
         EXPECT_NE(std::string::npos, all.find("Page")) << all;
         EXPECT_NE(std::string::npos, all.find("7")) << all;
     }
