@@ -324,7 +324,7 @@ inline std::string TexLikeManual(int count) {
     return pdf.Write();
 }
 
-// count pages of scans as inline images of imageBytes bytes each (data holding "(", ")" and
+// count pages of scans as inline images of imageBytes bytes each (data holding "(", ")", and
 // " EI " where the image gives its /L), between a line of text before and after each.
 inline std::string InlineImages(int count, size_t imageBytes) {
     Pdf pdf = FlatPageTree(3, count);
@@ -333,8 +333,9 @@ inline std::string InlineImages(int count, size_t imageBytes) {
         pdf.Add("<</Type/Page/Parent 2 0 R/MediaBox [0 0 612 792]/Contents " + std::to_string(firstContent + k) + " 0 R>>");
     std::string data;
     for (size_t i = 0; i < imageBytes; ++i) data += "(ABC) EI Tj)"[i % 12];
-    std::string binary = data;
-    for (size_t i = 0; i < binary.size(); i += 7) binary[i] = char(0x80 + i % 100);
+    // Without a length, the data ends at the first "EI" between spaces: it holds none.
+    std::string binary;
+    for (size_t i = 0; i < imageBytes; ++i) binary += i % 7 ? "(ABC) Tj)E"[i % 10] : char(0x80 + i % 100);
     for (int k = 0; k < count; ++k) {
         // The first image gives its length (its data holds " EI "), the second does not.
         std::string content = "BT 72 720 Td (Scan " + std::to_string(k + 1) + ") Tj ET\n";
