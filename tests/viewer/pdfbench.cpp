@@ -32,8 +32,13 @@ const Family kFamilies[] = {
     {"pages sharing one oversized content stream",
      [](int step) { return hostilepdf::SharedOversizedContent(5000 * step); }},
     {"outline items sharing one 250 KB title", [](int step) { return hostilepdf::SharedTitle(2000 * step, 250000); }},
+    // About a mebibyte a step.
+    {"TeX-like manual", [](int step) { return hostilepdf::TexLikeManual(190 * step); }},
+    {"scans of inline images", [](int step) { return hostilepdf::InlineImages(16 * step, 32768); }},
+    {"one content stream of 6 x size (cut at 64 MB)",
+     [](int step) { return hostilepdf::LargeContent(size_t(step) * (6u << 20)); }},
 };
-const int kSteps[] = {1, 2, 4, 8};
+const int kSteps[] = {1, 2, 4, 8, 16};
 
 int Measure(const char* path, bool plugin) {
     std::string bytes;
