@@ -609,6 +609,8 @@ std::shared_ptr<const std::string> Document::Stream(const Value& v, size_t limit
         d.failedLimit = std::max(d.failedLimit, under);
         return nullptr;
     };
+    // With the decoding budget spent, the first bytes are none: not worth the raw bytes' copy.
+    if (cutAtLimit && (limit < decodeBudget_ ? limit : decodeBudget_) == 0) return nullptr;
     const Value& dict = Resolve(v);
     if (dict.type != Value::Dictionary) return fail(SIZE_MAX);
     std::string raw;
