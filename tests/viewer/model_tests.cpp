@@ -10,6 +10,7 @@
 #include "opendocument.h"
 #include "pdfstructure.h"
 #include "hostilepdf.h"
+#include "pdfdocument.h"
 #include "pdffixture.h"
 #include "ProcessorTime.h"
 
@@ -280,4 +281,33 @@ TEST(PdfStructure, FilesBuiltToExhaustTheReaderGiveWhatTheyHoldAtOnce) {
     PdfStructure titles = Read(cases[9].bytes);
     ASSERT_EQ(4000u, titles.outline.size());
     EXPECT_EQ(std::string(kMaxTitleBytes, 'T'), titles.outline.back().title);
+}
+
+// A stream asked for up to a limit it passes gives its first bytes, compressed or not; that
+// prefix is never taken later for the whole stream.
+TEST(PdfReader, AStreamCutAtItsLimitGivesItsFirstBytes) {
+    std::string data;
+    for (int k = 0; k < 1000; ++k) data += char('a' + k % 26);
+    hostilepdf::Pdf file = hostilepdf::Skeleton();
+    file.Add(hostilepdf::Stream("/Filter/FlateDecode", hostilepdf::Deflate(data)));
+    file.Add(hostilepdf::Stream("", data));
+    const std::string bytes = file.Write();
+    pdf::Document doc(bytes.data(), bytes.size());
+    for (int number : {4, 5}) {
+        SCOPED_TRACE(number);
+        pdf::Value ref;
+        ref.type = pdf::Value::Reference;
+        ref.objectNumber = number;
+        auto cut = doc.Stream(ref, 100, true);
+        ASSERT_TRUE(cut);
+        EXPECT_EQ(data.substr(0, 100), *cut);
+        EXPECT_FALSE(doc.Stream(ref, 100));
+        auto whole = doc.Stream(ref);
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(data, *whole);
+        // Kept whole, and still cut when asked.
+        cut = doc.Stream(ref, 10, true);
+        ASSERT_TRUE(cut);
+        EXPECT_EQ(data.substr(0, 10), *cut);
+    }
 }
