@@ -613,14 +613,18 @@ void Document::Keep(int number, const std::shared_ptr<const std::string>& bytes)
     keptBytes_ += bytes->size();
 }
 
-std::shared_ptr<const std::string> Document::Stream(const Value& v, size_t limit) {
+std::shared_ptr<const std::string> Document::Stream(const Value& v, size_t limit, bool cutAtLimit) {
     if (v.type != Value::Reference) return nullptr;
     const int number = v.objectNumber;
     auto memo = decoded_.find(number);
     if (memo != decoded_.end()) {
         const Decoded& d = memo->second;
-        if (d.bytes) return d.bytes->size() <= limit ? d.bytes : nullptr;
-        if (d.failed && limit <= d.failedLimit) return nullptr;
+        if (d.bytes) {
+            if (d.bytes->size() <= limit) return d.bytes;
+            return cutAtLimit ? std::make_shared<const std::string>(*d.bytes, 0, limit) : nullptr;
+        }
+        // What failed for its size may still give its first bytes.
+        if (d.failed && limit <= d.failedLimit && !(cutAtLimit && d.failedLimit != SIZE_MAX)) return nullptr;
     }
     // A failure is remembered unless an object it needed was left unread for its depth.
     const size_t cuts = depthCuts_;
@@ -631,6 +635,8 @@ std::shared_ptr<const std::string> Document::Stream(const Value& v, size_t limit
         d.failedLimit = std::max(d.failedLimit, under);
         return nullptr;
     };
+    // With the decoding budget spent, the first bytes are none: not worth the raw bytes' copy.
+    if (cutAtLimit && (limit < decodeBudget_ ? limit : decodeBudget_) == 0) return nullptr;
     const Value& dict = Resolve(v);
     if (dict.type != Value::Dictionary) return fail(SIZE_MAX);
     std::string raw;
@@ -660,10 +666,11 @@ std::shared_ptr<const std::string> Document::Stream(const Value& v, size_t limit
     if (parms.type == Value::Array && parms.items)
         for (Value& item : *parms.items) resolveEntries(item);
     std::string out;
-    DecodeResult r = DecodeStream(raw, filter, parms, limit < decodeBudget_ ? limit : decodeBudget_, out, work);
+    DecodeResult r = DecodeStream(raw, filter, parms, limit < decodeBudget_ ? limit : decodeBudget_, out, work, cutAtLimit);
     // Every byte produced counts, whether the decode is kept or fails.
     decodeBudget_ -= work < decodeBudget_ ? work : decodeBudget_;
     if (r == DecodeResult::Unsupported) return fail(SIZE_MAX);
+    if (r == DecodeResult::Limited) return std::make_shared<const std::string>(std::move(out));
     if (r != DecodeResult::Whole && r != DecodeResult::Cut) return fail(limit);
     auto bytes = std::make_shared<const std::string>(std::move(out));
     Keep(number, bytes);

@@ -66,8 +66,9 @@ public:
     // gives what can be decoded. All decodes of a document together produce at most 16 times
     // the file's size and a fixed amount, so that time stays linear in the file's length; the
     // decoded streams are kept (and given again without a decode) while they fit the file's
-    // size and a fixed amount.
-    std::shared_ptr<const std::string> Stream(const Value& v, size_t limit = kMaxStreamBytes);
+    // size and a fixed amount. cutAtLimit: a stream that would give more than limit bytes gives
+    // its first limit bytes instead (not kept: asked for again, it is decoded again).
+    std::shared_ptr<const std::string> Stream(const Value& v, size_t limit = kMaxStreamBytes, bool cutAtLimit = false);
     // The same, copied into out; false where Stream gives null.
     bool StreamData(const Value& v, std::string& out, size_t limit = kMaxStreamBytes);
 

@@ -41,12 +41,20 @@ DecodeResult InflatePass(const std::string& in, size_t limit, char* dest, size_t
 
 } // namespace
 
-DecodeResult Inflate(const std::string& in, size_t limit, std::string& out) {
+DecodeResult Inflate(const std::string& in, size_t limit, std::string& out, bool cutAtLimit) {
     // Counted first, then written into a string of its exact size: the memory a decode takes is
     // its result, however far it would have run.
     out.clear();
     size_t size = 0;
     DecodeResult result = InflatePass(in, limit, nullptr, size);
+    if (result == DecodeResult::TooLarge && cutAtLimit) {
+        // The first limit bytes: the pass stops once they are written.
+        out.resize(limit);
+        size_t written = 0;
+        if (limit > 0) InflatePass(in, limit, &out[0], written);
+        out.resize(written);
+        return DecodeResult::Limited;
+    }
     if (result == DecodeResult::TooLarge || result == DecodeResult::Unsupported) return result;
     out.resize(size);
     size_t written = 0;
@@ -112,7 +120,7 @@ bool Unpredict(const Value& parms, std::string& data) {
 }
 
 DecodeResult DecodeStream(const std::string& raw, const Value& filter, const Value& parms, size_t limit,
-                          std::string& out, size_t& work) {
+                          std::string& out, size_t& work, bool cutAtLimit) {
     // One filter, or an array of them applied in order, each with its parameters.
     std::vector<Value> filters, params;
     if (filter.type == Value::Name) {
@@ -125,7 +133,11 @@ DecodeResult DecodeStream(const std::string& raw, const Value& filter, const Val
         return DecodeResult::Unsupported;
     }
     if (filters.size() > 8) return DecodeResult::Unsupported;
-    if (raw.size() > limit) return DecodeResult::TooLarge;
+    if (raw.size() > limit) {
+        if (!cutAtLimit || !filters.empty()) return DecodeResult::TooLarge;
+        out.assign(raw, 0, limit);
+        return DecodeResult::Limited;
+    }
     out = raw;
     DecodeResult result = DecodeResult::Whole;
     for (size_t k = 0; k < filters.size(); ++k) {
@@ -136,13 +148,15 @@ DecodeResult DecodeStream(const std::string& raw, const Value& filter, const Val
             return DecodeResult::Unsupported;
         }
         std::string decoded;
-        DecodeResult r = Inflate(out, limit, decoded);
-        work += r == DecodeResult::TooLarge ? limit : decoded.size();
+        DecodeResult r = Inflate(out, limit, decoded, cutAtLimit);
+        // A pass that ran past the limit cost the limit, whatever it kept.
+        work += decoded.size() + (r == DecodeResult::TooLarge || r == DecodeResult::Limited ? limit : 0);
         if (r == DecodeResult::TooLarge || r == DecodeResult::Unsupported) {
             out.clear();
             return r;
         }
-        if (r == DecodeResult::Cut) result = DecodeResult::Cut;
+        if (r == DecodeResult::Cut && result == DecodeResult::Whole) result = DecodeResult::Cut;
+        if (r == DecodeResult::Limited) result = DecodeResult::Limited;
         if (!Unpredict(p, decoded)) {
             out.clear();
             return DecodeResult::Unsupported;
@@ -151,8 +165,12 @@ DecodeResult DecodeStream(const std::string& raw, const Value& filter, const Val
         const Value* predictor = p.Get("Predictor");
         if (predictor && predictor->Int(1) > 1) work += decoded.size();
         if (decoded.size() > limit) {
-            out.clear();
-            return DecodeResult::TooLarge;
+            if (!cutAtLimit) {
+                out.clear();
+                return DecodeResult::TooLarge;
+            }
+            decoded.resize(limit);
+            result = DecodeResult::Limited;
         }
         out.swap(decoded);
     }

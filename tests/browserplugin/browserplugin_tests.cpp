@@ -50,13 +50,68 @@ TEST(DocumentImageTest, ReadsEachPagesTextFromItsContentStream) {
     std::string pdf = PdfWriter::Build({"Pump manual\nValve (left) and \\ seal", "", "Third page"}, "Pumps", "x");
     auto pages = browserplugin::PageTexts(pdf.data(), pdf.size());
     ASSERT_EQ(3u, pages.size());
-    EXPECT_EQ((std::vector<std::string>{"Pump manual", "Valve (left) and \\ seal"}), pages[0]);
-    EXPECT_TRUE(pages[1].empty());
-    EXPECT_EQ((std::vector<std::string>{"Third page"}), pages[2]);
+    EXPECT_EQ((std::vector<std::string>{"Pump manual", "Valve (left) and \\ seal"}), pages.Lines(0));
+    EXPECT_EQ((std::vector<std::string>{"Pump manual"}), pages.Lines(0, 1));
+    EXPECT_TRUE(pages.Lines(1).empty());
+    EXPECT_EQ((std::vector<std::string>{"Third page"}), pages.Lines(2));
+    EXPECT_TRUE(pages.Lines(3).empty());
     // A cut-off file: the pages before the cut keep their text, nothing runs past the end.
     auto cut = browserplugin::PageTexts(pdf.data(), pdf.size() / 2);
     EXPECT_LE(cut.size(), 3u);
     EXPECT_TRUE(browserplugin::PageTexts("", 0).empty());
+}
+
+// The data of an inline image is no text, however it is written: the image ends after the
+// length its dictionary gives, else at the first "EI" between spaces.
+TEST(DocumentImageTest, InlineImageDataIsNotText) {
+    struct Case {
+        const char* content;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"(before)Tj BI /W 8 /H 1 /L 8 ID (ABC) EI\nEI (after)Tj", {"before", "after"}},
+        {"(before)Tj BI /W 8 /H 1 /Length 8 ID (ABC) EI\nEI (after)Tj", {"before", "after"}},
+        {"(before)Tj BI /W 4 /H 1 /CS /G ID ABC(x\nEI Q (after)Tj", {"before", "after"}},
+        {"(before)Tj BI /W 4 /H 1 /D [0 1]ID (((\nEI (after)Tj", {"before", "after"}},
+        {"(before)Tj BI /W 4 /H 1 ID (ABC)EI(more)", {"before"}},            // no end: all data
+        {"(one) /ID (two) ID (three)", {"one", "two", "three"}},                // no image begun
+        {"(one)BI(two)", {"one", "two"}},                                        // begun, no data
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        hostilepdf::Pdf pdf = hostilepdf::Skeleton("[3 0 R]", "", "/Contents 4 0 R");
+        pdf.Add(hostilepdf::Stream("", c.content));
+        const std::string bytes = pdf.Write();
+        auto pages = browserplugin::PageTexts(bytes.data(), bytes.size());
+        ASSERT_EQ(1u, pages.size());
+        EXPECT_EQ(c.lines, pages.Lines(0));
+    }
+}
+
+// The files of the generator that say what the plug-in shows: a TeX-like manual shows its last
+// page's text, a content stream past its limit the text before the cut and the next page its
+// own, scans none of their images' bytes. The text held is what its bytes take, and within its
+// budget.
+TEST(DocumentImageTest, FilesBuiltToExhaustTheReaderShowTheirText) {
+    for (const hostilepdf::Case& c : hostilepdf::Cases()) {
+        if (!c.firstLine && !c.lastLine && c.lastPageLines < 0) continue;
+        SCOPED_TRACE(c.name);
+        auto pages = browserplugin::PageTexts(c.bytes.data(), c.bytes.size());
+        ASSERT_EQ(size_t(c.pages), pages.size());
+        if (c.firstLine) {
+            const auto first = pages.Lines(0, 1);
+            ASSERT_FALSE(first.empty());
+            EXPECT_EQ(c.firstLine, first[0]);
+        }
+        const auto last = pages.Lines(pages.size() - 1);
+        if (c.lastLine) {
+            ASSERT_FALSE(last.empty());
+            EXPECT_EQ(c.lastLine, last.back());
+        }
+        if (c.lastPageLines >= 0) {
+            EXPECT_EQ(size_t(c.lastPageLines), last.size());
+        }
+        EXPECT_LE(pages.HeldBytes(), c.bytes.size() * 4 + (32u << 20));
+    }
 }
 
 // A host for one instance: serves the document's ranges from memory, latest asked first, and

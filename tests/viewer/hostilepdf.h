@@ -7,6 +7,8 @@
 #pragma once
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,11 +16,11 @@
 namespace hostilepdf {
 
 // zlib data of the bytes.
-inline std::string Deflate(const std::string& data) {
+inline std::string Deflate(const std::string& data, int level = 9) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     std::string out(size, '\0');
     if (compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(data.data()),
-                  static_cast<uLong>(data.size()), 9) != Z_OK)
+                  static_cast<uLong>(data.size()), level) != Z_OK)
         return std::string();
     out.resize(size);
     return out;
@@ -146,6 +148,11 @@ struct Case {
     int pages;              // the pages the viewer and the plug-in give; -1: refused
     const char* message;    // the viewer's reason for a refusal
     bool damaged;           // the viewer calls it damaged
+    // What the plug-in shows: the first line of the first page and the last line of the last
+    // (null: not asked), and how many lines the last page has (-1: not asked).
+    const char* firstLine = nullptr;
+    const char* lastLine = nullptr;
+    int lastPageLines = -1;
 };
 
 inline const char* kDamagedEncryption = "its encryption data is damaged";
@@ -253,6 +260,110 @@ inline std::string SharedIdElements(int count, size_t idBytes) {
     pdf.Add(elements + "]");
     pdf.Add("(" + std::string(idBytes, 'I') + ")");
     return pdf.Write("/ID 4 0 R");
+}
+
+// zlib data of the lines line(0) to line(count - 1), made a mebibyte at a time at a fast level.
+template <typename Line>
+std::string DeflatedLines(size_t count, Line line) {
+    z_stream z = {};
+    deflateInit(&z, 1);
+    std::string out, chunk;
+    char buffer[65536];
+    for (size_t k = 0;;) {
+        chunk.clear();
+        while (k < count && chunk.size() < (1u << 20)) chunk += line(k++);
+        const int flush = k == count ? Z_FINISH : Z_NO_FLUSH;
+        z.next_in = reinterpret_cast<Bytef*>(&chunk[0]);
+        z.avail_in = static_cast<uInt>(chunk.size());
+        int rc;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            rc = deflate(&z, flush);
+            out.append(buffer, sizeof buffer - z.avail_out);
+        } while (z.avail_out == 0);
+        if (flush == Z_FINISH && rc == Z_STREAM_END) break;
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+// A manual of count pages as TeX writes one: each word a few strings of one to four letters
+// between kerning offsets in TJ arrays, each page's content compressed. Each page ends with the
+// line "End of page N".
+inline std::string TexLikeManual(int count) {
+    Pdf pdf = FlatPageTree(3, count);
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    const int firstContent = 3 + count;
+    for (int k = 0; k < count; ++k)
+        pdf.Add("<</Type/Page/Parent 2 0 R/MediaBox [0 0 612 792]/Contents " + std::to_string(firstContent + k) + " 0 R>>");
+    for (int k = 0; k < count; ++k) {
+        std::string content = "BT\n/F1 9.963 Tf 72 720 Td\n";
+        for (int line = 0; line < 52; ++line) {
+            content += "[";
+            for (int word = 0; word < 11; ++word) {
+                const int letters = 2 + int(next(9));
+                for (int done = 0; done < letters;) {
+                    const int piece = std::min(letters - done, 1 + int(next(4)));
+                    content += "(";
+                    for (int c = 0; c < piece; ++c) content += char('a' + next(26));
+                    content += ")";
+                    done += piece;
+                    if (done < letters) content += std::to_string(int(next(60)) - 30);
+                }
+                content += "-333";
+            }
+            content += "]TJ 0 -11.955 Td\n";
+        }
+        content += "(End of page " + std::to_string(k + 1) + ")Tj\nET\n";
+        pdf.Add(Stream("/Filter/FlateDecode", Deflate(content, 6)));
+    }
+    return pdf.Write();
+}
+
+// count pages of scans as inline images of imageBytes bytes each (data holding "(", ")", and
+// " EI " where the image gives its /L), between a line of text before and after each.
+inline std::string InlineImages(int count, size_t imageBytes) {
+    Pdf pdf = FlatPageTree(3, count);
+    const int firstContent = 3 + count;
+    for (int k = 0; k < count; ++k)
+        pdf.Add("<</Type/Page/Parent 2 0 R/MediaBox [0 0 612 792]/Contents " + std::to_string(firstContent + k) + " 0 R>>");
+    std::string data;
+    for (size_t i = 0; i < imageBytes; ++i) data += "(ABC) EI Tj)"[i % 12];
+    // Without a length, the data ends at the first "EI" between spaces: it holds none.
+    std::string binary;
+    for (size_t i = 0; i < imageBytes; ++i) binary += i % 7 ? "(ABC) Tj)E"[i % 10] : char(0x80 + i % 100);
+    for (int k = 0; k < count; ++k) {
+        // The first image gives its length (its data holds " EI "), the second does not.
+        std::string content = "BT 72 720 Td (Scan " + std::to_string(k + 1) + ") Tj ET\n";
+        content += "q 100 0 0 100 72 600 cm BI /W " + std::to_string(imageBytes) + " /H 1 /BPC 8 /CS /G /L " +
+                   std::to_string(imageBytes) + " ID " + data + " EI Q\n";
+        content += "q 100 0 0 100 72 400 cm BI /W 100 /H 1 /BPC 8 /CS /G ID\n" + binary.substr(0, binary.size() - 4) +
+                   "\nEI Q\n";
+        content += "BT 72 300 Td (after the images) Tj ET\n";
+        pdf.Add(Stream("", content));
+    }
+    return pdf.Write();
+}
+
+// A page whose one content stream inflates to about `bytes` bytes of short text lines, then a
+// page of one line.
+inline std::string LargeContent(size_t bytes) {
+    Pdf pdf = FlatPageTree(3, 2);
+    pdf.Add("<</Type/Page/Parent 2 0 R/MediaBox [0 0 612 792]/Contents 5 0 R>>");
+    pdf.Add("<</Type/Page/Parent 2 0 R/MediaBox [0 0 612 792]/Contents 6 0 R>>");
+    auto line = [](size_t k) {
+        char text[64];
+        std::snprintf(text, sizeof text, "BT 72 %zu Td (Line %zu) Tj ET\n", 700 - (k * 7919) % 600, k + 1);
+        return std::string(text);
+    };
+    pdf.Add(Stream("/Filter/FlateDecode", DeflatedLines(bytes / line(1000000).size(), line)));
+    pdf.Add(Stream("", "BT 72 720 Td (The next page) Tj ET"));
+    return pdf.Write();
 }
 
 inline std::string WithEncryption(const std::string& dictionary) {
@@ -398,6 +509,10 @@ inline std::vector<Case> Cases() {
                          missing.Write("/Encrypt 9 0 R/ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]"),
                          1, "", false});
     }
+    // The page text the plug-in shows.
+    cases.push_back({"a TeX-like manual of 800 pages", TexLikeManual(800), 800, "", false, nullptr, "End of page 800"});
+    cases.push_back({"1 MB of inline images", InlineImages(16, 32768), 16, "", false, "Scan 1", "after the images", 2});
+    cases.push_back({"a content stream inflating to 80 MB", LargeContent(80u << 20), 2, "", false, "Line 1", "The next page", 1});
     return cases;
 }
 

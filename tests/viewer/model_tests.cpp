@@ -12,6 +12,7 @@
 #include "pdfstructure.h"
 #include "pdfvalue.h"
 #include "hostilepdf.h"
+#include "pdfdocument.h"
 #include "pdffixture.h"
 #include "ProcessorTime.h"
 
@@ -324,5 +325,34 @@ TEST(PdfValues, ArraysEndAtTheirBracketWhateverTheyHoldOrKeep) {
         if (c.outer == 0) continue;
         EXPECT_EQ(c.kept, outer[0].Items().size());
         EXPECT_TRUE(outer[1].IsName("After"));
+    }
+}
+
+// A stream asked for up to a limit it passes gives its first bytes, compressed or not; that
+// prefix is never taken later for the whole stream.
+TEST(PdfReader, AStreamCutAtItsLimitGivesItsFirstBytes) {
+    std::string data;
+    for (int k = 0; k < 1000; ++k) data += char('a' + k % 26);
+    hostilepdf::Pdf file = hostilepdf::Skeleton();
+    file.Add(hostilepdf::Stream("/Filter/FlateDecode", hostilepdf::Deflate(data)));
+    file.Add(hostilepdf::Stream("", data));
+    const std::string bytes = file.Write();
+    pdf::Document doc(bytes.data(), bytes.size());
+    for (int number : {4, 5}) {
+        SCOPED_TRACE(number);
+        pdf::Value ref;
+        ref.type = pdf::Value::Reference;
+        ref.objectNumber = number;
+        auto cut = doc.Stream(ref, 100, true);
+        ASSERT_TRUE(cut);
+        EXPECT_EQ(data.substr(0, 100), *cut);
+        EXPECT_FALSE(doc.Stream(ref, 100));
+        auto whole = doc.Stream(ref);
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(data, *whole);
+        // Kept whole, and still cut when asked.
+        cut = doc.Stream(ref, 10, true);
+        ASSERT_TRUE(cut);
+        EXPECT_EQ(data.substr(0, 10), *cut);
     }
 }

@@ -39,6 +39,11 @@ const Family kFamilies[] = {
     {"empty arrays in a page", [](int step) { return hostilepdf::FlatArrays("[] ", size_t(step) << 20); }, 16},
     {"small numbers in a page", [](int step) { return hostilepdf::FlatArrays("7 ", size_t(step) << 20); }, 16},
     {"strings and names in a page", [](int step) { return hostilepdf::FlatArrays("(s)/n ", size_t(step) << 20); }, 16},
+    // About a mebibyte a step.
+    {"TeX-like manual", [](int step) { return hostilepdf::TexLikeManual(190 * step); }, 16},
+    {"scans of inline images", [](int step) { return hostilepdf::InlineImages(16 * step, 32768); }, 16},
+    {"one content stream of 6 x size (cut at 64 MB)",
+     [](int step) { return hostilepdf::LargeContent(size_t(step) * (6u << 20)); }, 16},
 };
 const int kSteps[] = {1, 2, 4, 8, 16};
 

@@ -24,6 +24,7 @@ struct Truth {
     std::string expect;   // open, password, damaged
     int pages = -1;
     std::vector<std::pair<int, std::wstring>> titles;   // level, title
+    std::vector<std::pair<int, std::string>> words;     // page from 1, its words (space-separated)
 };
 
 std::wstring FromUtf8(const std::string& s) {
@@ -50,7 +51,7 @@ bool ReadBytes(const std::string& path, std::string& bytes) {
     return viewer::ReadFileBytes(path, bytes);
 }
 
-// truth.tsv: FILE \t expect|pages|title \t ...
+// truth.tsv: FILE \t expect|pages|title|words \t ...
 std::map<std::string, Truth> ReadTruth(const std::string& folder) {
     std::map<std::string, Truth> truth;
     std::string text;
@@ -72,6 +73,7 @@ std::map<std::string, Truth> ReadTruth(const std::string& folder) {
         if (f[1] == "expect") t.expect = f[2];
         else if (f[1] == "pages") t.pages = std::atoi(f[2].c_str());
         else if (f[1] == "title" && f.size() == 4) t.titles.emplace_back(std::atoi(f[2].c_str()), FromUtf8(f[3]));
+        else if (f[1] == "words" && f.size() == 4) t.words.emplace_back(std::atoi(f[2].c_str()), f[3]);
     }
     return truth;
 }
@@ -179,9 +181,40 @@ TEST(RealPdf, ThePluginReadsTheTextOfCompressedPages) {
         auto pages = browserplugin::PageTexts(bytes.data(), bytes.size());
         ASSERT_EQ(40u, pages.size());
         std::string all;
-        for (const auto& line : pages[6]) all += line;
+        for (const auto& line : pages.Lines(6)) all += line;
         EXPECT_NE(std::string::npos, all.find("Page")) << all;
         EXPECT_NE(std::string::npos, all.find("7")) << all;
+    }
+}
+
+// Debian's documentation joined into a manual of several MB: its later pages show the text the
+// independent reader finds there. Words the plug-in cannot show (those with ligatures, written
+// as hexadecimal strings) are few; the words are compared with the page's lines joined, since
+// the producer splits words into pieces between kerning offsets.
+TEST(RealPdf, ThePluginShowsTheTextOfAJoinedManualsLaterPages) {
+    const std::string folder = Folder();
+    ASSERT_FALSE(folder.empty());
+    const Truth t = ReadTruth(folder)["debian-joined-manual.pdf"];
+    if (t.words.empty()) GTEST_SKIP() << "no documentation of Debian's to join";
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(folder + "\\debian-joined-manual.pdf", bytes));
+    EXPECT_GE(bytes.size(), 4u << 20);
+    auto pages = browserplugin::PageTexts(bytes.data(), bytes.size());
+    ASSERT_EQ(size_t(t.pages), pages.size());
+    for (const auto& page : t.words) {
+        SCOPED_TRACE(page.first);
+        std::string all;
+        for (const std::string& line : pages.Lines(size_t(page.first - 1))) all += line;
+        std::istringstream words(page.second);
+        std::string word, missing;
+        size_t count = 0, found = 0;
+        while (words >> word) {
+            ++count;
+            if (all.find(word) != std::string::npos) ++found;
+            else missing += " " + word;
+        }
+        ASSERT_GE(count, 10u);
+        EXPECT_GE(found * 10, count * 9) << "not shown:" << missing;
     }
 }
 

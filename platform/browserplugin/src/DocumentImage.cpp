@@ -73,19 +73,101 @@ std::string DocumentImage::Fingerprint() const {
     return hex;
 }
 
+std::vector<std::string> DocumentText::Lines(size_t page, size_t most) const {
+    std::vector<std::string> lines;
+    if (page >= m_pageStarts.size()) return lines;
+    size_t at = m_pageStarts[page];
+    const size_t end = page + 1 < m_pageStarts.size() ? m_pageStarts[page + 1] : m_bytes.size();
+    while (at < end && lines.size() < most) {
+        size_t length = 0;
+        for (int shift = 0; at < end; shift += 7) {
+            const unsigned char b = static_cast<unsigned char>(m_bytes[at++]);
+            length |= size_t(b & 0x7f) << shift;
+            if (!(b & 0x80)) break;
+        }
+        const size_t n = std::min(length, end - at);
+        lines.emplace_back(m_bytes.begin() + at, m_bytes.begin() + at + n);
+        at += n;
+    }
+    return lines;
+}
+
+bool DocumentText::AddLine(const char* text, size_t length, size_t budget) {
+    char prefix[10];
+    size_t k = 0;
+    for (size_t rest = length;; rest >>= 7) {
+        prefix[k++] = static_cast<char>((rest & 0x7f) | (rest > 0x7f ? 0x80 : 0));
+        if (rest <= 0x7f) break;
+    }
+    if (m_bytes.size() > budget || budget - m_bytes.size() < k + length) return false;
+    m_bytes.insert(m_bytes.end(), prefix, prefix + k);
+    m_bytes.insert(m_bytes.end(), text, text + length);
+    return true;
+}
+
 namespace {
 
-// What one text line costs held: the string and its place in the page's list.
-constexpr size_t kLineCost = 48;
 // What one part of a page's content costs read, besides its bytes.
 constexpr size_t kPartCost = 16;
 
-// The text strings "(...)" followed by a text operator in a content stream, appended to lines
-// while budget (bytes of text held, kLineCost a line) lasts.
-void textLines(const char* p, size_t n, std::vector<std::string>& lines, size_t& budget) {
+bool isSpace(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+bool isDelimiter(char c) {
+    return isSpace(c) || strchr("()<>[]{}/%", c) != nullptr;
+}
+
+// The operator op (two letters) stands at i as a token of its own: after a space or the end of a
+// value before it, and before a space, a delimiter or the end.
+bool operatorAt(const char* p, size_t n, size_t i, const char* op) {
+    if (i + 2 > n || p[i] != op[0] || p[i + 1] != op[1]) return false;
+    if (i > 0 && !isSpace(p[i - 1]) && !strchr(")>]", p[i - 1])) return false;
+    return i + 2 == n || isDelimiter(p[i + 2]);
+}
+
+// Where the data of an inline image whose dictionary is p[from, id) and whose data starts at data
+// ends: after the /L (or /Length) bytes the dictionary gives, or else at the first "EI" that
+// stands between spaces (or at the end).
+size_t inlineImageEnd(const char* p, size_t n, size_t from, size_t id, size_t data) {
+    for (size_t k = from; k + 2 < id; ++k) {
+        if (p[k] != '/' || p[k + 1] != 'L') continue;
+        size_t v = k + 2;
+        if (id - v >= 5 && memcmp(p + v, "ength", 5) == 0) v += 5;
+        if (v >= id || !isDelimiter(p[v])) continue;
+        while (v < id && isSpace(p[v])) ++v;
+        size_t length = 0;
+        bool digits = false;
+        for (; v < id && p[v] >= '0' && p[v] <= '9'; ++v, digits = true)
+            length = length > (n / 10) ? n : length * 10 + size_t(p[v] - '0');
+        if (digits) return length < n - data ? data + length : n;
+    }
+    for (size_t k = data; k + 2 <= n; ++k)
+        if (p[k] == 'E' && p[k + 1] == 'I' && k > data && isSpace(p[k - 1]) && (k + 2 == n || isSpace(p[k + 2]))) return k;
+    return n;
+}
+
+// The text strings "(...)" of a content stream, appended to the page's lines while the bytes held
+// stay within budget (false once a line did not fit). The data of inline images (between "ID"
+// and "EI") is skipped.
+bool textLines(const char* p, size_t n, DocumentText& text, size_t budget) {
+    std::string s;
+    size_t image = SIZE_MAX;   // where the dictionary of an inline image begins, after its "BI"
     for (size_t i = 0; i < n; ++i) {
+        if (p[i] == 'B' && operatorAt(p, n, i, "BI")) {
+            image = i + 2;
+            ++i;
+            continue;
+        }
+        if (p[i] == 'I' && image != SIZE_MAX && operatorAt(p, n, i, "ID")) {
+            // One space after "ID", then the image's data.
+            const size_t data = std::min(n, i + 3);
+            i = inlineImageEnd(p, n, image, i, data);
+            image = SIZE_MAX;
+            continue;
+        }
         if (p[i] != '(') continue;
-        std::string s;
+        s.clear();
         int depth = 1;
         size_t j = i + 1;
         for (; j < n && depth > 0; ++j) {
@@ -102,60 +184,53 @@ void textLines(const char* p, size_t n, std::vector<std::string>& lines, size_t&
             }
             s.push_back(c);
         }
-        if (budget < kLineCost + s.size()) {
-            budget = 0;
-            return;
-        }
-        budget -= kLineCost + s.size();
-        lines.push_back(std::move(s));
+        if (!text.AddLine(s.data(), s.size(), budget)) return false;
         i = j;
     }
+    return true;
 }
 
 } // namespace
 
-std::vector<std::vector<std::string>> PageTexts(const char* data, size_t size) {
-    std::vector<std::vector<std::string>> pages;
+DocumentText PageTexts(const char* data, size_t size) {
+    DocumentText text;
     pdf::Document doc(data, size);
-    if (doc.access() != pdf::Document::Access::Open) return pages;
+    if (doc.access() != pdf::Document::Access::Open) return text;
     // The text held stays within a few times the document's size, and so does the content read
     // for it: pages past either budget (many pages showing one content stream over and over)
     // show no text.
-    size_t held = size * 4 + (32u << 20), read = size * 16 + (64u << 20);
+    const size_t held = size * 4 + (32u << 20);
+    size_t read = size * 16 + (64u << 20);
+    bool full = false;
     for (const pdf::PageRef& page : pdf::PageList(doc)) {
-        pages.emplace_back();
-        std::vector<std::string>& lines = pages.back();
-        // The page's content: one stream, or an array of streams read as one.
+        text.AddPage();
+        // The page's content: one stream, or an array of streams, each read on its own (a string
+        // or an inline image does not run from one into the next).
         const pdf::Value* contents = page.dict->Get("Contents");
-        if (!contents || held == 0 || read == 0) continue;
+        if (!contents || full || read == 0) continue;
         const pdf::Value& resolved = doc.Resolve(*contents);
         std::vector<pdf::Value> single;
         const std::vector<pdf::Value>* streams = &single;
         if (resolved.type == pdf::Value::Array) streams = &resolved.Items();
         else single.push_back(*contents);
-        // The parts, read as one: a single part as it is, more joined by line ends.
-        std::vector<std::shared_ptr<const std::string>> parts;
-        size_t length = 0;
         for (const pdf::Value& s : *streams) {
-            if (read < kPartCost + length) {
+            if (read < kPartCost) {
                 read = 0;
                 break;
             }
             read -= kPartCost;   // a part costs its look-up, whatever it gives
-            std::shared_ptr<const std::string> part = doc.Stream(s);
+            // A stream larger than any may be shows the text of its first part.
+            std::shared_ptr<const std::string> part = doc.Stream(s, std::min(read, pdf::kMaxStreamBytes), true);
             if (!part) continue;
-            length += part->size() + 1;
-            parts.push_back(std::move(part));
+            const size_t scanned = std::min(read, part->size());
+            read -= scanned;
+            if (!textLines(part->data(), scanned, text, held)) {
+                full = true;
+                break;
+            }
         }
-        std::string joined;
-        if (parts.size() > 1)
-            for (const auto& part : parts) joined.append(*part).push_back('\n');
-        const std::string& content = parts.size() == 1 ? *parts[0] : joined;
-        const size_t scanned = std::min(read, content.size());
-        read -= scanned;
-        textLines(content.data(), scanned, lines, held);
     }
-    return pages;
+    return text;
 }
 
 } // namespace browserplugin

@@ -2,6 +2,7 @@
 // them have arrived, and what it reads of them once they are all there.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,11 +36,35 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> m_have;   // sorted, merged [begin, end)
 };
 
+// The text of a document's pages, held as compactly as its bytes: every line's bytes one after
+// another, each behind its length (one byte for a line of fewer than 128), in blocks that grow
+// without being copied; and where each page's lines begin.
+class DocumentText {
+public:
+    size_t size() const { return m_pageStarts.size(); }
+    bool empty() const { return m_pageStarts.empty(); }
+    // The first `most` lines of the page (all of them by default).
+    std::vector<std::string> Lines(size_t page, size_t most = SIZE_MAX) const;
+    // The bytes held for the lines, their lengths included.
+    size_t HeldBytes() const { return m_bytes.size(); }
+
+    // Starts the next page; its lines are the ones added until the next.
+    void AddPage() { m_pageStarts.push_back(m_bytes.size()); }
+    // Adds a line to the last page; false (nothing added) when it would take the bytes held
+    // past budget.
+    bool AddLine(const char* text, size_t length, size_t budget);
+
+private:
+    std::deque<char> m_bytes;
+    std::vector<size_t> m_pageStarts;
+};
+
 // The text each page shows: the strings of its content streams, one a line, in the page tree's
-// order. A page whose content cannot be read has no lines; a file that needs a password (or
-// whose encryption is not read) has no pages. Any bytes are safe to pass: the text held stays
-// within 4 times the file's size and 32 MB, the content read for it within 16 times and 64 MB;
-// pages past that show no text.
-std::vector<std::vector<std::string>> PageTexts(const char* data, size_t size);
+// order; the data of an inline image is not text. A page whose content cannot be read has no
+// lines; a file that needs a password (or whose encryption is not read) has no pages. A content
+// stream that decodes to more than a stream may give shows the text of its first part. Any bytes
+// are safe to pass: the text held stays within 4 times the file's size and 32 MB, the content
+// read for it within 16 times and 64 MB; pages past that show no text.
+DocumentText PageTexts(const char* data, size_t size);
 
 } // namespace browserplugin

@@ -110,7 +110,7 @@ NPError PluginInstance::NewStream(const char* type, NPStream* stream, uint16_t* 
     std::string path = url.substr(0, mark);
     size_t slash = path.find_last_of("\\/");
     m_fileName = slash == std::string::npos ? path : path.substr(slash + 1);
-    m_pages.clear();
+    m_pages = DocumentText();
     m_complete = false;
     m_page = 0;
     return NPERR_NO_ERROR;
@@ -227,11 +227,10 @@ void PluginInstance::paint(HDC dc, const RECT& area) {
     }
     line(text);
     y += lineHeight / 2;
+    // The lines that fit the window (and one cut at its foot).
+    const size_t fit = lineHeight > 0 && area.bottom >= y ? size_t((area.bottom - y) / lineHeight) + 1 : 1;
     if (m_page < int(m_pages.size()))
-        for (const std::string& s : m_pages[m_page]) {
-            if (y > area.bottom) break;
-            line(s);
-        }
+        for (const std::string& s : m_pages.Lines(size_t(m_page), fit)) line(s);
     SelectObject(dc, oldFont);
 }
 

@@ -55,7 +55,7 @@ private:
     // Read on the window's thread once the document is complete.
     std::string m_fileName;
     std::string m_highlightURL;
-    std::vector<std::vector<std::string>> m_pages;
+    DocumentText m_pages;
     bool m_complete = false;            // every byte arrived and was read
     int m_page = 0;
     DWORD m_highlightBytes = 0;

@@ -185,6 +185,30 @@ def main():
             with opener(source, "rb") as f:
                 open(name, "wb").write(f.read())
             truth(name, name, lines)
+    # The same documentation joined into one manual of several MB, as qpdf joins files (each
+    # copy under a name of its own, so that each stays a copy of its own), and the words an
+    # independent reader (Ghostscript's text output) finds on its later pages.
+    joined = [name for name in ["debian-fontconfig-user.pdf", "debian-shared-mime-info-spec.pdf"] if os.path.exists(name)]
+    if joined:
+        copies = []
+        for k in range(36 // len(joined)):
+            for name in joined:
+                copy = "copy-%02d-%s" % (k, name)
+                with open(name, "rb") as f:
+                    open(copy, "wb").write(f.read())
+                copies.append(copy)
+        run("qpdf", "--empty", "--pages", *copies, "--", "debian-joined-manual.pdf")
+        for copy in copies:
+            os.remove(copy)
+        truth("debian-joined-manual.pdf", "debian-joined-manual.pdf", lines)
+        pages = int(subprocess.run(["qpdf", "--show-npages", "debian-joined-manual.pdf"], check=True,
+                                   capture_output=True, text=True).stdout)
+        for page in sorted({pages * 3 // 4, pages - 1, pages}):
+            text = subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite",
+                                   "-dFirstPage=%d" % page, "-dLastPage=%d" % page, "-sOutputFile=-",
+                                   "debian-joined-manual.pdf"], check=True, capture_output=True).stdout
+            words = sorted(set(re.findall(rb"[A-Za-z]{6,}", text)))
+            lines.append("debian-joined-manual.pdf\twords\t%d\t%s" % (page, b" ".join(words).decode("ascii")))
     # A manual of the size of a large product manual, with its object streams as pdfTeX writes them.
     ghostscript_file("large.pdf", 2415, 1426)
     run("qpdf", "--object-streams=generate", "large.pdf", "large-manual.pdf")
