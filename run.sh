@@ -56,14 +56,15 @@ reg "$USER_PREFS" /v RootPath /d "$(winpath "$LIBRARY")"
 reg "$USER_PREFS" /v AutoAcroLookup /t REG_DWORD /d 1
 
 if [ -z "$HEADLESS" ]; then
+  # The test sessions of this prefix run without a window manager; this display has one.
+  tess_windows_managed yes
   wine "$BUILD/bin/Tessarin.exe"
   exit $?
 fi
 
 # On Xvfb, without a window manager, Wine draws the window frames itself.
 SHOT=${TESS_SCREENSHOT:-$BUILD/tessarin-screenshot.png}
-X11='HKCU\Software\Wine\X11 Driver'
-reg "$X11" /v Managed /d N
+tess_windows_managed no
 wine "$BUILD/bin/Tessarin.exe" </dev/null >/dev/null 2>&1 &
 TESS_PID=$!
 # One search through the form, so that the screenshot shows found documents.
@@ -74,6 +75,5 @@ fi
 import -window root "$SHOT" && echo "screenshot: $SHOT"
 wine "$BUILD/tools/closewindows.exe" Tessarin </dev/null >/dev/null 2>&1
 for _ in $(seq 1 50); do kill -0 "$TESS_PID" 2>/dev/null || break; sleep 0.2; done
-wine reg delete "$X11" /v Managed /f </dev/null >/dev/null 2>&1
 wait "$TESS_PID" 2>/dev/null
 exit 0

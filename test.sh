@@ -12,6 +12,7 @@ tools/build.sh || exit 1
 # (tools/wine-own.sh.in), and what an interrupted one left behind is ended at the end.
 trap 'tess_xvfb_stop; tess_wine_stop; tess_own_prefixes_drop' EXIT
 tess_wine_start
+tess_windows_managed no
 tess_xvfb_start
 tess_desktop_start
 

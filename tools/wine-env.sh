@@ -18,6 +18,18 @@ tess_wine_start() {
   wineboot </dev/null >/dev/null 2>&1
 }
 
+# Whether Wine leaves its windows to a window manager (yes|no; needs a booted prefix). Xvfb runs
+# none, and a managed window waits two seconds for one each time it is hidden or destroyed: the
+# sessions on Xvfb say no. Each Wine process reads it when it starts.
+tess_windows_managed() {
+  if [ "$1" = no ]; then
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+  else
+    wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f
+  fi </dev/null >/dev/null 2>&1
+  return 0
+}
+
 # A hidden window that keeps the desktop process alive for the whole run (needs DISPLAY).
 tess_desktop_start() {
   keeper="$TESS_BUILD/tools/desktopkeeper.exe"

@@ -12,6 +12,8 @@ tess_own_prefixes_drop
 export WINEPREFIX=$TESS_TEMPLATE_PREFIX
 mkdir -p "$WINEPREFIX"
 wineboot </dev/null >/dev/null 2>&1 || { echo "wine-template: wineboot failed in $WINEPREFIX" >&2; exit 1; }
+# Its copies run on Xvfb, without a window manager.
+tess_windows_managed no
 wineserver -w </dev/null >/dev/null 2>&1
 # The Wine it was booted with: another would update each copy's files, which are linked into it.
 wine --version >"$stamp"

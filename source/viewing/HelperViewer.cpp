@@ -14,6 +14,7 @@
 #include "TessarinApp.h"
 #include "TessarinDoc.h"
 #include "resource.h"
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <vector>
@@ -377,6 +378,14 @@ int CHelperViewer::LaunchHelper(const char* lpszPath) {
     PROCESS_INFORMATION pi{};
     if (!::CreateProcessA(prefs.m_strHelperName, commandLine.GetBuffer(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                           &si, &pi)) {
+        // The system's reason goes to the log; the user's message names the program only.
+        const DWORD error = ::GetLastError();
+        CString line;
+        line.Format("the viewer program %s did not start: CreateProcess error %lu\n",
+                    (const char*)prefs.m_strHelperName, error);
+        ::OutputDebugStringA(line);
+        fputs(line, stderr);
+        fflush(stderr);
         ShowRequestMessage(IDS_HELPER_NOT_STARTED, MB_OK | MB_ICONSTOP, (const char*)prefs.m_strHelperName);
         return 0;
     }

@@ -184,8 +184,7 @@ protected:
         EXPECT_TRUE(b.form);
         Memory before = memoryOf(app);
 
-        // The listing starts once the dialog has gone; under Wine without a window manager hiding
-        // its window takes two seconds of its own, told apart here.
+        // The listing starts once the dialog has gone; the hiding of its window is told apart here.
         DWORD ok = GetTickCount();
         PostMessageA(dialog, WM_COMMAND, IDOK, 0);
         while (IsWindow(dialog) && GetTickCount() - ok < 30000) Sleep(5);

@@ -5,8 +5,6 @@
 
 #include <windows.h>
 #include <commctrl.h>
-#include <fcntl.h>
-#include <io.h>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -18,6 +16,7 @@
 #include "host/pluginhost.h"
 #include "opendocument.h"
 #include "pdffixture.h"
+#include "StderrCapture.h"
 
 using namespace viewer;
 
@@ -31,39 +30,6 @@ std::string PluginFile() { return testpdf::BinFolder() + "\\Plug_ins\\Tesszone32
 struct Shown {
     std::string bounds, pages;
     bool printEnabled;
-};
-
-// Standard error goes to a file while a test runs: the plug-in's message boxes are lines there.
-class StderrCapture {
-public:
-    explicit StderrCapture(const std::string& path) : path_(path) {
-        fflush(stderr);
-        saved_ = _dup(2);
-        int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0644);
-        _dup2(fd, 2);
-        _close(fd);
-    }
-    ~StderrCapture() { Stop(); }
-    std::string Stop() {
-        if (saved_ >= 0) {
-            fflush(stderr);
-            _dup2(saved_, 2);
-            _close(saved_);
-            saved_ = -1;
-        }
-        std::string text;
-        if (FILE* f = fopen(path_.c_str(), "rb")) {
-            char buf[4096];
-            size_t n;
-            while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-            fclose(f);
-        }
-        return text;
-    }
-
-private:
-    std::string path_;
-    int saved_ = -1;
 };
 
 // The steps a thread timer runs one by one while the dialog's loop runs.

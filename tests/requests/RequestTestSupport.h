@@ -32,6 +32,7 @@ public:
     MessageRecorder() {
         fw::SetMessageBoxHook([this](const fw::MessageBoxCall& call) {
             calls.push_back(call);
+            lastTick = GetTickCount();
             if (!answers.empty()) {
                 int a = answers.front();
                 answers.pop_front();
@@ -47,6 +48,7 @@ public:
         return v;
     }
     std::vector<fw::MessageBoxCall> calls;
+    DWORD lastTick = 0;   // GetTickCount() at the latest call
     std::deque<int> answers;
 };
 

@@ -38,12 +38,13 @@ TEST(RequestDriver, FailuresShowTheirMessagesAndResults) {
     EXPECT_TRUE(contains(slow.err, "message 5135: ")) << slow.err;
     EXPECT_TRUE(contains(slow.err, "execute=1 result=-3\n")) << slow.err;
 
-    // A byte every 100 ms for 18 s: the question comes when the reply has been arriving for the
-    // time-out, and the driver answers Cancel.
-    server.Script(ScriptedReply::Chunks(std::string(100, 't'), 1, 100));
+    // A byte every 100 ms for a minute: the question comes when the reply has been arriving for
+    // the time-out, and the driver answers Cancel. Its whole run (a process start and the
+    // half-second time-out) takes about a second on a quiet machine.
+    server.Script(ScriptedReply::Chunks(std::string(600, 't'), 1, 100));
     DWORD start = GetTickCount();
     ProcessRun trickle = runDriver("--server 127.0.0.1 " + server.PortText() + " --timeout 500 5204;");
-    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_LT(GetTickCount() - start, 30000u) << "ms: the driver waited for the whole reply";
     EXPECT_EQ(trickle.exitCode, 1u);
     EXPECT_TRUE(trickle.out.empty());
     EXPECT_TRUE(contains(trickle.err, "message 5135: ")) << trickle.err;

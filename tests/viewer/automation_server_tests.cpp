@@ -8,6 +8,7 @@
 
 #include <psapi.h>
 
+#include "ComServers.h"
 #include "dispatchcall.h"
 #include "hostilepdf.h"
 #include "pdffixture.h"
@@ -19,6 +20,14 @@ using namespace viewer;
 namespace {
 
 std::string Program() { return testpdf::BinFolder() + "\\Viewer\\Acrobat.exe"; }
+
+// A viewer that did not end in time is ended at once; its class registration, which it could not
+// revoke, is forgotten so that later cases reach a server of their own start.
+void EndAtOnce(const PROCESS_INFORMATION& pi) {
+    TerminateProcess(pi.hProcess, 1);
+    WaitForSingleObject(pi.hProcess, 5000);
+    testcom::ForgetDeadServers();
+}
 
 // Starts the viewer on a file; the process handle is kept.
 struct ViewerProcess {
@@ -104,7 +113,7 @@ protected:
     void TearDown() override {
         CloseWindowTitled(nameA);
         CloseWindowTitled(nameB);
-        if (first.pi.hProcess && !first.WaitEnd(15000)) TerminateProcess(first.pi.hProcess, 1);
+        if (first.pi.hProcess && !first.WaitEnd(15000)) EndAtOnce(first.pi);
         WaitFor([&] {
             return !FindWindowA(kDocumentWindowClass, nameA.c_str()) &&
                    !FindWindowA(kDocumentWindowClass, nameB.c_str());
@@ -183,6 +192,11 @@ TEST_F(AutomationServer, StartsForAutomationAlone) {
     app->Release();
 }
 
+// A viewer's start on a file, its open or refusal and its end take a second or two on a quiet
+// machine and several times that on a busy one; a file that makes the reader hang or crawl takes
+// far longer.
+const DWORD kWithinSecondsMs = 30000;
+
 // Opens path in a viewer of its own start, as the shell would, and checks the outcome: with
 // pages >= 0 a window showing that many pages; otherwise a refusal whose message holds reason,
 // and the viewer's end. Either within seconds of the viewer's start and, for an opened file,
@@ -207,12 +221,12 @@ void OpenOnItsOwnStart(const std::string& dir, const std::string& name, const st
     // A viewer that does not end by itself is ended after its case, whatever failed in it.
     [&] {
         if (pages < 0) {
-            EXPECT_TRUE(viewer.WaitEnd(10000));
+            EXPECT_TRUE(viewer.WaitEnd(kWithinSecondsMs));
             std::string said;
             testpdf::ReadFileText(errors, said);
             EXPECT_NE(std::string::npos, said.find("cannot be opened: " + reason)) << said;
         } else {
-            ASSERT_TRUE(WaitFor([&] { return FindWindowA(kDocumentWindowClass, name.c_str()) != nullptr; }, 10000));
+            ASSERT_TRUE(WaitFor([&] { return FindWindowA(kDocumentWindowClass, name.c_str()) != nullptr; }, kWithinSecondsMs));
             IDispatch* app = nullptr;
             CLSID clsid;
             ASSERT_EQ(S_OK, CLSIDFromProgID(L"AcroExch.App", &clsid));
@@ -230,14 +244,11 @@ void OpenOnItsOwnStart(const std::string& dir, const std::string& name, const st
             ASSERT_TRUE(GetProcessMemoryInfo(viewer.pi.hProcess, &memory, sizeof memory));
             EXPECT_LE(memory.PeakWorkingSetSize, bytes.size() * 16 + (128u << 20));
             CloseWindowTitled(name);
-            EXPECT_TRUE(viewer.WaitEnd(10000));
+            EXPECT_TRUE(viewer.WaitEnd(kWithinSecondsMs));
         }
-        EXPECT_LT(GetTickCount64() - started, 10000u);
+        EXPECT_LT(GetTickCount64() - started, kWithinSecondsMs);
     }();
-    if (!viewer.WaitEnd(0)) {
-        TerminateProcess(viewer.pi.hProcess, 1);
-        viewer.WaitEnd(5000);
-    }
+    if (!viewer.WaitEnd(0)) EndAtOnce(viewer.pi);
 }
 
 // Files built to attack the viewer, each on a start of its own: one whose page tree claims

@@ -230,9 +230,9 @@ TEST(OpeningADocument, TakesThePagesTheFileHoldsAndRefusesDeepNesting) {
         std::string path = dir + "\\hostile.pdf";
         ASSERT_TRUE(testpdf::WriteFileBytes(path, c.bytes));
         std::string why;
-        ULONGLONG started = GetTickCount64();
+        ULONGLONG started = testtime::ProcessorMilliseconds();
         DocumentPtr doc = OpenPdfDocument(session, path, SW_HIDE, why);
-        EXPECT_LT(GetTickCount64() - started, 2000u);
+        EXPECT_LT(testtime::ProcessorMilliseconds() - started, 2000u) << "ms of processor time";
         if (c.pages < 0) {
             EXPECT_FALSE(doc);
             EXPECT_EQ("its objects nest more than 64 levels deep", why);
@@ -250,9 +250,9 @@ TEST(OpeningADocument, TakesThePagesTheFileHoldsAndRefusesDeepNesting) {
 TEST(PdfStructure, NestingIsRefusedInLinearTime) {
     for (bool arrays : {false, true}) {
         std::string bytes = testpdf::Nested(1000, arrays);
-        ULONGLONG started = GetTickCount64();
+        ULONGLONG started = testtime::ProcessorMilliseconds();
         PdfStructure s = Read(bytes);
-        EXPECT_LT(GetTickCount64() - started, 500u) << arrays;
+        EXPECT_LT(testtime::ProcessorMilliseconds() - started, 500u) << "ms of processor time, arrays " << arrays;
         EXPECT_TRUE(s.tooDeep);
         EXPECT_EQ(0, s.pageCount);
     }

@@ -17,6 +17,7 @@
 #include "opendocument.h"
 #include "pdfinfo.h"
 #include "pdfstructure.h"
+#include "ProcessorTime.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ size_t PeakMemory() {
 
 // First, while the process's peak memory is still its own: a 2,415-page manual with 1,426
 // outline entries in object streams opens (its bytes read, its pages and outline) within a
-// second, in memory within twice its size and a fixed amount.
+// second of processor time, in memory within twice its size and a fixed amount.
 TEST(RealPdf, ALargeManualOpensWithinASecond) {
     const std::string folder = Folder();
     ASSERT_FALSE(folder.empty()) << "TESS_REAL_PDFS names the fixtures' folder";
@@ -109,23 +110,26 @@ TEST(RealPdf, ALargeManualOpensWithinASecond) {
     LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
+    const ULONGLONG processorBefore = testtime::ProcessorMilliseconds();
     std::string bytes;
     ASSERT_TRUE(ReadBytes(folder + "\\large-manual.pdf", bytes));
     const size_t fileSize = bytes.size();
     viewer::PdfInfo info = viewer::InspectPdf(bytes.data(), bytes.size());
     viewer::PdfStructure s = viewer::ReadPdfStructure(bytes.data(), bytes.size());
     std::string().swap(bytes);
+    const ULONGLONG processor = testtime::ProcessorMilliseconds() - processorBefore;
     QueryPerformanceCounter(&end);
     const double ms = 1000.0 * double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart);
     const size_t grown = PeakMemory() - before;
     std::vector<std::pair<int, std::wstring>> titles;
     Flatten(s.outline, 1, titles);
-    std::printf("large manual: %zu bytes, %d pages, %zu outline entries, opened in %.1f ms, peak memory grew %zu bytes (%.2f x the file)\n",
-                fileSize, s.pageCount, titles.size(), ms, grown, double(grown) / double(fileSize));
+    std::printf("large manual: %zu bytes, %d pages, %zu outline entries, opened in %.1f ms (%llu ms of processor time), peak memory grew %zu bytes (%.2f x the file)\n",
+                fileSize, s.pageCount, titles.size(), ms, processor, grown, double(grown) / double(fileSize));
     EXPECT_TRUE(info.isPdf);
     EXPECT_EQ(t.pages, s.pageCount);
     EXPECT_EQ(t.titles, titles);
-    EXPECT_LT(ms, 1000.0);
+    // Processor time: the wall clock of a busy machine counts the other jobs' turns too.
+    EXPECT_LT(processor, 1000u) << "ms of processor time";
     EXPECT_LE(grown, 2 * fileSize + (16u << 20));
 }
 

@@ -3,6 +3,7 @@
 #include "HelperViewer.h"
 #include "CacheCopies.h"
 #include "ViewingSupport.h"
+#include "StderrCapture.h"
 #include "TestFiles.h"
 #include "resource.h"
 #include <algorithm>
@@ -206,7 +207,8 @@ TEST_F(HelperTest, CancelAnsweredYesLeavesNoFileAndNoCancelsNothing) {
 }
 
 // Cancel while a range is awaited gives that range up at once: the question comes without
-// waiting for the server; No asks for the range again, Yes leaves no file.
+// waiting for the server (a few tenths of a second after the click, where the time-out is 30 s);
+// No asks for the range again, Yes leaves no file.
 TEST_F(HelperTest, CancelGivesTheAwaitedRangeUpAtOnce) {
     std::string cache = useCache();
     std::string pdf = MakeLinearisedPdf(5 * 131072);
@@ -227,21 +229,22 @@ TEST_F(HelperTest, CancelGivesTheAwaitedRangeUpAtOnce) {
         std::string key = std::string("Manuals/held") + std::to_string(&c - cases) + ".pdf";
         server.AddDocument("/" + key, pdf);
         std::atomic<int> held{0};
+        std::atomic<DWORD> clicked{0};
         server.replyInstead = [&](const std::string& range, const std::string&, ScriptedReply& reply) {
             if (range != c.range || held++ > 0) return false;
             // The dialog's Cancel once the server holds the range.
+            clicked = GetTickCount();
             PostMessageA(FindWindowA("#32770", "Copying Document"), WM_COMMAND, IDCANCEL, 0);
             reply = ScriptedReply::Never();
             return true;
         };
         messages.calls.clear();
         messages.answers = {c.answer};
-        DWORD start = GetTickCount();
         int ok = -1;
         EXPECT_EQ(c.copied ? 1 : 0, openWithHelper(MakeRecord(key.c_str()), &ok));
-        EXPECT_LT(GetTickCount() - start, 5000u);
         EXPECT_EQ(c.copied ? 1 : 0, ok);
         EXPECT_EQ(std::vector<UINT>{UINT(IDS_CANCEL_COPY)}, messages.ids());
+        EXPECT_LT(messages.lastTick - clicked, 5000u) << "ms from the click to the question";
         std::string copy = cache + "\\" + key;
         for (char& ch : copy) if (ch == '/') ch = '\\';
         EXPECT_EQ(c.copied, ReadFile(copy) == pdf);
@@ -355,10 +358,17 @@ TEST_F(HelperTest, AViewerProgramThatCannotStartIsReported) {
     app.m_prefs.m_strRootPath = folder.path().c_str();
     app.m_prefs.m_strHelperName = (folder.path() + "\\no viewer.exe").c_str();
     int ok = -1;
+    StderrCapture log(folder.path() + "\\log.txt");
     EXPECT_EQ(0, openWithHelper(MakeRecord("Manuals/guide.pdf"), &ok));
+    const std::string logged = log.Stop();
     EXPECT_EQ(1, ok);   // the file was there; only the program failed
     ASSERT_EQ(std::vector<UINT>{UINT(IDS_HELPER_NOT_STARTED)}, messages.ids());
-    EXPECT_NE(std::string::npos, std::string(messages.calls[0].text).find("no viewer.exe"));
+    const std::string said(messages.calls[0].text);
+    EXPECT_NE(std::string::npos, said.find("no viewer.exe"));
+    // The system's reason is in the log line, not in the user's message.
+    EXPECT_NE(std::string::npos, logged.find("no viewer.exe did not start: CreateProcess error " +
+                                             std::to_string(ERROR_FILE_NOT_FOUND) + "\n")) << logged;
+    EXPECT_EQ(std::string::npos, said.find("error")) << said;
 }
 
 } // namespace
