@@ -34,6 +34,7 @@ int CDbTable::OpenOrCreate(const char* path, int fieldCount, const DbFieldInfo* 
         if (errorCode != 0) result = -1;
     }
     m_fieldCount = fieldCount;
+    m_openStatus = result == 0 ? 0 : int(errorCode);
     return result;
 }
 
@@ -83,6 +84,11 @@ void CDbTable::DeleteRows(const std::vector<uint32_t>& rows)
         }
     }
     dbUnlock(m_dataFile);
+}
+
+int CDbTable::Flush()
+{
+    return m_dataFile && dbFlush(m_dataFile) == DbSuccess ? 0 : -1;
 }
 
 int CDbTable::Pack(bool withMemo)

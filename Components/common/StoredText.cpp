@@ -298,6 +298,12 @@ std::wstring EarlierUtf16(const std::string& stored) {
 
 } // namespace
 
+std::wstring StoredFieldToUnicode(const std::string& trimmed, size_t width) {
+    if (StartsWith(trimmed, kUtf16Mark) && trimmed.size() % 2 && trimmed.size() >= width)
+        return EarlierUtf16(trimmed.substr(0, trimmed.size() - 1));
+    return StoredTextToUnicode(trimmed);
+}
+
 std::wstring StoredTextToUnicode(const std::string& stored) {
     if (StartsWith(stored, kUtf16Mark)) return EarlierUtf16(stored);
     std::wstring text;
