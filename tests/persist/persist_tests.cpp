@@ -591,7 +591,7 @@ TEST_F(PersistTest, EarlierUtf16TitlesAreReadOverTheFieldsWholeWidth)
 TEST_F(PersistTest, AFullDiscAtTheCloseKeepsTheTreeStoredBefore)
 {
     struct Case {
-        int room;          // bytes the plug-ins' files may still grow by
+        int room;          // bytes the tables' files may grow by from each opening of a table
         bool stored;       // the new tree fits
     } cases[] = {{0, false}, {3000, false}, {1 << 20, true}};
     for (const Case& c : cases) {

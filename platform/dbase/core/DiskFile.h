@@ -48,8 +48,9 @@ bool MoveReplacing(const std::string& from, const std::string& to);
 bool ReplaceFile(const std::string& path, const void* data, size_t size);
 
 // Faults for tests, taken from the process's environment when a context is initialised:
-// TESS_DBASE_WRITE_LIMIT=N lets the files grow by N more bytes, then writes fail as on a full
-// disc (the write that crosses the limit is short); TESS_DBASE_STOP_AT=NAME ends the process at
+// TESS_DBASE_WRITE_LIMIT=N lets the files grow by N more bytes from then on (each context
+// initialised starts the count again), then writes fail as on a full disc (the write that
+// crosses the limit is short); TESS_DBASE_STOP_AT=NAME ends the process at
 // the step of that name, as a kill would.
 void ReadTestFaults();
 void TestStep(const char* name);
