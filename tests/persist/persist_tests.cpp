@@ -1058,4 +1058,66 @@ TEST_F(PersistTest, AViewerKilledWithADocumentOpenLosesNothingStoredBefore)
     EXPECT_EQ(Tree(*doc->model()), "1 Intro 0\n1 Usage 2\n1 Added before 0\n");
 }
 
+// The child of the test below: a bookmark added, the document closed and the viewer ended, the
+// process killed by the table layer at the step its parent names (exit code 3); 7 when no step
+// was reached.
+TEST_F(PersistTest, DISABLED_ViewerKilledWhileStoringTheTree)
+{
+    Start({"Tessmarks32.api"});
+    DocumentPtr doc = Open(OutlinedPdfForKill());
+    ASSERT_TRUE(doc);
+    auto b = doc->model()->NewBookmark("Added later");
+    doc->model()->AddChild(doc->model()->root().get(), b.get());
+    ASSERT_TRUE(host->RequestClose(doc));
+    doc.reset();
+    Stop();
+    TerminateProcess(GetCurrentProcess(), 7);
+}
+
+// A viewer killed while it stores the tree at the close, or while it compacts the tables at its
+// end, leaves one whole tree: the one stored before or the new one, every title with it.
+TEST_F(PersistTest, AViewerKilledWhileStoringKeepsOneWholeTree)
+{
+    const std::string before = "1 Intro 0\n1 Usage 2\n1 Added before 0\n";
+    for (const char* step : {"replace-written", "replace-moved", "compress-ready", "compress-data-moved"}) {
+        SCOPED_TRACE(step);
+        testpdf::RemoveFolder(DataFolder());
+        Start({"Tessmarks32.api"});
+        DocumentPtr doc = Open(OutlinedPdfForKill());
+        ASSERT_TRUE(doc);
+        auto added = doc->model()->NewBookmark("Added before");
+        doc->model()->AddChild(doc->model()->root().get(), added.get());
+        doc.reset();
+        Stop();
+
+        char self[MAX_PATH];
+        GetModuleFileNameA(nullptr, self, MAX_PATH);
+        std::string command = std::string("\"") + self +
+                              "\" --gtest_also_run_disabled_tests --gtest_filter=PersistTest.DISABLED_ViewerKilledWhileStoringTheTree";
+        SetEnvironmentVariableA(kChildVariable, "1");
+        SetEnvironmentVariableA("TESS_DBASE_STOP_AT", step);
+        STARTUPINFOA si = {};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi = {};
+        BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+        SetEnvironmentVariableA(kChildVariable, nullptr);
+        SetEnvironmentVariableA("TESS_DBASE_STOP_AT", nullptr);
+        ASSERT_TRUE(started);
+        ASSERT_EQ(WaitForSingleObject(pi.hProcess, 120000), WAIT_OBJECT_0);
+        DWORD code = 0;
+        GetExitCodeProcess(pi.hProcess, &code);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        EXPECT_EQ(code, 3u);   // killed at the step
+
+        Start({"Tessmarks32.api"});
+        doc = Open("");
+        ASSERT_TRUE(doc);
+        const std::string tree = Tree(*doc->model());
+        EXPECT_TRUE(tree == before || tree == before + "1 Added later 0\n") << tree;
+        doc.reset();
+        Stop();
+    }
+}
+
 }  // namespace
