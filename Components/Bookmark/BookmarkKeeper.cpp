@@ -160,9 +160,11 @@ void FillFromBookmark(CBookmarkTable& table, VpPDDoc doc, VpBookmark b, int key)
 }
 
 // Writes the tree from the root in pre-order, one entry each, the rows of the bookmarks that are
-// not the document's own into the one table given. Walked with a stack of its own, so a deep
-// tree costs no depth of calls.
-void SerializeTree(VpPDDoc doc, VpBookmark root, CBookmarkTable& table)
+// not the document's own into the one table given; their numbers into *rows. Each row takes a
+// key that no live row of the document has, so that it never stands for a row stored before.
+// False when a row could not be stored. Walked with a stack of its own, so a deep tree costs no
+// depth of calls.
+bool SerializeTree(VpPDDoc doc, VpBookmark root, CBookmarkTable& table, std::vector<uint32_t>* rows)
 {
     CBookmarkState& s = BookmarkState();
     std::vector<VpBookmark> pending{root};
@@ -178,19 +180,22 @@ void SerializeTree(VpPDDoc doc, VpBookmark root, CBookmarkTable& table)
             Viewer([&] { number = COS(IntegerValue)(COS(DictGet)(dict, plugin::Atom(s.runKey))); });
             AppendTreeEntry(s.treeString, level, 1, number);
         } else {
-            AppendTreeEntry(s.treeString, level, 0, s.rowCounter);
             VpBool isRoot = 0;
             Viewer([&] { isRoot = PDM(BookmarkEqual)(b, root); });
+            if (!isRoot) s.rowCounter = table.FreeKey(s.rowCounter, s.documentId);
+            AppendTreeEntry(s.treeString, level, 0, s.rowCounter);
             if (!isRoot) {
                 table.ClearValues();
                 FillFromBookmark(table, doc, b, s.rowCounter);
                 ++s.rowCounter;
-                table.AppendRecord();
+                if (table.AppendRecord() != 0) return false;
+                rows->push_back(table.RowOf(table.m_key, table.m_docId));
             }
         }
         std::vector<VpBookmark> children = ChildrenOf(b);
         pending.insert(pending.end(), children.rbegin(), children.rend());
     }
+    return true;
 }
 
 // The number of levels below the root of the deepest bookmark, walked with a stack of its own.
@@ -209,14 +214,16 @@ int LevelsBelow(VpBookmark root)
 
 // ---------------------------------------------------------------------------- rebuilding
 
-// A bookmark made from its row of the one table given, as the parent's last child. The row
-// stays in the table until the document closes.
+// A bookmark made from its row of the one table given, as the parent's last child; null when the
+// row cannot be read. The row stays in the table until the document closes.
 VpBookmark MakeFromRow(CBookmarkTable& table, VpPDDoc doc, VpBookmark parent, int number)
 {
     CBookmarkState& s = BookmarkState();
     uint32_t row = 0;
     table.Find(Integer("%lld", number), s.documentId, &row);
-    const std::string title = plugin::UnicodeToPdfText(plugin::StoredTextToUnicode(table.m_title.str()));
+    if (row == 0) return nullptr;
+    const std::string title =
+        plugin::UnicodeToPdfText(plugin::StoredFieldToUnicode(table.m_title.str(), kTitleWidth));
     // A title in UTF-16 (its NUL bytes) is set after the bookmark is made.
     const bool wholeAtOnce = title.find('\0') == std::string::npos;
     int32_t page = int32_t(atoi(table.m_destPage));
@@ -254,7 +261,7 @@ VpBookmark Place(CBookmarkTable& table, VpPDDoc doc, VpBookmark parent, const Tr
     CBookmarkState& s = BookmarkState();
     if (entry.flag == 0) {
         VpBookmark made = MakeFromRow(table, doc, parent, entry.number);
-        if (first) Viewer([&] { PDM(BookmarkSetOpen)(made, 0); });
+        if (made && first) Viewer([&] { PDM(BookmarkSetOpen)(made, 0); });
         return made;
     }
     if (entry.number >= s.recordedCount) return nullptr;
@@ -285,28 +292,28 @@ void RebuildBookmarkTree(VpPDDoc doc, const std::vector<TreeEntry>& entries, VpB
 
 // ---------------------------------------------------------------------------- stored trees
 
-// Marks deleted every stored tree of the key and the rows of the bookmarks each names: the tree
-// written next takes their place, so that a key never has two (one document open under two
-// names, both closed, keeps the tree closed last).
-void RemoveStoredTrees(CStringStore& store, const CString& key)
+// What is stored for a key: the rows of its tree strings and of the bookmarks each names.
+struct StoredTrees {
+    std::vector<uint32_t> strings, rows;
+};
+
+// Every stored tree of the key and the rows of the bookmarks each names: the tree written next
+// takes their place, so that a key never has two (one document open under two names, both
+// closed, keeps the tree closed last).
+StoredTrees FindStoredTrees(CStringStore& store, CBookmarkTable& table, const CString& key)
 {
-    CBookmarkState& s = BookmarkState();
+    StoredTrees found;
     std::vector<CString> trees;
-    std::vector<uint32_t> strings;
-    store.ReadAll(key, &trees, &strings);
-    if (strings.empty()) return;
-    CBookmarkTable table(s.bookmarkPath, BookmarkTableAlert);
-    std::vector<uint32_t> rows;
+    store.ReadAll(key, &trees, &found.strings);
     for (const CString& tree : trees) {
         std::vector<TreeEntry> entries;
         if (!ParseTreeString(tree, size_t(tree.GetLength()), &entries)) continue;
         for (const TreeEntry& entry : entries) {
             if (entry.flag != 0) continue;
-            if (uint32_t row = table.RowOf(Integer("%lld", entry.number), key)) rows.push_back(row);
+            if (uint32_t row = table.RowOf(Integer("%lld", entry.number), key)) found.rows.push_back(row);
         }
     }
-    table.DeleteRows(rows);
-    store.DeleteRows(strings);
+    return found;
 }
 
 // For a document keyed by its content: the key its file name stored bookmarks under is kept.
@@ -412,24 +419,35 @@ void BuildString(VpPDDoc doc)
         // A stored tree that was refused at the opening stays as it is, and nothing is added.
         if (s.refusedTrees.erase(s.documentId.str())) return;
         CStringStore store(s.stringStorePath, BookmarkTableAlert);
-        // The rows stored for the document give way to what is written now. The rows it was
-        // rebuilt from stayed in the tables until now, so a viewer that ends without closing it
-        // loses nothing.
-        RemoveStoredTrees(store, s.documentId);
+        CBookmarkTable table(s.bookmarkPath, BookmarkTableAlert);
+        // The rows stored for the document give way to what is written now, once that is whole
+        // on the disc: until then the old tree stays whole. The rows the document was rebuilt
+        // from stayed in the tables until now, so a viewer that ends without closing it loses
+        // nothing.
+        const StoredTrees old = FindStoredTrees(store, table, s.documentId);
         VpBookmark root = RootOf(doc);
         s.treeString.Empty();
-        if (!HasChildren(root)) return;
-        s.lastRoot = root;
-        // A tree deeper than a stored tree may go would never be taken back: nothing is written.
-        if (LevelsBelow(root) > kMaxTreeDepth) throw std::length_error("bookmark tree too deep to store");
-        {
-            CBookmarkTable table(s.bookmarkPath, BookmarkTableAlert);
-            SerializeTree(doc, root, table);
+        if (HasChildren(root)) {
+            s.lastRoot = root;
+            // A tree deeper than a stored tree may go would never be taken back: nothing is
+            // written.
+            if (LevelsBelow(root) > kMaxTreeDepth) throw std::length_error("bookmark tree too deep to store");
+            // A table that cannot be opened has said so.
+            if (!store.IsOpen() || !table.IsOpen()) throw std::runtime_error("bookmark tables not open");
+            std::vector<uint32_t> rows;
+            bool stored = SerializeTree(doc, root, table, &rows) && table.Flush() == 0;
+            AppendTreeEnd(s.treeString);
+            store.SetRecord(s.treeString, s.documentId);
+            stored = stored && store.Write() && store.Flush() == 0;
+            if (!stored) {
+                table.DeleteRows(rows);
+                BookmarkTableAlert(IDS_BOOKMARK_NOT_STORED);
+                throw std::runtime_error("bookmark tree not stored");
+            }
         }
-        AppendTreeEnd(s.treeString);
-        store.SetRecord(s.treeString, s.documentId);
-        store.Write();
-        RecordNameKey(doc, s.documentId);
+        table.DeleteRows(old.rows);
+        store.DeleteRows(old.strings);
+        if (!s.treeString.IsEmpty()) RecordNameKey(doc, s.documentId);
     });
 }
 

@@ -17,6 +17,7 @@ const int32_t kChangedValue = 5;
 // Messages of the plug-in's string table.
 const UINT IDS_BOOKMARK_TREE_ERROR = 1;
 const UINT IDS_BOOKMARK_EARLIER_CONTENT = 3;
+const UINT IDS_BOOKMARK_NOT_STORED = 4;
 
 // The state of the plug-in between the viewer's calls: one set, for one document at a time.
 struct CBookmarkState {

@@ -39,6 +39,11 @@ const DbTagInfo kNameTags[] = {
     {nullptr, nullptr, nullptr, 0, 0},
 };
 
+UINT BookmarkTableMessage(int openStatus)
+{
+    return openStatus == DbErrOpen || openStatus == DbErrCreate ? IDS_BOOKMARK_DB_READ_ONLY : IDS_BOOKMARK_DB_FAILED;
+}
+
 namespace {
 const int kBookmarkFieldCount = 12;
 const int kStringStoreFieldCount = 2;
@@ -59,12 +64,12 @@ CString IdKey(const char* key)
 CBookmarkTable::CBookmarkTable(const char* path, CDbAlertProc alert)
 {
     if (OpenOrCreate(path, kBookmarkFieldCount, kBookmarkFields, kBookmarkTags) == -1 && alert)
-        alert(IDS_BOOKMARK_DB_FAILED);
+        alert(BookmarkTableMessage(OpenStatus()));
 }
 
-void CBookmarkTable::AppendRecord()
+int CBookmarkTable::AppendRecord()
 {
-    AppendFields({m_title, m_destPage, m_fitType, m_top, m_bottom, m_right, m_left, "VOID", m_zoom, "VOID",
+    return AppendFields({m_title, m_destPage, m_fitType, m_top, m_bottom, m_right, m_left, "VOID", m_zoom, "VOID",
                   m_key, m_docId});
 }
 
@@ -82,6 +87,15 @@ void CBookmarkTable::Find(const char* key, const char* documentId)
     if (row) DeleteRows({row});
 }
 
+int CBookmarkTable::FreeKey(int from, const char* documentId)
+{
+    CString key;
+    for (;; ++from) {
+        key.Format("%d", from);
+        if (RowOf(key, documentId) == 0) return from;
+    }
+}
+
 uint32_t CBookmarkTable::RowOf(const char* key, const char* documentId)
 {
     if (!m_dataFile) return 0;
@@ -97,7 +111,9 @@ void CBookmarkTable::Find(const char* key, const char* documentId, uint32_t* row
     ClearValues();
     *row = RowOf(key, documentId);
     if (!*row) return;
-    m_title = DbFieldText(m_dataFile, "TITLE");
+    DbField title = dbField(m_dataFile, "TITLE");
+    m_title = CString(std::string(dbFieldStr(title), dbFieldLen(title)));
+    m_title.TrimRight(' ');
     m_destPage = DbFieldText(m_dataFile, "DEST_PAGENUM");
     m_fitType = DbFieldText(m_dataFile, "DEST_FIT_TYPE");
     m_top = DbFieldText(m_dataFile, "DEST_TOP");
@@ -118,7 +134,7 @@ int CBookmarkTable::Close()
 CStringStore::CStringStore(const char* path, CDbAlertProc alert)
 {
     if (OpenOrCreate(path, kStringStoreFieldCount, kStringStoreFields, kStringStoreTags) == -1 && alert)
-        alert(IDS_BOOKMARK_DB_FAILED);
+        alert(BookmarkTableMessage(OpenStatus()));
 }
 
 void CStringStore::SetRecord(const char* treeString, const char* documentId)
@@ -127,16 +143,18 @@ void CStringStore::SetRecord(const char* treeString, const char* documentId)
     m_id = documentId;
 }
 
-void CStringStore::Write()
+bool CStringStore::Write()
 {
-    if (!m_dataFile || dbLockAll(m_dataFile) != DbSuccess) return;
-    if (dbAppendStart(m_dataFile, 0) == DbSuccess) {
+    if (!m_dataFile || dbLockAll(m_dataFile) != DbSuccess) return false;
+    int r = dbAppendStart(m_dataFile, 0);
+    if (r == DbSuccess) {
         dbBlank(m_dataFile);
-        dbFieldAssign(dbField(m_dataFile, "ID"), m_id);
-        dbMemoAssign(dbField(m_dataFile, "STRING"), m_string);
-        dbAppend(m_dataFile);
+        r = dbFieldAssign(dbField(m_dataFile, "ID"), m_id);
+        if (r == DbSuccess) r = dbMemoAssign(dbField(m_dataFile, "STRING"), m_string);
+        if (r == DbSuccess) r = dbAppend(m_dataFile);
     }
     dbUnlock(m_dataFile);
+    return r == DbSuccess;
 }
 
 bool CStringStore::Read(const char* documentId, CString* treeString)
@@ -182,7 +200,8 @@ int CStringStore::Close()
 
 CNameTable::CNameTable(const char* path, CDbAlertProc alert)
 {
-    if (OpenOrCreate(path, kNameFieldCount, kNameFields, kNameTags) == -1 && alert) alert(IDS_BOOKMARK_DB_FAILED);
+    if (OpenOrCreate(path, kNameFieldCount, kNameFields, kNameTags) == -1 && alert)
+        alert(BookmarkTableMessage(OpenStatus()));
 }
 
 CString CNameTable::KeyOf(const char* nameKey)

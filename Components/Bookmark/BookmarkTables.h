@@ -7,14 +7,19 @@
 
 // The message shown when a table cannot be opened or created.
 const UINT IDS_BOOKMARK_DB_FAILED = 2;
+// The message shown when a table cannot be opened for writing or made (read-only, or in use).
+const UINT IDS_BOOKMARK_DB_READ_ONLY = 5;
+
+// The message for a table that could not be opened or made with this library status.
+UINT BookmarkTableMessage(int openStatus);
 
 class CBookmarkTable : public CDbTable {
 public:
     CBookmarkTable(const char* path, CDbAlertProc alert);
 
     // Appends one row with the values (title, page, fit type, top, bottom, right, left, zoom,
-    // key, identifier); the result is not used.
-    void AppendRecord();
+    // key, identifier): 0 appended, else the row is not stored.
+    int AppendRecord();
     // Finds the row of this key and document, copies its values and marks it deleted; without
     // a row every value stays empty.
     void Find(const char* key, const char* documentId);
@@ -23,10 +28,15 @@ public:
     // The number of the row of this key and document, read no further; 0 when there is none.
     uint32_t RowOf(const char* key, const char* documentId);
     void ClearValues();
+    // The first key from `from` on that no live row of the document has.
+    int FreeKey(int from, const char* documentId);
     // Packs the table: 1 when the pack succeeded, else 0.
     int Close();
 
-    CString m_title, m_destPage, m_fitType, m_top, m_bottom, m_right, m_left, m_zoom, m_key, m_docId;
+    // The title as stored over the TITLE field's whole width, trailing blanks aside (the
+    // earlier UTF-16 form holds NUL bytes).
+    CString m_title;
+    CString m_destPage, m_fitType, m_top, m_bottom, m_right, m_left, m_zoom, m_key, m_docId;
     CString m_decKey1;   // as last read
 };
 
@@ -35,8 +45,8 @@ public:
     CStringStore(const char* path, CDbAlertProc alert);
 
     void SetRecord(const char* treeString, const char* documentId);
-    // Adds one row with the identifier and the tree string.
-    void Write();
+    // Adds one row with the identifier and the tree string: false when it is not stored.
+    bool Write();
     // The first row of the identifier: its tree string into *treeString, the row marked deleted;
     // false (and *treeString untouched) when there is none.
     bool Read(const char* documentId, CString* treeString);

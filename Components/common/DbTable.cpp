@@ -28,12 +28,15 @@ int CDbTable::OpenOrCreate(const char* path, int fieldCount, const DbFieldInfo* 
     errorCode = 0;
     int result = 0;
     m_dataFile = dbOpen(this, path);
+    const int openError = int(errorCode);
     if (errorCode < 0) result = -1;
     if (!m_dataFile) {
         m_dataFile = dbCreate(this, path, fields, tags);
         if (errorCode != 0) result = -1;
     }
     m_fieldCount = fieldCount;
+    // Why the table is not at hand: the opening's error when the file is there.
+    m_openStatus = result == 0 ? 0 : openError < 0 ? openError : int(errorCode);
     return result;
 }
 
@@ -83,6 +86,11 @@ void CDbTable::DeleteRows(const std::vector<uint32_t>& rows)
         }
     }
     dbUnlock(m_dataFile);
+}
+
+int CDbTable::Flush()
+{
+    return m_dataFile && dbFlush(m_dataFile) == DbSuccess ? 0 : -1;
 }
 
 int CDbTable::Pack(bool withMemo)

@@ -28,6 +28,10 @@ public:
     CString MakeTagKey(const char* tagName, const CDbValues& values);
 
     bool IsOpen() const { return m_dataFile != nullptr; }
+    // The library's status of the opening (0, or why the table could not be opened or made).
+    int OpenStatus() const { return m_openStatus; }
+    // Writes what changed and flushes the files to the disc: 0, or -1 when that failed.
+    int Flush();
     // The numbers of the live rows whose field holds the key (padded to the field's width), in
     // the order of the tag on that field.
     std::vector<uint32_t> RowsWhere(const char* tagName, const char* field, const CString& key);
@@ -41,6 +45,7 @@ public:
 protected:
     DbData m_dataFile;      // null until opened
     int m_fieldCount;       // the leading fields AppendFields assigns
+    int m_openStatus = 0;
 };
 
 // A field's stored text without its trailing blanks.

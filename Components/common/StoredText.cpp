@@ -143,7 +143,7 @@ size_t CharCount(const std::wstring& text) {
 }
 
 // The UTF-16 units of UTF-7. strict: only as EncodeUtf7 writes it (directly encoded characters,
-// "+-", and runs of base64 closed by "-" that end on a whole unit with the bits left over zero),
+// "+-", and runs of base64 closed by "-" that end on a whole unit, fewer than 6 bits left over),
 // false for any other text; else every byte not in a run is taken as a character of its own.
 bool Utf7ToUnicode(const std::string& utf7, bool strict, std::wstring* text) {
     std::wstring& out = *text;
@@ -173,7 +173,9 @@ bool Utf7ToUnicode(const std::string& utf7, bool strict, std::wstring* text) {
             bits &= (1u << count) - 1;
         }
         const bool closed = i < utf7.size() && utf7[i] == '-';
-        if (strict && (digits == 0 || count >= 6 || bits != 0 || !closed)) return false;
+        // The bits after the last whole unit are dropped, whatever their value, as other
+        // writers of the form may leave them.
+        if (strict && (digits == 0 || count >= 6 || !closed)) return false;
         if (closed) ++i;
     }
     return true;
@@ -297,6 +299,12 @@ std::wstring EarlierUtf16(const std::string& stored) {
 }
 
 } // namespace
+
+std::wstring StoredFieldToUnicode(const std::string& trimmed, size_t width) {
+    if (StartsWith(trimmed, kUtf16Mark) && trimmed.size() % 2 && trimmed.size() >= width)
+        return EarlierUtf16(trimmed.substr(0, trimmed.size() - 1));
+    return StoredTextToUnicode(trimmed);
+}
 
 std::wstring StoredTextToUnicode(const std::string& stored) {
     if (StartsWith(stored, kUtf16Mark)) return EarlierUtf16(stored);

@@ -35,6 +35,11 @@ std::string UnicodeToUtf16Pdf(const std::wstring& text);
 std::string StoreText(const std::wstring& text, size_t maxChars, size_t maxBytes);
 // The characters of a stored text (either form, or the earlier UTF-16 form).
 std::wstring StoredTextToUnicode(const std::string& stored);
+// The same for a character field's text read over its whole width, trailing blanks taken off.
+// The earlier UTF-16 form then ends in one of two ways: cut by the field's width (an odd byte
+// count over the whole width: the half unit left is no character), or followed by blanks (an
+// odd count after them: the last unit's low byte was a blank).
+std::wstring StoredFieldToUnicode(const std::string& trimmed, size_t width);
 
 // The UTF-7 of a text and back (the marked form without its mark); exposed for tests.
 std::string EncodeUtf7(const std::wstring& text);

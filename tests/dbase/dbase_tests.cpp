@@ -475,3 +475,153 @@ TEST(DbaseContext, OnlyItsOwnVersionInitialisesAContext)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------- a full disc, a kill
+
+namespace {
+
+// The process's environment for the library's test faults, read by each context made after it
+// is set; put back when the guard goes.
+struct FaultVariable {
+    FaultVariable(const char* name, const std::string& value) : name(name)
+    {
+        SetEnvironmentVariableA(name, value.c_str());
+    }
+    ~FaultVariable() { SetEnvironmentVariableA(name, nullptr); }
+    const char* name;
+};
+
+// The live rows of the table at path as "title=memo" in record order, and the record count;
+// "unreadable" when the table does not open.
+std::string Contents(const std::string& path, int32_t* count = nullptr)
+{
+    Context c;
+    DbData d = dbOpen(&c, path.c_str());
+    if (!d) return "unreadable";
+    std::string out;
+    if (count) *count = dbRecCount(d);
+    for (int32_t r = 1; r <= dbRecCount(d); ++r) {
+        if (dbGo(d, r) != DbSuccess) return "unreadable";
+        if (dbDeleted(d)) continue;
+        DbField memo = dbField(d, "TEXT");
+        out += Trimmed(dbFieldStr(dbField(d, "TITLE"))) + "=" + std::string(dbMemoStr(memo), dbMemoLen(memo)) + ";";
+    }
+    return out;
+}
+
+}  // namespace
+
+// On a full disc every write that grows a file fails, a short one included: the operation says
+// so, the header keeps counting the rows the file holds, and what was stored before is read
+// back whole. Compacting on a full disc leaves the table as it was.
+TEST_F(DbaseTest, AFullDiscFailsTheWriteAndKeepsTheTableWhole)
+{
+    {
+        Context c;
+        DbData d = Create(c);
+        ASSERT_NE(d, nullptr);
+        Add(d, "1", "7", "kept", "memo one");
+        Add(d, "2", "7", "gone", std::string(700, 'x').c_str());
+        ASSERT_EQ(dbGo(d, 2), DbSuccess);
+        ASSERT_EQ(dbDelete(d), DbSuccess);
+        ASSERT_EQ(dbClose(d), DbSuccess);
+    }
+    const std::string stored = Contents(path);
+    ASSERT_EQ(stored, "kept=memo one;");
+
+    // Room for nothing, for part of a record, for a memo but not its record.
+    for (int limit : {0, 40, 520}) {
+        SCOPED_TRACE(limit);
+        FaultVariable full("TESS_DBASE_WRITE_LIMIT", std::to_string(limit));
+        Context c;
+        DbData d = dbOpen(&c, path.c_str());
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(dbAppendStart(d, 0), DbSuccess);
+        dbBlank(d);
+        ASSERT_EQ(dbFieldAssign(dbField(d, "TITLE"), "new"), DbSuccess);
+        ASSERT_EQ(dbMemoAssign(dbField(d, "TEXT"), std::string(300, 'n').c_str()), DbSuccess);
+        EXPECT_EQ(dbAppend(d), DbErrWrite);
+        EXPECT_EQ(dbRecCount(d), 2);
+        EXPECT_EQ(dbLockAll(d), DbSuccess);
+        EXPECT_NE(dbMemoCompress(d), DbSuccess);
+        EXPECT_NE(dbPack(d), DbSuccess);
+        dbClose(d);
+        int32_t count = 0;
+        EXPECT_EQ(Contents(path, &count), stored);
+        EXPECT_EQ(count, 2);
+    }
+    // With room again the table takes rows and compacts as ever.
+    Context c;
+    DbData d = dbOpen(&c, path.c_str());
+    ASSERT_NE(d, nullptr);
+    Add(d, "3", "7", "later", "memo three");
+    ASSERT_EQ(dbMemoCompress(d), DbSuccess);
+    ASSERT_EQ(dbPack(d), DbSuccess);
+    ASSERT_EQ(dbClose(d), DbSuccess);
+    int32_t count = 0;
+    EXPECT_EQ(Contents(path, &count), "kept=memo one;later=memo three;");
+    EXPECT_EQ(count, 2);
+}
+
+// Compacting in a child process that is killed at one step of it: the child test runs only
+// when its parent names the table.
+TEST(DbaseKilledChild, CompactsTheTable)
+{
+    char path[MAX_PATH] = {};
+    if (!GetEnvironmentVariableA("TESS_DBASE_KILL_TABLE", path, MAX_PATH)) GTEST_SKIP();
+    Context c;
+    DbData d = dbOpen(&c, path);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(dbLockAll(d), DbSuccess);
+    ASSERT_EQ(dbMemoCompress(d), DbSuccess);
+    ASSERT_EQ(dbPack(d), DbSuccess);
+    dbClose(d);
+}
+
+// A kill at any step of the compaction leaves the table whole, before or after: the memos of
+// its rows read back, and the next opening finishes or undoes what the kill left.
+TEST_F(DbaseTest, AKillAtAnyStepOfCompactingLeavesOneWholeVersion)
+{
+    const std::string before = "row 0=" + std::string(600, 'a') + ";row 2=short;";
+    for (const char* step : {"compress-written", "compress-ready", "compress-data-moved", "replace-written",
+                             "replace-moved"}) {
+        SCOPED_TRACE(step);
+        searchkit::RemoveTree(folder);
+        searchkit::MakeFolder(folder);
+        {
+            Context c;
+            DbData d = Create(c);
+            ASSERT_NE(d, nullptr);
+            Add(d, "0", "7", "row 0", std::string(600, 'a').c_str());
+            Add(d, "1", "7", "row 1", std::string(900, 'b').c_str());
+            Add(d, "2", "7", "row 2", "short");
+            ASSERT_EQ(dbGo(d, 2), DbSuccess);
+            ASSERT_EQ(dbDelete(d), DbSuccess);
+            ASSERT_EQ(dbClose(d), DbSuccess);
+        }
+        ASSERT_EQ(Contents(path), before);
+
+        char exe[MAX_PATH];
+        GetModuleFileNameA(nullptr, exe, MAX_PATH);
+        std::string command = std::string("\"") + exe + "\" --gtest_filter=DbaseKilledChild.*";
+        DWORD code = 0;
+        {
+            FaultVariable stop("TESS_DBASE_STOP_AT", step);
+            FaultVariable table("TESS_DBASE_KILL_TABLE", path);
+            STARTUPINFOA si = {};
+            si.cb = sizeof si;
+            PROCESS_INFORMATION pi = {};
+            ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+            WaitForSingleObject(pi.hProcess, INFINITE);
+            GetExitCodeProcess(pi.hProcess, &code);
+            CloseHandle(pi.hThread);
+            CloseHandle(pi.hProcess);
+        }
+        EXPECT_EQ(code, 3u);   // killed at the step
+        int32_t count = 0;
+        EXPECT_EQ(Contents(path, &count), before);
+        EXPECT_TRUE(count == 2 || count == 3) << count;
+        // Opened once more, nothing is left to finish: the same rows.
+        EXPECT_EQ(Contents(path), before);
+    }
+}

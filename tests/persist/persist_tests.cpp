@@ -523,6 +523,169 @@ TEST_F(PersistTest, TitlesStoredByEarlierVersionsComeBackAsTheyWereMeant)
     EXPECT_EQ(ReadLog(), "");
 }
 
+// Puts bytes, NUL bytes included, into the title (the first field, 129 bytes) of a row of the
+// bookmark table, padded with blanks, as an earlier version's row holds them.
+void PutTitleBytes(int32_t row, const std::string& bytes)
+{
+    std::string padded = bytes.substr(0, 129);
+    padded.resize(129, ' ');
+    FILE* f = fopen((DataFolder() + "\\Tessmarks.dbf").c_str(), "r+b");
+    ASSERT_TRUE(f);
+    unsigned char head[12] = {};
+    ASSERT_EQ(fread(head, 1, sizeof head, f), sizeof head);
+    const long headerLength = head[8] | (head[9] << 8), recordLength = head[10] | (head[11] << 8);
+    fseek(f, headerLength + (row - 1) * recordLength + 1, SEEK_SET);
+    fwrite(padded.data(), 1, padded.size(), f);
+    fclose(f);
+}
+
+// Rows of the earlier UTF-16 form are read over the field's whole width, NUL bytes and all;
+// one cut by the width in the middle of a unit gives no character for the half left. A row in
+// the marked form whose base64 ends on whole units is read decoded.
+TEST_F(PersistTest, EarlierUtf16TitlesAreReadOverTheFieldsWholeWidth)
+{
+    Start({"Tessmarks32.api"});
+    DocumentPtr doc = Open(OutlinedPdf());
+    ASSERT_TRUE(doc);
+    DocumentModel& model = *doc->model();
+    std::vector<std::string> expected = Titles(model);
+    for (const char* title : {"one", "two", "three", "four", "five"})
+        ASSERT_TRUE(model.AddChild(model.root().get(), model.NewBookmark(title).get()));
+    Stop();
+    const std::wstring longTitle(64, L'\u0416');
+    PutTitleBytes(1, Utf16(L"\u0413\u043B\u0430\u0432\u0430 1"));
+    PutTitleBytes(2, Utf16(L"\u03B1\u03B2\u03B3 \u03B4"));
+    PutTitleBytes(3, Utf16(L"\u00DCberblick \u2013 Teil 2"));
+    PutTitleBytes(4, Utf16(longTitle));   // 130 bytes in 129
+    PutTitleBytes(5, "+/v8AOk-");
+    for (const std::wstring& title : {std::wstring(L"\u0413\u043B\u0430\u0432\u0430 1"),
+                                      std::wstring(L"\u03B1\u03B2\u03B3 \u03B4"),
+                                      std::wstring(L"\u00DCberblick \u2013 Teil 2"), longTitle.substr(0, 63)})
+        expected.push_back(Utf16(title));
+    expected.push_back(":");
+
+    // Read, stored again at the closing, and read once more: the same titles each time (the
+    // long one cut to what its field holds in the form it is stored again).
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        Start({"Tessmarks32.api"});
+        doc = Open("");
+        ASSERT_TRUE(doc);
+        std::vector<std::string> titles = Titles(*doc->model());
+        ASSERT_EQ(titles.size(), expected.size());
+        const size_t cut = expected.size() - 2;
+        EXPECT_EQ(titles[cut].substr(0, round == 1 ? std::string::npos : 40), expected[cut].substr(0, round == 1 ? std::string::npos : 40));
+        titles.erase(titles.begin() + std::ptrdiff_t(cut));
+        std::vector<std::string> others = expected;
+        others.erase(others.begin() + std::ptrdiff_t(cut));
+        EXPECT_EQ(titles, others);
+        Stop();
+    }
+    EXPECT_EQ(ReadLog(), "");
+}
+
+// A disc that is full when the document closes: the close tells the user, and the tree stored
+// before comes back whole, titles and all, once there is room again; the table's header counts
+// the rows it holds. With room for part of the new tree the same holds; with room for all of
+// it the new tree is stored. At every moment one whole tree is on the disc.
+TEST_F(PersistTest, AFullDiscAtTheCloseKeepsTheTreeStoredBefore)
+{
+    struct Case {
+        int room;          // bytes the tables' files may grow by from each opening of a table
+        bool stored;       // the new tree fits
+    } cases[] = {{0, false}, {3000, false}, {1 << 20, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room);
+        testpdf::RemoveFolder(DataFolder());
+        Start({"Tessmarks32.api"});
+        DocumentPtr doc = Open(OutlinedPdf());
+        ASSERT_TRUE(doc);
+        for (int i = 0; i < 25; ++i)
+            ASSERT_TRUE(doc->model()->AddChild(doc->model()->root().get(),
+                                               doc->model()->NewBookmark("Old " + std::to_string(i)).get()));
+        Stop();
+
+        Start({"Tessmarks32.api"});
+        doc = Open("");
+        ASSERT_TRUE(doc);
+        const std::string old = Tree(*doc->model());
+        ASSERT_NE(old.find("Old 24 "), std::string::npos);
+        for (int i = 0; i < 40; ++i)
+            ASSERT_TRUE(doc->model()->AddChild(doc->model()->root().get(),
+                                               doc->model()->NewBookmark("New " + std::to_string(i)).get()));
+        // Bookmarks without a destination come back on page 0.
+        std::string added = Tree(*doc->model());
+        for (size_t at; (at = added.find(" -1\n")) != std::string::npos;) added.replace(at, 4, " 0\n");
+        SetEnvironmentVariableA("TESS_DBASE_WRITE_LIMIT", std::to_string(c.room).c_str());
+        ASSERT_TRUE(host->RequestClose(doc));
+        doc.reset();
+        Stop();
+        SetEnvironmentVariableA("TESS_DBASE_WRITE_LIMIT", nullptr);
+        const bool told = Messages().find("could not be stored") != std::string::npos;
+        EXPECT_EQ(told, !c.stored) << Messages();
+        EXPECT_GE(RowCount("Tessmarks.dbf", false), 25);   // the header agrees with the file
+
+        session.messages.clear();
+        Start({"Tessmarks32.api"});
+        doc = Open("");
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(Tree(*doc->model()), c.stored ? added : old) << Messages();
+        Stop();
+    }
+}
+
+// A tree string that names rows the bookmark table no longer holds makes no empty bookmarks:
+// the entries whose rows cannot be read are left out.
+TEST_F(PersistTest, ATreeNamingRowsThatCannotBeReadMakesNoEmptyBookmarks)
+{
+    Start({"Tessmarks32.api"});
+    DocumentPtr doc = Open(OutlinedPdf());
+    ASSERT_TRUE(doc);
+    const std::string own = Tree(*doc->model());
+    for (const char* title : {"kept", "lost"})
+        ASSERT_TRUE(doc->model()->AddChild(doc->model()->root().get(), doc->model()->NewBookmark(title).get()));
+    Stop();
+    // The row of "lost" is gone (marked deleted, as a store that stopped would leave it).
+    {
+        DbContext c;
+        dbInit(&c, DB_VERSION);
+        DbData d = dbOpen(&c, (DataFolder() + "\\Tessmarks.dbf").c_str());
+        ASSERT_TRUE(d);
+        ASSERT_EQ(dbGo(d, 2), 0);
+        ASSERT_EQ(dbDelete(d), 0);
+        ASSERT_EQ(dbClose(d), 0);
+        dbInitUndo(&c);
+    }
+    Start({"Tessmarks32.api"});
+    doc = Open("");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Tree(*doc->model()), own + "1 kept 0\n");
+}
+
+// Tables that cannot be written (here: held by another program that lets nobody write) are
+// told as such, not as a table that cannot be made.
+TEST_F(PersistTest, ReadOnlyBookmarkTablesAreToldAsTablesThatCannotBeWritten)
+{
+    Start({"Tessmarks32.api"});
+    DocumentPtr doc = Open(OutlinedPdf());
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->model()->AddChild(doc->model()->root().get(), doc->model()->NewBookmark("mine").get()));
+    Stop();
+    std::vector<HANDLE> held;
+    for (const char* name : {"Tessmarks.dbf", "Tessbmstr.dbf"}) {
+        held.push_back(CreateFileA((DataFolder() + "\\" + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
+        ASSERT_NE(held.back(), INVALID_HANDLE_VALUE);
+    }
+    Start({"Tessmarks32.api"});
+    doc = Open("");
+    ASSERT_TRUE(doc);
+    EXPECT_NE(Messages().find("The bookmark tables cannot be written"), std::string::npos) << Messages();
+    EXPECT_EQ(Messages().find("can't initialize database"), std::string::npos) << Messages();
+    Stop();
+    for (HANDLE h : held) CloseHandle(h);
+}
+
 // ---------------------------------------------------------------------------- documents without identifier
 
 // Documents without a permanent identifier (many producers write none) each keep their own tree,
@@ -893,6 +1056,68 @@ TEST_F(PersistTest, AViewerKilledWithADocumentOpenLosesNothingStoredBefore)
     ASSERT_TRUE(GoToPage(session, doc, 2));
     EXPECT_EQ(Notes(*doc->model(), 2), std::vector<std::string>{"Text:reviewer:stored before"});
     EXPECT_EQ(Tree(*doc->model()), "1 Intro 0\n1 Usage 2\n1 Added before 0\n");
+}
+
+// The child of the test below: a bookmark added, the document closed and the viewer ended, the
+// process killed by the table layer at the step its parent names (exit code 3); 7 when no step
+// was reached.
+TEST_F(PersistTest, DISABLED_ViewerKilledWhileStoringTheTree)
+{
+    Start({"Tessmarks32.api"});
+    DocumentPtr doc = Open(OutlinedPdfForKill());
+    ASSERT_TRUE(doc);
+    auto b = doc->model()->NewBookmark("Added later");
+    doc->model()->AddChild(doc->model()->root().get(), b.get());
+    ASSERT_TRUE(host->RequestClose(doc));
+    doc.reset();
+    Stop();
+    TerminateProcess(GetCurrentProcess(), 7);
+}
+
+// A viewer killed while it stores the tree at the close, or while it compacts the tables at its
+// end, leaves one whole tree: the one stored before or the new one, every title with it.
+TEST_F(PersistTest, AViewerKilledWhileStoringKeepsOneWholeTree)
+{
+    const std::string before = "1 Intro 0\n1 Usage 2\n1 Added before 0\n";
+    for (const char* step : {"replace-written", "replace-moved", "compress-ready", "compress-data-moved"}) {
+        SCOPED_TRACE(step);
+        testpdf::RemoveFolder(DataFolder());
+        Start({"Tessmarks32.api"});
+        DocumentPtr doc = Open(OutlinedPdfForKill());
+        ASSERT_TRUE(doc);
+        auto added = doc->model()->NewBookmark("Added before");
+        doc->model()->AddChild(doc->model()->root().get(), added.get());
+        doc.reset();
+        Stop();
+
+        char self[MAX_PATH];
+        GetModuleFileNameA(nullptr, self, MAX_PATH);
+        std::string command = std::string("\"") + self +
+                              "\" --gtest_also_run_disabled_tests --gtest_filter=PersistTest.DISABLED_ViewerKilledWhileStoringTheTree";
+        SetEnvironmentVariableA(kChildVariable, "1");
+        SetEnvironmentVariableA("TESS_DBASE_STOP_AT", step);
+        STARTUPINFOA si = {};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi = {};
+        BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+        SetEnvironmentVariableA(kChildVariable, nullptr);
+        SetEnvironmentVariableA("TESS_DBASE_STOP_AT", nullptr);
+        ASSERT_TRUE(started);
+        ASSERT_EQ(WaitForSingleObject(pi.hProcess, 120000), WAIT_OBJECT_0);
+        DWORD code = 0;
+        GetExitCodeProcess(pi.hProcess, &code);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        EXPECT_EQ(code, 3u);   // killed at the step
+
+        Start({"Tessmarks32.api"});
+        doc = Open("");
+        ASSERT_TRUE(doc);
+        const std::string tree = Tree(*doc->model());
+        EXPECT_TRUE(tree == before || tree == before + "1 Added later 0\n") << tree;
+        doc.reset();
+        Stop();
+    }
 }
 
 }  // namespace

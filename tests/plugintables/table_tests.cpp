@@ -115,7 +115,8 @@ TEST(StoredText, RowsOfEarlierVersionsAreReadAsTheyWereMeant)
         {"plain that looks marked", "+/v8 old title", L"+/v8 old title"},
         {"a mark alone", "+/v8", L"+/v8"},
         {"a run not closed", "+/v8-a+AIE", L"+/v8-a+AIE"},
-        {"bits left over", "+/v9-x", L"+/v9-x"},
+        {"bits left over, not zero", "+/v8AOk-", L":"},
+        {"a whole digit left over", "+/v8AOkA-x", L"+/v8AOkA-x"},
         {"a part of a unit", "+/v8A-", L"+/v8A-"},
         {"a character never written directly", "+/v8-a!b", L"+/v8-a!b"},
         {"a byte past ASCII", "+/v8-caf\xE9", L"+/v8-caf\u00E9"},
@@ -132,6 +133,29 @@ TEST(StoredText, RowsOfEarlierVersionsAreReadAsTheyWereMeant)
         EXPECT_TRUE(Valid1252(again)) << again;
         EXPECT_EQ(plugin::StoredTextToUnicode(again), c.text);
     }
+}
+
+// A title field of the earlier UTF-16 form, read over its whole width (129 bytes) with its
+// trailing blanks taken off: every unit the field holds is read, NUL bytes and all; a field cut
+// in the middle of a unit loses that half unit; a last unit whose low byte was a blank gets it
+// back.
+TEST(StoredText, EarlierUtf16FieldsAreReadOverTheirWholeWidth)
+{
+    const std::wstring longTitle(64, L'\u0416');
+    struct Case {
+        const char* what;
+        std::string trimmed;
+        std::wstring text;
+    } cases[] = {
+        {"NUL bytes inside", Utf16(L"\u00DCberblick \u2013 Teil 2"), L"\u00DCberblick \u2013 Teil 2"},
+        {"cut by the width", Utf16(longTitle).substr(0, 129), longTitle.substr(0, 63)},
+        {"a blank lost from the last unit", Utf16(L"\u0413\u0420").substr(0, 5), L"\u0413\u0420"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(plugin::StoredFieldToUnicode(c.trimmed, 129), c.text);
+    }
+    EXPECT_EQ(plugin::StoredFieldToUnicode("Plain title", 129), L"Plain title");
 }
 
 // A note's text as the viewer gives it comes back as the same bytes when PDFDocEncoding holds it

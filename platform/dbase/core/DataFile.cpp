@@ -11,6 +11,8 @@ namespace {
 const uint8_t kEndOfFile = 0x1A;
 const char* const kMemoExtension = ".dbt";
 const char* const kIndexExtension = ".tdx";
+// A compression's new data and memo files, beside the old ones until they take their place.
+const char* const kNextSuffix = ".next";
 
 bool LastWrite(const std::string& path, FILETIME* t)
 {
@@ -79,10 +81,25 @@ int DataFile::ReadHeader(bool* missing)
     return DbSuccess;
 }
 
+void DataFile::FinishCompression()
+{
+    std::string dataNext = m_path + kNextSuffix;
+    std::string memoNext = WithExtension(m_path, kMemoExtension) + kNextSuffix;
+    bool memoReady = FileExists(memoNext);
+    if (memoReady && !FileExists(dataNext)) {
+        // The new data file is in place: its memo file follows.
+        MoveReplacing(memoNext, WithExtension(m_path, kMemoExtension));
+        return;
+    }
+    if (memoReady) DeleteFileA(memoNext.c_str());
+    if (FileExists(dataNext)) DeleteFileA(dataNext.c_str());
+}
+
 int DataFile::Open(const std::string& path, bool* missing)
 {
     m_path = path;
     *missing = false;
+    FinishCompression();
     int r = ReadHeader(missing);
     if (r == DbSuccess && m_header.hasMemo) {
         m_memo.reset(new MemoFile);
@@ -316,7 +333,7 @@ int DataFile::Write()
     return WriteCurrent();
 }
 
-int DataFile::Flush()
+int DataFile::WriteChanged()
 {
     int r = WriteCurrent();
     if (r < 0) return r;
@@ -324,9 +341,17 @@ int DataFile::Flush()
     return WriteIndex();
 }
 
+int DataFile::Flush()
+{
+    int r = WriteChanged();
+    if (r < 0) return r;
+    if (!m_file.FlushToDisc() || (m_memo && !m_memo->FlushToDisc())) return DbErrWrite;
+    return DbSuccess;
+}
+
 int DataFile::Close()
 {
-    int r = Flush();
+    int r = WriteChanged();
     Unlock();
     m_memo.reset();
     m_file.Close();
@@ -402,7 +427,11 @@ int DataFile::Append()
     if (r == DbSuccess && !m_file.WriteAt(RecordOffset(record + 1), &kEndOfFile, 1)) r = DbErrWrite;
     if (r != DbSuccess) return r;
     m_header.recordCount = record;
-    if (WriteHeader() != DbSuccess) return DbErrWrite;
+    if (WriteHeader() != DbSuccess) {
+        // The header still counts the records before: so does the file.
+        m_header.recordCount = record - 1;
+        return DbErrWrite;
+    }
     for (Tag& t : m_tags) t.Update(record, m_buffer.data());
     m_indexDirty = true;
     m_appending = false;
@@ -638,10 +667,50 @@ int DataFile::Select(Tag* tag)
 
 // ---------------------------------------------------------------------------- compacting
 
+std::vector<uint8_t> DataFile::HeaderBytes(uint32_t recordCount)
+{
+    TableHeader h = m_header;
+    h.recordCount = recordCount;
+    Stamp();
+    h.year = m_header.year;
+    h.month = m_header.month;
+    h.day = m_header.day;
+    return FormatHeader(h);
+}
+
+int DataFile::Reopen(bool relock)
+{
+    bool missing = false;
+    if (!m_file.Open(m_path, false, &missing)) return DbErrOpen;
+    if (m_header.hasMemo) {
+        m_memo.reset(new MemoFile);
+        int r = m_memo->Open(WithExtension(m_path, kMemoExtension));
+        if (r != DbSuccess) return r;
+    }
+    if (relock && !m_file.Lock(m_context->lockAttempts)) {
+        m_locked = false;
+        return DbErrLock;
+    }
+    return DbSuccess;
+}
+
+int DataFile::ReplaceDataFile(const std::vector<uint8_t>& bytes)
+{
+    // The file cannot be moved over while it is open here.
+    bool locked = m_locked;
+    m_memo.reset();
+    m_file.Close();
+    bool replaced = ReplaceFile(m_path, bytes.data(), bytes.size());
+    int r = Reopen(locked);
+    return !replaced ? DbErrWrite : r;
+}
+
 int DataFile::Pack()
 {
     int r = Leave();
     if (r < 0) return r;
+    // The records kept are written to a new file that takes the old one's place.
+    std::vector<uint8_t> out;
     std::vector<uint8_t> bytes(m_header.recordLength);
     uint32_t kept = 0;
     for (uint32_t i = 1; i <= m_header.recordCount; ++i) {
@@ -649,15 +718,18 @@ int DataFile::Pack()
         if (r != DbSuccess) return r;
         if (bytes[0] == '*') continue;
         ++kept;
-        if (kept != i && (r = WriteRecord(kept, bytes.data())) != DbSuccess) return r;
+        out.insert(out.end(), bytes.begin(), bytes.end());
     }
-    if (!m_file.WriteAt(RecordOffset(kept + 1), &kEndOfFile, 1) || !m_file.Truncate(RecordOffset(kept + 1) + 1))
-        return DbErrWrite;
+    std::vector<uint8_t> whole = HeaderBytes(kept);
+    whole.insert(whole.end(), out.begin(), out.end());
+    whole.push_back(kEndOfFile);
+    ToNone();
+    r = ReplaceDataFile(whole);
+    if (r != DbSuccess) return r;
     m_header.recordCount = kept;
-    if (WriteHeader() != DbSuccess) return DbErrWrite;
+    m_headerDirty = false;
     RebuildTags();
     m_indexDirty = true;
-    ToNone();
     return WriteIndex();
 }
 
@@ -667,44 +739,61 @@ int DataFile::MemoCompress()
     if (r < 0) return r;
     if (!m_header.hasMemo) return DbSuccess;
     std::string memoPath = WithExtension(m_path, kMemoExtension);
-    std::string newPath = memoPath + ".new";
+    std::string memoTemp = memoPath + ".tmp";
+    std::string memoNext = memoPath + kNextSuffix;
+    std::string dataNext = m_path + kNextSuffix;
     // Every memo in use (records marked deleted included: they may be recalled) is copied to a
-    // new memo file; the records then take their new block numbers.
-    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> moved;
+    // new memo file, and every record, with its new block numbers, to a new data file. The two
+    // take the old ones' places in an order that a later opening can finish or undo: the new
+    // memo file is named as ready only once the new data file is whole, and the data file moves
+    // first.
+    std::vector<uint8_t> whole = HeaderBytes(m_header.recordCount);
     {
         MemoFile fresh;
-        if ((r = fresh.Create(newPath)) != DbSuccess) return r;
+        if ((r = fresh.Create(memoTemp)) != DbSuccess) return r;
         std::vector<uint8_t> bytes(m_header.recordLength);
         std::string text;
-        for (uint32_t i = 1; i <= m_header.recordCount; ++i) {
+        for (uint32_t i = 1; i <= m_header.recordCount && r == DbSuccess; ++i) {
             if ((r = ReadRecord(i, bytes.data())) != DbSuccess) break;
-            bool any = false;
             for (const FieldDef& d : m_header.fields) {
                 uint32_t block = 0;
                 if (d.type != 'M' || !BlockOf(&bytes[size_t(d.offset)], d.width, &block) || block == 0) continue;
                 if ((r = m_memo->Read(block, &text)) != DbSuccess || (r = fresh.Append(text, &block)) != DbSuccess)
                     break;
                 PutBlock(&bytes[size_t(d.offset)], d.width, block);
-                any = true;
             }
-            if (r != DbSuccess) break;
-            if (any) moved.emplace_back(i, bytes);
+            whole.insert(whole.end(), bytes.begin(), bytes.end());
         }
+        if (r == DbSuccess && !fresh.FlushToDisc()) r = DbErrWrite;
     }
+    whole.push_back(kEndOfFile);
+    if (r == DbSuccess && !WriteWholeFile(dataNext, whole.data(), whole.size())) r = DbErrWrite;
     if (r != DbSuccess) {
-        DeleteFileA(newPath.c_str());
+        DeleteFileA(memoTemp.c_str());
         return r;
     }
-    m_memo.reset();
-    if (!MoveFileExA(newPath.c_str(), memoPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(newPath.c_str());
-        r = DbErrWrite;
+    TestStep("compress-written");
+    if (!MoveReplacing(memoTemp, memoNext)) {
+        DeleteFileA(memoTemp.c_str());
+        DeleteFileA(dataNext.c_str());
+        return DbErrWrite;
     }
-    for (const auto& m : moved)
-        if (r == DbSuccess) r = WriteRecord(m.first, m.second.data());
-    m_memo.reset(new MemoFile);
-    int opened = m_memo->Open(memoPath);
+    TestStep("compress-ready");
+    bool locked = m_locked;
     ToNone();
+    m_memo.reset();
+    m_file.Close();
+    if (!MoveReplacing(dataNext, m_path)) {
+        DeleteFileA(memoNext.c_str());
+        DeleteFileA(dataNext.c_str());
+        r = DbErrWrite;
+    } else {
+        TestStep("compress-data-moved");
+        // Without its memo file the new data file stays closed here; the next opening finishes.
+        if (!MoveReplacing(memoNext, memoPath)) return DbErrWrite;
+    }
+    int opened = Reopen(locked);
+    m_headerDirty = false;
     return r != DbSuccess ? r : opened;
 }
 

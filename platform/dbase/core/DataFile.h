@@ -36,6 +36,7 @@ public:
     int Open(const std::string& path, bool* missing);
     int Create(const std::string& path, const DbFieldInfo* fields, const DbTagInfo* tags);
     int Close();
+    // Writes what changed and flushes the files to the disc.
     int Flush();
     DbContext* Context() const { return m_context; }
 
@@ -76,6 +77,15 @@ public:
 
 private:
     int ReadHeader(bool* missing);
+    int WriteChanged();
+    // A compression stopped after its new files were made: finished when the new data file
+    // took the old one's place, else its new files are removed.
+    void FinishCompression();
+    // Puts the new bytes of the data file in place of the old in one step; the file is open
+    // (and locked, when it was) afterwards in either case.
+    int ReplaceDataFile(const std::vector<uint8_t>& bytes);
+    int Reopen(bool relock);
+    std::vector<uint8_t> HeaderBytes(uint32_t recordCount);
     int Ready();             // field handles made, no current record
     int OpenIndex();
     void RebuildTags();

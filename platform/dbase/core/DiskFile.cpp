@@ -1,8 +1,14 @@
 #include "DiskFile.h"
+#include <algorithm>
+#include <cstdlib>
 
 namespace dbase {
 
 namespace {
+const int64_t kNoLimit = -1;
+int64_t g_writeBudget = kNoLimit;   // bytes the files may still grow by
+std::string g_stopAt;
+
 const DWORD kLockOffsetHigh = 0x7fffffff;   // far beyond any record
 const DWORD kRetryPause = 50;
 
@@ -41,10 +47,24 @@ bool DiskFile::ReadAt(uint64_t offset, void* buffer, size_t size)
 
 bool DiskFile::WriteAt(uint64_t offset, const void* data, size_t size)
 {
+    size_t allowed = size;
+    if (g_writeBudget != kNoLimit) {
+        uint64_t end = 0;
+        if (!Size(&end)) return false;
+        uint64_t growth = offset + size > end ? offset + size - end : 0;
+        if (growth > uint64_t(g_writeBudget)) allowed = size - size_t(growth - uint64_t(g_writeBudget));
+        g_writeBudget -= int64_t(std::min<uint64_t>(growth, uint64_t(g_writeBudget)));
+    }
     OVERLAPPED o = At(offset);
     DWORD put = 0;
-    if (!WriteFile(m_file.Get(), data, DWORD(size), &put, &o)) return false;
+    if (allowed > 0 && !WriteFile(m_file.Get(), data, DWORD(allowed), &put, &o)) return false;
+    if (allowed < size) SetLastError(ERROR_DISK_FULL);
     return put == size;
+}
+
+bool DiskFile::FlushToDisc()
+{
+    return FlushFileBuffers(m_file.Get()) != 0;
 }
 
 bool DiskFile::Size(uint64_t* size) const
@@ -102,22 +122,49 @@ std::string WithExtension(const std::string& path, const char* ext)
     return path + ext;
 }
 
-bool ReplaceFile(const std::string& path, const void* data, size_t size)
+bool WriteWholeFile(const std::string& path, const void* data, size_t size)
 {
-    std::string tmp = path + ".tmp";
-    {
-        DiskFile f;
-        if (!f.Open(tmp, true) || !f.WriteAt(0, data, size)) {
-            f.Close();
-            DeleteFileA(tmp.c_str());
-            return false;
-        }
-    }
-    if (!MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(tmp.c_str());
+    DiskFile f;
+    if (!f.Open(path, true)) return false;
+    if (!f.WriteAt(0, data, size) || !f.FlushToDisc()) {
+        f.Close();
+        DeleteFileA(path.c_str());
         return false;
     }
     return true;
+}
+
+bool MoveReplacing(const std::string& from, const std::string& to)
+{
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool ReplaceFile(const std::string& path, const void* data, size_t size)
+{
+    std::string tmp = path + ".tmp";
+    if (!WriteWholeFile(tmp, data, size)) return false;
+    TestStep("replace-written");
+    if (!MoveReplacing(tmp, path)) {
+        DeleteFileA(tmp.c_str());
+        return false;
+    }
+    TestStep("replace-moved");
+    return true;
+}
+
+void ReadTestFaults()
+{
+    char value[64] = {};
+    DWORD n = GetEnvironmentVariableA("TESS_DBASE_WRITE_LIMIT", value, sizeof value);
+    g_writeBudget = n > 0 && n < sizeof value ? _strtoi64(value, nullptr, 10) : kNoLimit;
+    if (g_writeBudget < 0) g_writeBudget = kNoLimit;
+    n = GetEnvironmentVariableA("TESS_DBASE_STOP_AT", value, sizeof value);
+    g_stopAt = n > 0 && n < sizeof value ? value : "";
+}
+
+void TestStep(const char* name)
+{
+    if (!g_stopAt.empty() && g_stopAt == name) TerminateProcess(GetCurrentProcess(), 3);
 }
 
 }  // namespace dbase

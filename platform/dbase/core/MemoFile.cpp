@@ -29,14 +29,12 @@ int MemoFile::Open(const std::string& path)
 {
     if (!m_file.Open(path, false)) return DbErrOpen;
     uint8_t head[4];
-    uint64_t size = 0;
-    if (!m_file.Size(&size) || !m_file.ReadAt(0, head, sizeof head)) return DbErrDamaged;
+    if (!m_file.ReadAt(0, head, sizeof head)) return DbErrDamaged;
     m_nextBlock = uint32_t(head[0]) | (uint32_t(head[1]) << 8) | (uint32_t(head[2]) << 16) |
                   (uint32_t(head[3]) << 24);
-    uint64_t blocks = (size + kMemoBlockSize - 1) / kMemoBlockSize;
-    // The next free block lies at or after the blocks in use; a writer may leave the last block
-    // short.
-    if (m_nextBlock < 1 || m_nextBlock < blocks) return DbErrDamaged;
+    // Blocks at or after the next free one are a memo whose append did not finish (a full disc,
+    // a kill): unused, the next append writes over them.
+    if (m_nextBlock < 1) return DbErrDamaged;
     return DbSuccess;
 }
 
@@ -78,7 +76,12 @@ int MemoFile::Append(const std::string& text, uint32_t* block)
     uint32_t blocks = uint32_t((stored.size() + kMemoBlockSize - 1) / kMemoBlockSize);
     stored.resize(size_t(blocks) * kMemoBlockSize, '\0');
     uint64_t offset = uint64_t(m_nextBlock) * kMemoBlockSize;
-    if (!m_file.WriteAt(offset, stored.data(), stored.size())) return DbErrWrite;
+    uint64_t before = 0;
+    if (!m_file.Size(&before)) return DbErrWrite;
+    if (!m_file.WriteAt(offset, stored.data(), stored.size())) {
+        m_file.Truncate(std::min(offset, before));   // what was written is no memo
+        return DbErrWrite;
+    }
     *block = m_nextBlock;
     m_nextBlock += blocks;
     std::vector<uint8_t> head = HeaderBlock(m_nextBlock);

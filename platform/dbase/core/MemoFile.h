@@ -16,6 +16,7 @@ public:
     int Open(const std::string& path);
     int Create(const std::string& path);
     void Close() { m_file.Close(); }
+    bool FlushToDisc() { return m_file.FlushToDisc(); }
 
     // The memo that starts at block; DbErrDamaged for a block outside the file or a memo
     // without its end mark.

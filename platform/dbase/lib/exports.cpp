@@ -78,6 +78,7 @@ int dbInit(DbContext* context, int32_t version)
 {
     if (!context) return DbErrArgument;
     *context = DbContext();
+    dbase::ReadTestFaults();
     if (version != DB_VERSION) return context->errorCode = DbErrVersion;
     context->autoOpen = 1;
     context->errOpen = 1;
