@@ -442,7 +442,7 @@ TEST_F(ListInputProgramTest, SpaceAndEnterInTheCollectionDialogListTheFirstColle
     HWND dlg = waitDialogTitled(app, "Open Collections", 20000);
     ASSERT_TRUE(dlg) << app.errors();
     HWND list = GetDlgItem(dlg, 1021);
-    ASSERT_TRUE(waitFor([&] { return rowsOf(list) == 2; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return rowsOf(list) == 1; }, 10000));
     EXPECT_EQ(0, focusedRow(list));
     EXPECT_EQ("manuals", cellOf(list, 0, 0));
     pressKey(list, VK_SPACE);

@@ -384,16 +384,26 @@ TEST_F(LongListProgramTest, ACancelThePrintingBoxOffersIsHonouredUpToTheLastPage
     ASSERT_TRUE(box) << app.errors();
     HWND cancel = GetDlgItem(box, IDCANCEL);
     bool withdrawn = false;
-    for (DWORD start = GetTickCount(); IsWindow(box) && GetTickCount() - start < 60000; Sleep(0))
+    int lastShown = 0;
+    DWORD lastBegun = 0;
+    for (DWORD start = GetTickCount(); IsWindow(box) && GetTickCount() - start < 60000; Sleep(0)) {
         withdrawn = withdrawn || disabledAndThere(cancel);
+        int page = pageShown(box);
+        if (page > lastShown) {
+            lastShown = page;
+            lastBegun = GetTickCount();
+        }
+    }
     ASSERT_FALSE(IsWindow(box));
+    const DWORD lastPageMs = GetTickCount() - lastBegun;
     const int pages = testprinter::PagesIn(output);
     ASSERT_GT(pages, 1);
     EXPECT_TRUE(withdrawn) << "Cancel was offered until the box went";
 
-    // Cancel clicked a moment after the last page has begun.
-    for (DWORD delay : {0, 5, 15, 30, 60, 120}) {
-        SCOPED_TRACE("Cancel " + std::to_string(delay) + " ms into the last page");
+    // Cancel clicked at moments from the last page's beginning to the box's end.
+    for (int percent : {0, 25, 50, 75, 90, 97}) {
+        const DWORD delay = lastPageMs * percent / 100;
+        SCOPED_TRACE("Cancel " + std::to_string(delay) + " ms into the last page of " + std::to_string(lastPageMs));
         DeleteFileA(output.c_str());
         box = startPrinting(app);
         ASSERT_TRUE(box) << app.errors();
@@ -405,7 +415,7 @@ TEST_F(LongListProgramTest, ACancelThePrintingBoxOffersIsHonouredUpToTheLastPage
         if (offered) clickOn(box, IDCANCEL);
         ASSERT_TRUE(waitFor([&] { return !IsWindow(box); }, 30000));
         const bool printed = GetFileAttributesA(output.c_str()) != INVALID_FILE_ATTRIBUTES;
-        printf("Cancel %lu ms into the last page: %s\n", delay,
+        printf("Cancel %lu ms into the last page of %lu ms: %s\n", delay, lastPageMs,
                offered ? (printed ? "offered, and printed" : "offered and honoured") : "no longer offered");
         if (offered) EXPECT_FALSE(printed) << "a Cancel the box offered printed the job";
     }
