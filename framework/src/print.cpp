@@ -80,6 +80,10 @@ public:
         m_bCancelled = true;
         ::EnableWindow(::GetDlgItem(m_hWnd, IDCANCEL), FALSE);
     }
+    // The job is handed to the printer and can no longer be cancelled: the box stops offering it.
+    void EndCancel() {
+        if (m_hWnd) ::EnableWindow(::GetDlgItem(m_hWnd, IDCANCEL), FALSE);
+    }
 
 private:
     PrintingTemplate m_template;
@@ -143,6 +147,12 @@ public:
                 if (::EndPage(hDC) <= 0 || !Continue()) break;
             }
             m_view.OnEndPrinting(hDC, &m_info);
+            if (bFinished) {
+                // Cancel is offered no longer; one that came before is still honoured (the
+                // messages that came are handled after the button is disabled).
+                m_printing.EndCancel();
+                bFinished = Continue();
+            }
             // A job cut short is thrown away, not handed to the printer in part.
             if (bFinished) ::EndDoc(hDC);
             else ::AbortDoc(hDC);

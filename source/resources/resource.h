@@ -360,6 +360,7 @@
 #define IDS_COLLECTION_LIST_DAMAGED 5207  // no collection of the list could be read
 #define IDS_STATUS_LISTED_UNCOUNTED 5208  // %d rows, %s collection text; a count could not be read
 #define IDS_STATUS_ROW_UNCOUNTED    5209  // %d row, of a total that could not be read
+#define IDS_STATUS_STOPPED          5210  // %s the status of the rows listed before the user's Stop
 #define IDS_TOO_MANY_COLLECTIONS    61446 // %d MaxServerCollections
 #define HELP_CONTEXT_COLLECTIONS    36
 

@@ -67,6 +67,8 @@ BOOL CCollectionBrowserDlg::OnInitDialog() {
         if (m_hWnd) EndDialog(IDCANCEL);
         return TRUE;
     }
+    // The list has the focus: its first row too, so that Space chooses a collection at once.
+    if (m_listCollections.GetItemCount() > 0) m_listCollections.SetItemState(0, LVIS_FOCUSED, LVIS_FOCUSED);
     return TRUE;
 }
 

@@ -78,6 +78,28 @@ public:
     void SortWith(Less less) {
         Reorder(SortedOrder([&](uint32_t a, uint32_t b) { return less(m_rows[a], m_rows[b]); }));
     }
+    // Puts the rows from nSorted on among the first nSorted, which are in order by less already:
+    // the order of a stable sort in the time of a merge, a later row going behind the earlier
+    // rows equal to it. The selected and focused rows go along, as in SortWith. Throws
+    // std::bad_alloc when memory runs out, the rows then staying as they were.
+    template <class Less>
+    void MergeSorted(size_t nSorted, Less less) {
+        const size_t n = m_rows.size();
+        if (nSorted > n) nSorted = n;
+        auto byRow = [&](uint32_t a, uint32_t b) { return less(m_rows[a], m_rows[b]); };
+        std::vector<uint32_t> tail(n - nSorted);
+        for (size_t i = 0; i < tail.size(); ++i) tail[i] = static_cast<uint32_t>(nSorted + i);
+        std::stable_sort(tail.begin(), tail.end(), byRow);
+        std::vector<uint32_t> order;
+        order.reserve(n);
+        uint32_t head = 0;
+        for (uint32_t t : tail) {
+            while (head < nSorted && !byRow(t, head)) order.push_back(head++);
+            order.push_back(t);
+        }
+        while (head < nSorted) order.push_back(head++);
+        Reorder(order);
+    }
     // The same for keys of bytes that keyOf writes for a row into a buffer of nSize bytes, giving
     // their number (at most nSize); the keys lie one behind the other in one piece and are
     // compared byte by byte, a shorter key that begins a longer one first.
@@ -157,6 +179,9 @@ private:
     // selected and focused rows go along. Throws std::bad_alloc before any row moves.
     void Reorder(const std::vector<uint32_t>& order) {
         const size_t n = m_rows.size();
+        bool moves = false;
+        for (size_t i = 0; i < n && !moves; ++i) moves = order[i] != i;
+        if (!moves) return;
         std::vector<uint32_t> placeOf(n);
         for (size_t i = 0; i < n; ++i) placeOf[order[i]] = static_cast<uint32_t>(i);
         std::vector<int> selected;

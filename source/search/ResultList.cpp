@@ -97,6 +97,11 @@ namespace {
 // While pages come faster than this, the rows they bring are shown together: telling the list
 // and the status bar takes longer than reading a page.
 const DWORD kShowRowsEveryMs = 200;
+
+// The ascending order of the rows by a column, for sorting them.
+auto resultOrder(int column) {
+    return [column](const DocumentRecord* a, const DocumentRecord* b) { return CompareResultRecords(a, b, column) < 0; };
+}
 } // namespace
 
 int CTessBrowserView::ParseResultPage(const char* reply, int nLength, const CollectionRecord& collection, int withQuery,
@@ -142,12 +147,34 @@ void CTessBrowserView::ShowResultRows(bool bNow) {
     if (!bNow && shown > 0 && now - m_dwRowsShownAt < kShowRowsEveryMs) return;
     m_dwRowsShownAt = now;
     m_rows.Show();
+    if (m_nSortColumn >= 0) {
+        // The rows shown before are in the order the user chose; the new ones join them there.
+        try {
+            m_rows.MergeSorted(static_cast<size_t>(shown), resultOrder(m_nSortColumn));
+        } catch (const std::bad_alloc& e) {
+            m_nSortColumn = -1;   // the new rows stay behind the others, in the order they came
+            ReportNoMemory(e, "TessBrowserView", __LINE__);
+        }
+    }
     char text[256];
     FormatListedRow(m_rows.Count(), m_nTotalDocuments, text, sizeof text);
     SetMessageText(text);
 }
 
+void CTessBrowserView::SortResultRows(int nColumn) {
+    // The rows that arrived and are not shown yet are shown first: the list knows the chosen
+    // rows only among the rows it has been told of.
+    ShowResultRows(true);
+    try {
+        m_rows.SortWith(resultOrder(nColumn));
+        m_nSortColumn = nColumn;
+    } catch (const std::bad_alloc& e) {
+        ReportNoMemory(e, "TessBrowserView", __LINE__);   // the rows stay as they were
+    }
+}
+
 void CTessBrowserView::DeleteResults() {
+    m_nSortColumn = -1;
     m_rows.Clear();
     m_records.clear();
 }
@@ -193,14 +220,7 @@ BOOL CTessBrowserView::OnResultListNotify(NMHDR* pNMHDR, LRESULT* pResult) {
     }
     case LVN_COLUMNCLICK: {
         // Every click sorts ascending by that column.
-        const int column = reinterpret_cast<NMLISTVIEW*>(pNMHDR)->iSubItem;
-        try {
-            m_rows.SortWith([column](const DocumentRecord* a, const DocumentRecord* b) {
-                return CompareResultRecords(a, b, column) < 0;
-            });
-        } catch (const std::bad_alloc& e) {
-            ReportNoMemory(e, "TessBrowserView", __LINE__);   // the rows stay as they were
-        }
+        SortResultRows(reinterpret_cast<NMLISTVIEW*>(pNMHDR)->iSubItem);
         *pResult = 0;
         return TRUE;
     }

@@ -45,6 +45,11 @@ int CResultStatus::Update() {
     } else {
         v->m_strStatus = FormatResultStatus(v->CountSelectedCollections(), v->GetFirstSelectedCollection(),
                                             v->m_listResults.GetItemCount(), v->m_nTotalDocuments);
+        // A list the user cut short never reads as a complete result.
+        if (v->m_bSearchStopped) {
+            CString listed = v->m_strStatus;
+            v->m_strStatus.Format(IDS_STATUS_STOPPED, (const char*)listed);
+        }
     }
     v->SetDlgItemText(IDC_STATUS, v->m_strStatus);
     return 1;

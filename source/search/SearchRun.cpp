@@ -64,8 +64,15 @@ void CTessBrowserView::RunSearch(int withQuery, int quiet) {
     } else if (rows == 0 && !quiet) {
         AfxMessageBox(IDS_NOTHING_FOUND, MB_OK);
     }
-    if (rows > 0) SelectRow(0);
+    // The first row is chosen only when the user chose none while the rows arrived.
+    if (rows > 0 && !SelectFocusedRow()) SelectRow(0);
     UpdateControls();
+}
+
+int CTessBrowserView::Stopped() {
+    // Only the user's Stop ends a search this way without a failure told.
+    if (!m_bSearchFailed) m_bSearchStopped = 1;
+    return 0;
 }
 
 void CTessBrowserView::endCancelled() {
@@ -101,13 +108,13 @@ void CTessBrowserView::CountCollectionDocuments() {
 }
 
 int CTessBrowserView::SearchCollection(const CollectionRecord& collection, int withQuery) {
-    if (!m_bRunning) return 0;
+    if (!m_bRunning) return Stopped();
     CWaitCursor wait;
     fw::PumpingWait pump;
     CString query = withQuery ? BuildQuery(1) : CString();
     int more = 1;
     for (int page = 0; more; ++page) {
-        if (!m_bRunning) return 0;
+        if (!m_bRunning) return Stopped();
         CString text;
         text.Format(kPageRequest, collection.name, page * kPageSize + 1, kPageSize, (const char*)query);
         if (text.GetLength() > CServerRequest::kMaxText) {

@@ -233,7 +233,7 @@ void CTessBrowserView::OnSearch() {
         m_comboQuery.AddToHistory();
     }
     if (m_bRunning) {
-        // Stop: the search ends after the page in progress.
+        // Stop: the search ends after the page in progress, and its status says it was stopped.
         m_btnSearch.EnableWindow(FALSE);
         m_bRunning = 0;
         return;
@@ -274,6 +274,7 @@ void CTessBrowserView::ClearResults() {
     m_chosenCollections.clear();
     m_bSearchFailed = 0;
     m_nSearchFailure = 0;
+    m_bSearchStopped = 0;
     m_strStatus.LoadString(IDS_STATUS_NO_COLLECTIONS);
     m_status.m_nListed = 0;
     UpdateControls();
@@ -311,9 +312,9 @@ void CTessBrowserView::UpdateControls() {
 }
 
 void CTessBrowserView::EnableOpenAndOccurrences() {
-    bool current = GetCurrentRow() >= 0;
-    // Nothing is opened while a search runs.
-    m_btnOpen.EnableWindow(current && !m_bBusy);
+    bool current = GetCurrentRow() >= 0 && !m_bBusy;
+    // Nothing is opened while a search runs, nor shown in the occurrences window.
+    m_btnOpen.EnableWindow(current);
     m_btnOccurrences.EnableWindow(current && m_status.HasTextTerms());
 }
 
@@ -333,11 +334,13 @@ void CTessBrowserView::BeginBusy() {
     m_bRunning = 1;
     m_bSearchFailed = 0;
     m_nSearchFailure = 0;
+    m_bSearchStopped = 0;
     m_btnSearch.SetWindowText(loadString(IDS_STOP_BUTTON));
     m_btnSearch.EnableWindow(TRUE);
     m_btnClear.EnableWindow(FALSE);
     m_btnCategories.EnableWindow(FALSE);
     m_btnOpen.EnableWindow(FALSE);
+    m_btnOccurrences.EnableWindow(FALSE);
     for (UINT id : {ID_OPEN_COLLECTIONS, ID_NEXT_DOCUMENT, ID_PREVIOUS_DOCUMENT, ID_OCCURRENCES, ID_MAIL_DOCUMENT})
         SetToolbarButton(id, FALSE);
 }
@@ -440,15 +443,18 @@ LRESULT CTessBrowserView::OnSettleCurrentRow(WPARAM, LPARAM) {
     m_bSettlePosted = false;
     if (m_bBusy || !m_listResults.m_hWnd) return 0;
     UpdateData(TRUE);
+    if (SelectFocusedRow()) UpdateControls();
+    return 0;
+}
+
+bool CTessBrowserView::SelectFocusedRow() {
     // No row selected but one focused (a click that left nothing selected, or a row given the
     // focus alone by the viewer's activation of its document): that row is selected.
-    if (m_listResults.GetNextItem(-1, LVNI_SELECTED) < 0) {
-        int focused = m_listResults.GetNextItem(-1, LVNI_FOCUSED);
-        if (focused < 0) return 0;
-        SelectRow(focused);
-    }
-    UpdateControls();
-    return 0;
+    if (m_listResults.GetNextItem(-1, LVNI_SELECTED) >= 0) return true;
+    int focused = m_listResults.GetNextItem(-1, LVNI_FOCUSED);
+    if (focused < 0) return false;
+    SelectRow(focused);
+    return true;
 }
 
 // ------------------------------------------------------------------ messages
@@ -479,6 +485,9 @@ BOOL CTessBrowserView::PreTranslateMessage(MSG* pMsg) {
                 return TRUE;
             }
         }
+        // Enter in the list does what Open does, which is nothing while a search runs: it must
+        // not reach the form's default button, which is Stop meanwhile.
+        if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN && m_bBusy) return TRUE;
     }
     return CFormView::PreTranslateMessage(pMsg);
 }

@@ -115,6 +115,9 @@ public:
     int SearchCollection(const CollectionRecord& collection, int withQuery);
     // Ends the search after the user's Cancel at a request's question.
     void endCancelled();
+    // A page that is not asked for because the search no longer runs: the list is cut, which
+    // the status tells unless a failure is told instead. Returns 0.
+    int Stopped();
     static UINT SearchWorkerThread(LPVOID pParam);
 
     // ---- printing the result list (ResultPrinting.cpp)
@@ -136,6 +139,9 @@ public:
     // Shows the rows added since the last time, and which row the listing has reached: the first
     // rows of a listing at once, later ones together at most five times a second, unless bNow.
     void ShowResultRows(bool bNow);
+    // Sorts the rows by the column, the chosen rows staying on their documents; the rows that
+    // arrive afterwards go to their places in that order.
+    void SortResultRows(int nColumn);
     void DeleteResults();
     // The row of the listed document that the file name or path names, or -1; *out gets its
     // record when given.
@@ -157,6 +163,8 @@ public:
     // Once the list's change of selection is complete: a row focused while none is selected is
     // selected, and the buttons follow the current row.
     LRESULT OnSettleCurrentRow(WPARAM, LPARAM);
+    // Selects the focused row when no row is selected; false when no row is either.
+    bool SelectFocusedRow();
     void OnEditPaste();
     void OnEditCopy();
     void OnEditCut();
@@ -218,6 +226,10 @@ public:
     // Set when the user ended the running search at a request's question (Cancel): it ends
     // without a further word.
     int m_bSearchCancelled = 0;
+    // Set when the user stopped the search before its last page: the status says the list is cut.
+    int m_bSearchStopped = 0;
+    // The column the user sorted the list by, or -1: rows that arrive later are put in its order.
+    int m_nSortColumn = -1;
     CWinThread* m_pWorker = nullptr;
     SearchWorkerBlock m_worker;
 

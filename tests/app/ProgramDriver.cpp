@@ -341,6 +341,13 @@ std::vector<int> selectedRows(HWND list) {
     return rows;
 }
 int focusedRow(HWND list) { return (int)SendMessageA(list, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_FOCUSED); }
+void clickColumnHeader(HWND list, int column) {
+    HWND header = (HWND)SendMessageA(list, LVM_GETHEADER, 0, 0);
+    int x = 10;
+    for (int c = 0; c < column; ++c) x += (int)SendMessageA(list, LVM_GETCOLUMNWIDTH, c, 0);
+    PostMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 5));
+    PostMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(x, 5));
+}
 void pressOpen(const Browser& b, int row) {
     remote_select_row(b.list(), 0, 0);
     remote_select_row(b.list(), row, 1);

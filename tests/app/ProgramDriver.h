@@ -473,6 +473,8 @@ bool doubleClickRow(HWND list, int row);
 // The rows the list has selected, in order, and the row it has focused (-1 for none).
 std::vector<int> selectedRows(HWND list);
 int focusedRow(HWND list);
+// Clicks the header of a list's column, which sorts the list by that column.
+void clickColumnHeader(HWND list, int column);
 void pressOpen(const Browser& b, int row);
 
 // The search service's hit list of the release notes 1.0 for the query of "battery" in the form

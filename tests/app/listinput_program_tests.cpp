@@ -9,6 +9,7 @@ namespace {
 
 const WPARAM ID_DOCUMENT_INFO_CMD = 32794;
 const WPARAM ID_NEXT_DOCUMENT_CMD = 32802;
+const int kOccurrences = 1034;
 const int kOpen = 1035;
 const int kSearch = 1052;
 
@@ -86,6 +87,17 @@ protected:
             return !opened.empty();
         }, 20000);
         return opened;
+    }
+
+    // Searches the form's first row for the term while the server finds that many documents and
+    // sends a page of 100 of them every delayMs; true once the first page is listed and the search
+    // still runs.
+    bool startSlowSearch(const Browser& b, int documents, DWORD delayMs) {
+        library.documents["manuals"] = documents;
+        library.pageDelayMs = delayMs;
+        SendMessageA(GetDlgItem(b.form, 1022), WM_SETTEXT, 0, (LPARAM) "oil");
+        clickButton(b.form, kSearch);
+        return waitFor([&] { return !b.idle(); }, 5000) && waitFor([&] { return b.rows() >= 100; }, 15000) && !b.idle();
     }
 
     SavedValues m_hosted;
@@ -270,6 +282,177 @@ TEST_F(ListInputProgramTest, WhileASearchRunsNothingIsOpenedFromTheList) {
     ASSERT_TRUE(settlesOn(list, row)) << currentRows(list);
     ASSERT_TRUE(waitFor([&] { return IsWindowEnabled(open) != 0; }, 5000));
     EXPECT_EQ(fileOf(b.cell(row, 3)), openedBy([&] { clickButton(b.form, kOpen); })) << app.errors();
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+}
+
+// The rows the user chooses while a search's rows arrive are the chosen ones when it ends: the end
+// selects and focuses the first row only when the user chose none. Enter then opens the first
+// chosen row's document. (Before, the end selected and focused row 0 beside the user's rows, and
+// Open and Enter acted on it.)
+TEST_F(ListInputProgramTest, TheRowsChosenWhileRowsArriveStayChosenWhenTheSearchEnds) {
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndListManuals(app, 30);
+    ASSERT_TRUE(b.form);
+    HWND list = b.list();
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, WPARAM>> clicks;
+        std::vector<int> selected;
+        int focused;
+    } cases[] = {
+        {"a click on row 5", {{5, 0}}, {5}, 5},
+        {"a click on row 3, then a shift-click on row 6", {{3, 0}, {6, MK_SHIFT}}, {3, 4, 5, 6}, 6},
+        {"a click on row 2, then a control-click on row 7", {{2, 0}, {7, MK_CONTROL}}, {2, 7}, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(startSlowSearch(b, 300, 1000)) << b.status();
+        for (const auto& click : c.clicks) ASSERT_TRUE(clickRow(list, click.first, click.second));
+        ASSERT_TRUE(waitFor([&] { return focusedRow(list) == c.focused && selectedRows(list) == c.selected; }, 5000))
+            << currentRows(list);
+        ASSERT_FALSE(b.idle()) << "the search ended before the rows were chosen";
+        ASSERT_TRUE(b.waitStatus("All 300 documents listed in manuals")) << b.status();
+        Sleep(300);
+        EXPECT_EQ(c.selected, selectedRows(list)) << currentRows(list);
+        EXPECT_EQ(c.focused, focusedRow(list));
+    }
+    EXPECT_EQ(fileOf(b.cell(2, 3)), openedBy([&] { pressKey(list, VK_RETURN); })) << app.errors();
+
+    // A search during which the user chose nothing ends on the first row.
+    b.search("oil");
+    ASSERT_TRUE(b.waitStatus("All 300 documents listed in manuals")) << b.status();
+    EXPECT_TRUE(settlesOn(list, 0)) << currentRows(list);
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+}
+
+// While rows arrive, Occurrences stays disabled though a row is chosen and the query has a
+// full-text term, and Enter in the list neither opens a document nor ends the search. Stop ends
+// it, and the status says the list was stopped; a search that runs to its end says nothing of it.
+// (Before, Occurrences was enabled, Enter pressed the form's default button, Stop, and the cut
+// list's status read like a complete one.)
+TEST_F(ListInputProgramTest, WhileRowsArriveOnlyStopEndsTheSearchAndAStoppedListSaysSo) {
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndListManuals(app, 30);
+    ASSERT_TRUE(b.form);
+    HWND list = b.list();
+    HWND occurrences = GetDlgItem(b.form, kOccurrences);
+
+    ASSERT_TRUE(startSlowSearch(b, 300, 1500)) << b.status();
+    ASSERT_TRUE(clickRow(list, 4));
+    for (int i = 0; i < 10; ++i, Sleep(100)) EXPECT_FALSE(IsWindowEnabled(occurrences)) << i;
+    pressKey(list, VK_RETURN);
+    Sleep(1000);
+    EXPECT_FALSE(b.idle()) << "Enter ended the search: " << b.status();
+    EXPECT_FALSE(IsWindowEnabled(occurrences));
+    EXPECT_TRUE(b.waitStatus("All 300 documents listed in manuals")) << b.status();
+    EXPECT_EQ(0, m_ranges);
+    EXPECT_TRUE(viewerWindows().empty());
+    EXPECT_TRUE(settlesOn(list, 4)) << currentRows(list);
+    EXPECT_TRUE(waitFor([&] { return IsWindowEnabled(occurrences) != 0; }, 5000));
+
+    ASSERT_TRUE(startSlowSearch(b, 300, 1500)) << b.status();
+    EXPECT_FALSE(IsWindowEnabled(occurrences));
+    clickButton(b.form, kSearch);
+    ASSERT_TRUE(waitFor([&] { return b.idle(); }, 15000)) << b.status();
+    const int listed = b.rows();
+    EXPECT_LT(listed, 300);
+    EXPECT_EQ("Search stopped: " + std::to_string(listed) + " of 300 documents listed in manuals", b.status());
+
+    library.pageDelayMs = 0;
+    b.search("oil");
+    EXPECT_TRUE(b.waitStatus("All 300 documents listed in manuals")) << b.status();
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+}
+
+// A sort by a column chosen while rows arrive holds for the rows that arrive after it: the whole
+// list ends in that order, the chosen row on its document. (Before, the rows that came after the
+// click stood behind the sorted ones in the server's order.)
+TEST_F(ListInputProgramTest, ASortChosenWhileRowsArriveHoldsForTheRowsThatComeAfterIt) {
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndListManuals(app, 30);
+    ASSERT_TRUE(b.form);
+    HWND list = b.list();
+
+    ASSERT_TRUE(startSlowSearch(b, 350, 1000)) << b.status();
+    ASSERT_TRUE(clickRow(list, 3));
+    ASSERT_TRUE(waitFor([&] { return focusedRow(list) == 3; }, 5000)) << currentRows(list);
+    const std::string chosen = b.cell(3, 3);
+    clickColumnHeader(list, 1);
+    // By number, as text: N-1, N-10, N-100...
+    EXPECT_TRUE(waitFor([&] { return b.cell(1, 1) == "N-10"; }, 5000)) << b.cell(1, 1);
+    EXPECT_FALSE(b.idle()) << "the search ended before the sort was chosen";
+    ASSERT_TRUE(b.waitStatus("All 350 documents listed in manuals")) << b.status();
+
+    std::string before = b.cell(0, 1), unsorted;
+    for (int row = 1; row < b.rows() && unsorted.empty(); ++row) {
+        std::string number = b.cell(row, 1);
+        if (lstrcmpiA(before.c_str(), number.c_str()) > 0) unsorted = "row " + std::to_string(row) + ": " + number;
+        before = number;
+    }
+    EXPECT_EQ("", unsorted);
+    const int row = b.rowTitled(chosen);
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(settlesOn(list, row)) << currentRows(list) << " (" << chosen << " is row " << row << ")";
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+}
+
+// The form's buttons have a mnemonic each: Alt+O opens the chosen row's document, not the search
+// occurrences. (Before, Occurrences and Open shared Alt+O, and Occurrences took it.)
+TEST_F(ListInputProgramTest, AltOOpensTheChosenRowsDocument) {
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndListManuals(app, 30);
+    ASSERT_TRUE(b.form);
+    HWND list = b.list();
+    b.search("oil");
+    ASSERT_TRUE(b.waitStatus("All 30 documents listed in manuals")) << b.status();
+
+    std::string letters;
+    for (int id : {kOccurrences, kOpen, kSearch, 1050, 1051}) {
+        std::string text = textOf(GetDlgItem(b.form, id));
+        size_t at = text.find('&');
+        ASSERT_NE(std::string::npos, at) << text;
+        char letter = (char)tolower((unsigned char)text[at + 1]);
+        EXPECT_EQ(std::string::npos, letters.find(letter)) << text;
+        letters += letter;
+    }
+
+    ASSERT_TRUE(clickRow(list, 3));
+    ASSERT_TRUE(settlesOn(list, 3)) << currentRows(list);
+    ASSERT_TRUE(waitFor([&] { return IsWindowEnabled(GetDlgItem(b.form, kOccurrences)) != 0; }, 5000));
+    EXPECT_EQ(fileOf(b.cell(3, 3)), openedBy([&] { PostMessageA(list, WM_SYSCHAR, 'o', 0x20180001); })) << app.errors();
+    EXPECT_FALSE(waitDialogTitled(app, "Search Occurrences", 1000));
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+}
+
+// The collection dialog's list has the focus on its first row: Space chooses that collection and
+// Enter lists it. (Before, no row had the focus: Space chose nothing.)
+TEST_F(ListInputProgramTest, SpaceAndEnterInTheCollectionDialogListTheFirstCollection) {
+    Process app(tessarin(), m_errors);
+    ASSERT_TRUE(logIn(app));
+    HWND dlg = waitDialogTitled(app, "Open Collections", 20000);
+    ASSERT_TRUE(dlg) << app.errors();
+    HWND list = GetDlgItem(dlg, 1021);
+    ASSERT_TRUE(waitFor([&] { return rowsOf(list) == 1; }, 10000));
+    EXPECT_EQ(0, focusedRow(list));
+    EXPECT_EQ("manuals", cellOf(list, 0, 0));
+    pressKey(list, VK_SPACE);
+    EXPECT_TRUE(waitFor([&] { return selectedRows(list) == std::vector<int>{0}; }, 5000)) << selectedRows(list).size();
+    pressKey(list, VK_RETURN);
+    EXPECT_TRUE(waitFor([&] { return !IsWindow(dlg); }, 10000));
+    Browser b;
+    b.form = formOf(windowOf(app, false));
+    ASSERT_TRUE(b.form);
+    EXPECT_TRUE(b.waitStatus("All 30 documents listed in manuals")) << b.status() << app.errors();
 
     closeProgram(app);
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();

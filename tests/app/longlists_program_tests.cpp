@@ -64,15 +64,6 @@ void expectClosedWithin(const Process& app, DWORD ms) {
 const DWORD kListedWithinMs = 120000;
 const DWORD kClosedWithinMs = 30000;
 
-// Clicks the header of a list's column, which sorts the list by that column.
-void clickColumnHeader(HWND list, int column) {
-    HWND header = (HWND)SendMessageA(list, LVM_GETHEADER, 0, 0);
-    int x = 10;
-    for (int c = 0; c < column; ++c) x += (int)SendMessageA(list, LVM_GETCOLUMNWIDTH, c, 0);
-    PostMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 5));
-    PostMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(x, 5));
-}
-
 class LongListProgramTest : public ProgramTest {
 protected:
     // The server answers as a library of one collection, "manuals", of n documents.
@@ -366,6 +357,70 @@ TEST_F(LongListProgramTest, AProgramClosedWhilePrintingEndsTheJobAndThenItself) 
     ASSERT_TRUE(waitFor([&] { return pageShown(box) >= 2; }, 60000));
     expectClosedWithin(app, kClosedWithinMs);
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(output.c_str())) << "the job cut short reached the printer";
+}
+
+// Whether a control of another process is there and disabled (a control gone is neither).
+bool disabledAndThere(HWND control) { return !IsWindowEnabled(control) && IsWindow(control); }
+
+// The "Printing" box offers Cancel for as long as a Cancel can take effect: while the finished job
+// is handed to the printer it shows Cancel disabled, and a Cancel clicked while it was offered,
+// at the last page's end too, throws the job away. (Before, Cancel stayed enabled while the job
+// was handed over, and a Cancel then printed every page.)
+TEST_F(LongListProgramTest, ACancelThePrintingBoxOffersIsHonouredUpToTheLastPage) {
+    char tmp[MAX_PATH];
+    GetTempPathA(MAX_PATH, tmp);
+    const std::string output = std::string(tmp) + "tessprint.ps";
+    ASSERT_EQ("", testprinter::Install(output));
+    DeleteFileA(output.c_str());
+    serveDocuments(150);
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndChooseAll(app);
+    ASSERT_TRUE(b.form) << app.errors();
+    ASSERT_TRUE(b.waitStatus("All 150 documents listed in manuals", 60000)) << b.status();
+
+    // A whole print, watched closely: the box withdraws Cancel before it goes.
+    HWND box = startPrinting(app);
+    ASSERT_TRUE(box) << app.errors();
+    HWND cancel = GetDlgItem(box, IDCANCEL);
+    bool withdrawn = false;
+    int lastShown = 0;
+    DWORD lastBegun = 0;
+    for (DWORD start = GetTickCount(); IsWindow(box) && GetTickCount() - start < 60000; Sleep(0)) {
+        withdrawn = withdrawn || disabledAndThere(cancel);
+        int page = pageShown(box);
+        if (page > lastShown) {
+            lastShown = page;
+            lastBegun = GetTickCount();
+        }
+    }
+    ASSERT_FALSE(IsWindow(box));
+    const DWORD lastPageMs = GetTickCount() - lastBegun;
+    const int pages = testprinter::PagesIn(output);
+    ASSERT_GT(pages, 1);
+    EXPECT_TRUE(withdrawn) << "Cancel was offered until the box went";
+
+    // Cancel clicked at moments from the last page's beginning to the box's end.
+    for (int percent : {0, 25, 50, 75, 90, 97}) {
+        const DWORD delay = lastPageMs * percent / 100;
+        SCOPED_TRACE("Cancel " + std::to_string(delay) + " ms into the last page of " + std::to_string(lastPageMs));
+        DeleteFileA(output.c_str());
+        box = startPrinting(app);
+        ASSERT_TRUE(box) << app.errors();
+        cancel = GetDlgItem(box, IDCANCEL);
+        for (DWORD start = GetTickCount(); IsWindow(box) && pageShown(box) < pages && GetTickCount() - start < 60000;)
+            Sleep(0);
+        Sleep(delay);
+        const bool offered = IsWindowEnabled(cancel) != 0;
+        if (offered) clickOn(box, IDCANCEL);
+        ASSERT_TRUE(waitFor([&] { return !IsWindow(box); }, 30000));
+        const bool printed = GetFileAttributesA(output.c_str()) != INVALID_FILE_ATTRIBUTES;
+        printf("Cancel %lu ms into the last page of %lu ms: %s\n", delay, lastPageMs,
+               offered ? (printed ? "offered, and printed" : "offered and honoured") : "no longer offered");
+        if (offered) EXPECT_FALSE(printed) << "a Cancel the box offered printed the job";
+    }
+    DeleteFileA(output.c_str());
+
+    expectClosedWithin(app, kClosedWithinMs);
 }
 
 } // namespace

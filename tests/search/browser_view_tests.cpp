@@ -250,7 +250,8 @@ TEST_F(BrowserViewTest, StopListsThePageInFlightAndAsksForNoMore) {
     EXPECT_TRUE(requestsOf("5270").empty());
     EXPECT_EQ(CString("oil"), controlText(IDC_TERM1));
     EXPECT_EQ(100, view->m_listResults.GetItemCount());
-    EXPECT_EQ(CString("100 of 460 documents listed in 2 collections"), controlText(IDC_STATUS));
+    // The cut list never reads as a complete result.
+    EXPECT_EQ(CString("Search stopped: 100 of 460 documents listed in 2 collections"), controlText(IDC_STATUS));
     EXPECT_EQ(CString("&Search"), controlText(IDC_SEARCH));
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(view->m_hWnd, IDC_SEARCH)));
     EXPECT_TRUE(messages.calls.empty());

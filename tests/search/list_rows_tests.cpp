@@ -131,6 +131,31 @@ TEST_F(ListRowsTest, SortingKeepsTheSelectionAndTheFocusWithTheirRows) {
     EXPECT_EQ(2, list.GetNextItem(-1, LVNI_FOCUSED));
 }
 
+// Rows that arrive behind a sorted list join it in its order, as a stable sort of all of them
+// would place them: a new row behind the listed rows equal to it. The chosen rows go along.
+TEST_F(ListRowsTest, RowsMergedIntoASortedListTakeTheirPlacesAndTheSelectionStaysWithItsRows) {
+    for (PageRow r : {PageRow{1, 2}, PageRow{2, 5}, PageRow{3, 9}}) rows.Append(r);
+    rows.Show();
+    list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    for (PageRow r : {PageRow{4, 5}, PageRow{5, 1}, PageRow{6, 12}, PageRow{7, 5}}) rows.Append(r);
+    rows.Show();
+    auto byHits = [](const PageRow& a, const PageRow& b) { return a.hits < b.hits; };
+    rows.MergeSorted(3, byHits);
+    const std::vector<std::string> pages = {"5", "1", "2", "4", "7", "3", "6"};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(pages[i], cell(i, 0)) << i;
+    EXPECT_EQ(2, selected());
+    EXPECT_EQ(-1, list.GetNextItem(2, LVNI_SELECTED));
+    EXPECT_EQ(2, list.GetNextItem(-1, LVNI_FOCUSED));
+
+    // Nothing new, or all of it behind: nothing moves.
+    rows.MergeSorted(7, byHits);
+    rows.Append(PageRow{8, 20});
+    rows.Show();
+    rows.MergeSorted(7, byHits);
+    EXPECT_EQ("8", cell(7, 0));
+    EXPECT_EQ(2, selected());
+}
+
 TEST_F(ListRowsTest, TypedDigitsFindTheNextRowWhoseFirstColumnBeginsWithThem) {
     for (PageRow r : {PageRow{3, 7}, PageRow{10, 1}, PageRow{12, 7}, PageRow{5, 2}}) rows.Append(r);
     rows.Show();
