@@ -315,14 +315,15 @@ TEST_F(ProgramTest, ServerSearchPagesStopsAndReportsAFailedRequest) {
     EXPECT_EQ("manuals", b.cell(0, 4));
     EXPECT_EQ("Document 1", b.cell(0, 3));
 
-    // Stop while the first page is awaited: that page is listed, nothing more is asked for.
+    // Stop while the first page is awaited: that page is listed, nothing more is asked for, and the
+    // status says the list was cut.
     library.pageDelayMs = 500;
     HWND form = b.form;
     library.onFirstPage = [form] {
         PostMessageA(form, WM_COMMAND, MAKEWPARAM(1052, BN_CLICKED), (LPARAM)GetDlgItem(form, 1052));
     };
     b.search("pump");
-    ASSERT_TRUE(b.waitStatus("100 of 253 documents listed in 2 collections")) << b.status();
+    ASSERT_TRUE(b.waitStatus("Search stopped: 100 of 253 documents listed in 2 collections")) << b.status();
     EXPECT_EQ((std::vector<std::string>{"manuals@1"}), pages("(<MANY>pump)"));
     library.onFirstPage = nullptr;
     library.pageDelayMs = 0;
