@@ -788,8 +788,12 @@ TEST_F(ServedWindowTest, FourHundredThousandWordsAreListedAndSortedInShortSteps)
 
     double again = timed([&] { click(1); });
     EXPECT_EQ("W0000001", cell(list, 0, 1));
+    // Listed again: the rows before give way to the new ones.
+    double relisted = timed([&] { listed = dlg.ParseWords(body.data(), int(body.size())); });
+    EXPECT_EQ(kWords, listed);
+    EXPECT_EQ("w1000001", cell(list, 0, 1));
     printf("%d words (%zu bytes): read and listed in %.0f ms; sorted by word in %.0f ms, by occurrences in %.0f ms, "
-           "by word again in %.0f ms\n", kWords, body.size(), parse, byWord, byCount, again);
+           "by word again in %.0f ms; listed again in %.0f ms\n", kWords, body.size(), parse, byWord, byCount, again, relisted);
     dlg.DestroyWindow();
 }
 
