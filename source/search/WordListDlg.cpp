@@ -206,11 +206,13 @@ int CWordListDlg::WordSortKey(const char* word, char* key, int nSize) {
     // The key of the word in wide characters: the same key as of its narrow text, made in a
     // fraction of the time, which counts for a list of hundreds of thousands of words. A word
     // longer than a row's is cut there, as the row cuts it.
-    char cut[kWordSize];
-    lstrcpynA(cut, word, kWordSize);
+    const int length = static_cast<int>(strnlen(word, kWordSize - 1));
     wchar_t wide[kWordSize];
-    int n = MultiByteToWideChar(CP_ACP, 0, cut, -1, wide, kWordSize);
-    if (n > 0) n = LCMapStringW(GetThreadLocale(), LCMAP_SORTKEY | NORM_IGNORECASE, wide, -1, reinterpret_cast<wchar_t*>(key), nSize);
+    int n = length > 0 ? MultiByteToWideChar(CP_ACP, 0, word, length, wide, kWordSize - 1) : 0;
+    if (n > 0 || length == 0) {
+        wide[n] = L'\0';
+        n = LCMapStringW(GetThreadLocale(), LCMAP_SORTKEY | NORM_IGNORECASE, wide, -1, reinterpret_cast<wchar_t*>(key), nSize);
+    }
     if (n > 0) return n - 1;   // without the key's terminating zero
     // No key to be had: the word's own bytes.
     n = static_cast<int>(strnlen(word, static_cast<size_t>(nSize)));
