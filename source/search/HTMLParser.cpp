@@ -44,7 +44,15 @@ CString CHTMLParser::GetCell(const CString& text, short row, short column) {
 CString CHTMLParser::FindRow(const CString& text, int n) { return betweenOrEmpty(text.str(), n, "<TR>", "</TR>", __LINE__); }
 
 CString CHTMLParser::FindCell(const CString& rowText, int n) {
-    return betweenOrEmpty(rowText.str(), n, "<TD>", "</TD>", __LINE__);
+    const char* text = rowText.GetString();
+    const char *start, *end;
+    if (!FindCellIn(text, text + rowText.GetLength(), n, &start, &end)) return CString();
+    try {
+        return CString(start, static_cast<int>(end - start));
+    } catch (const std::bad_alloc& e) {
+        ReportNoMemory(e, "HTMLParser", __LINE__);
+        return CString();
+    }
 }
 
 namespace {
@@ -63,6 +71,13 @@ const char* findIn(const char* from, const char* end, const char* marker) {
 } // namespace
 
 bool CHTMLRowReader::NextRow(CString& rowText) {
+    const char *start, *end;
+    if (!NextRow(&start, &end)) return false;
+    rowText = CString(start, static_cast<int>(end - start));
+    return true;
+}
+
+bool CHTMLRowReader::NextRow(const char** pStart, const char** pEnd) {
     for (;;) {
         const char* open = findIn(m_text, m_end, "<TR>");
         if (!open) return false;
@@ -73,7 +88,19 @@ bool CHTMLRowReader::NextRow(CString& rowText) {
         m_text = start;
         // A NUL byte has no place in a reply's text: the row that holds it is damaged.
         if (memchr(start, '\0', static_cast<size_t>(close - start))) continue;
-        rowText = CString(start, static_cast<int>(close - start));
+        *pStart = start;
+        *pEnd = close;
         return true;
     }
+}
+
+bool FindCellIn(const char* start, const char* end, int n, const char** pCellStart, const char** pCellEnd) {
+    const char* open = findIn(start, end, "<TD>");
+    for (int i = 1; open && i < n; ++i) open = findIn(open + 4, end, "<TD>");
+    if (!open) return false;
+    const char* close = findIn(open + 4, end, "</TD>");
+    if (!close) return false;
+    *pCellStart = open + 4;
+    *pCellEnd = close;
+    return true;
 }

@@ -26,11 +26,17 @@ public:
     CHTMLRowReader(const char* text, int nLength) : m_text(text), m_end(text ? text + (nLength > 0 ? nLength : 0) : nullptr) {}
     // The next row's text; false when there is none.
     bool NextRow(CString& rowText);
+    // The same without a copy: the row's text is [*pStart, *pEnd) within the reply.
+    bool NextRow(const char** pStart, const char** pEnd);
 
 private:
     const char* m_text;
     const char* m_end;
 };
+
+// Cell n of a row's text [start, end) as CHTMLParser::FindCell finds it, without a copy: the
+// cell's text is [*pCellStart, *pCellEnd) within the row; false when the row has no such cell.
+bool FindCellIn(const char* start, const char* end, int n, const char** pCellStart, const char** pCellEnd);
 
 // The most rows of two cells that a reply of nLength bytes can hold: the shortest such row,
 // "<TR><TD>a</TD><TD>1</TD></TR>", takes 29 bytes.

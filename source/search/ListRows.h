@@ -205,7 +205,14 @@ private:
         }
         if (!m_list.m_hWnd) return;
         if (!selected.empty() || focused >= 0) {
-            m_list.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+            // A few chosen rows are let go one by one: a clear of all rows costs the list a pass
+            // over each of them, seconds for hundreds of thousands.
+            if (selected.size() < 64) {
+                for (int i : selected) m_list.SetItemState(i, 0, LVIS_SELECTED | LVIS_FOCUSED);
+                if (focused >= 0) m_list.SetItemState(focused, 0, LVIS_SELECTED | LVIS_FOCUSED);
+            } else {
+                m_list.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+            }
             for (int i : selected) m_list.SetItemState(static_cast<int>(placeOf[static_cast<size_t>(i)]), LVIS_SELECTED, LVIS_SELECTED);
             if (focused >= 0 && static_cast<size_t>(focused) < n)
                 m_list.SetItemState(static_cast<int>(placeOf[static_cast<size_t>(focused)]), LVIS_FOCUSED, LVIS_FOCUSED);

@@ -5,6 +5,7 @@
 #include "ServerRequest.h"
 #include "TessBrowserView.h"
 #include "resource.h"
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -136,18 +137,21 @@ int CWordListDlg::ParseWords(const char* reply, int nLength) {
     try {
         m_rows.Reserve(MostTwoCellRows(nLength));
         // One pass over the reply: row numbers have no limit, and no row is looked for twice.
+        // The cells are read where they lie, no copy made of a row or a cell.
         CHTMLRowReader rows(reply, nLength);
-        CString rowText;
-        CHTMLParser cells;
-        while (rows.NextRow(rowText)) {
-            CString word = cells.FindCell(rowText, 1);
-            CString count = cells.FindCell(rowText, 2);
-            if (word.IsEmpty() || count.IsEmpty()) break;
+        const char *rowStart, *rowEnd;
+        while (rows.NextRow(&rowStart, &rowEnd)) {
+            const char *word, *wordEnd, *count, *countEnd;
+            if (!FindCellIn(rowStart, rowEnd, 1, &word, &wordEnd) || word == wordEnd ||
+                !FindCellIn(rowStart, rowEnd, 2, &count, &countEnd) || count == countEnd)
+                break;
             // A count that cannot be read is damaged: that row is left out, the others stay.
             int32_t occurrences = 0;
-            if (!ReadReplyCount(count, &occurrences)) continue;
+            if (!ReadReplyCount(count, static_cast<size_t>(countEnd - count), &occurrences)) continue;
             WordRow row;
-            CopyField(row.word, word);
+            const size_t length = std::min(static_cast<size_t>(wordEnd - word), sizeof row.word - 1);
+            memcpy(row.word, word, length);
+            row.word[length] = '\0';
             row.occurrences = occurrences;
             AddWord(row);
         }
@@ -199,7 +203,16 @@ BOOL CWordListDlg::OnListNotify(NMHDR* pNMHDR, LRESULT* pResult) {
 }
 
 int CWordListDlg::WordSortKey(const char* word, char* key, int nSize) {
-    int n = LCMapStringA(GetThreadLocale(), LCMAP_SORTKEY | NORM_IGNORECASE, word, -1, key, nSize);
+    // The key of the word in wide characters: the same key as of its narrow text, made in a
+    // fraction of the time, which counts for a list of hundreds of thousands of words. A word
+    // longer than a row's is cut there, as the row cuts it.
+    const int length = static_cast<int>(strnlen(word, kWordSize - 1));
+    wchar_t wide[kWordSize];
+    int n = length > 0 ? MultiByteToWideChar(CP_ACP, 0, word, length, wide, kWordSize - 1) : 0;
+    if (n > 0 || length == 0) {
+        wide[n] = L'\0';
+        n = LCMapStringW(GetThreadLocale(), LCMAP_SORTKEY | NORM_IGNORECASE, wide, -1, reinterpret_cast<wchar_t*>(key), nSize);
+    }
     if (n > 0) return n - 1;   // without the key's terminating zero
     // No key to be had: the word's own bytes.
     n = static_cast<int>(strnlen(word, static_cast<size_t>(nSize)));

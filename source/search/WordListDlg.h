@@ -46,9 +46,10 @@ public:
     // The prefix without "?" and "*".
     static CString CleanPrefix(const CString& prefix);
     static void WordCellText(const WordRow& row, int nColumn, char* text, int nSize);
-    // The key by which the words sort as lstrcmpi orders them (letter case aside), written into a
-    // buffer of nSize bytes; its length. Keys compared byte by byte give that order, each word's
-    // key made once instead of at every comparison.
+    // The key by which the words (their first 99 characters, as a row keeps them) sort as
+    // lstrcmpi orders them (letter case aside), written into a buffer of nSize bytes; its length.
+    // Keys compared byte by byte give that order, each word's key made once instead of at every
+    // comparison.
     static int WordSortKey(const char* word, char* key, int nSize);
     DECLARE_MESSAGE_MAP()
 

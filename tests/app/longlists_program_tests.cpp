@@ -194,8 +194,9 @@ TEST_F(LongListProgramTest, FourHundredThousandWordsAreListedWithinSecondsInASma
     DWORD start = GetTickCount();
     clickColumnHeader(list, 1);
     DWORD sorted = timeUntil([&] { return cellOf(list, 0, 1) == "W0000001"; }, kListedWithinMs);
-    printf("sorted by word after %lu ms\n", GetTickCount() - start);
     sorting.Stop();
+    printf("sorted by word after %lu ms; %d of %d questions unanswered, the longest answer %lu ms\n",
+           GetTickCount() - start, sorting.Unanswered(), sorting.Asked(), sorting.Longest());
     EXPECT_LE(sorted, kListedWithinMs);
     EXPECT_EQ(0, sorting.Unanswered());
     EXPECT_EQ("W0000002", cellOf(list, 1, 1));

@@ -156,6 +156,27 @@ TEST_F(ListRowsTest, RowsMergedIntoASortedListTakeTheirPlacesAndTheSelectionStay
     EXPECT_EQ(2, selected());
 }
 
+// Few chosen rows are let go one by one, many all at once: either way exactly the chosen rows
+// are chosen after the sort, at their new places.
+TEST_F(ListRowsTest, SortingKeepsFewOrManyChosenRowsWithTheirRows) {
+    for (int chosenEvery : {50, 3}) {
+        SCOPED_TRACE("every " + std::to_string(chosenEvery) + "th row chosen");
+        rows.Clear();
+        for (long i = 0; i < 300; ++i) rows.Append(PageRow{i, 299 - i});
+        rows.Show();
+        for (int i = 0; i < 300; i += chosenEvery) list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+        list.SetItemState(7, LVIS_FOCUSED, LVIS_FOCUSED);
+        rows.SortBy([](const PageRow& r) { return r.hits; });
+        EXPECT_EQ("299", cell(0, 0));
+        std::vector<std::string> chosen, expected;
+        for (int i = selected(); i >= 0; i = list.GetNextItem(i, LVNI_SELECTED)) chosen.push_back(cell(i, 0));
+        for (int page = 299; page >= 0; --page)
+            if (page % chosenEvery == 0) expected.push_back(std::to_string(page));
+        EXPECT_EQ(expected, chosen);
+        EXPECT_EQ("7", cell(list.GetNextItem(-1, LVNI_FOCUSED), 0));
+    }
+}
+
 TEST_F(ListRowsTest, TypedDigitsFindTheNextRowWhoseFirstColumnBeginsWithThem) {
     for (PageRow r : {PageRow{3, 7}, PageRow{10, 1}, PageRow{12, 7}, PageRow{5, 2}}) rows.Append(r);
     rows.Show();

@@ -19,6 +19,7 @@
 #include "resource.h"
 #include "viewerauto.h"
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -721,6 +722,79 @@ TEST_F(ServedWindowTest, ARowWhoseNumberDoesNotFitOrThatHoldsANulIsLeftOutAlone)
     EXPECT_EQ("2", textOf(GetDlgItem(pages.m_hWnd, IDC_OCCURRENCE_COUNT)));
     pages.DestroyWindow();
     EXPECT_TRUE(messages.calls.empty());
+}
+
+// The steps of the word list's thread that answer nothing meanwhile, with 400,000 words: the
+// reply's rows read and listed, and each sort by a column's header. Prints their times (a figure
+// to watch, not a bound: the whole-program test checks that the window keeps answering).
+TEST_F(ServedWindowTest, FourHundredThousandWordsAreListedAndSortedInShortSteps) {
+    const int kWords = 400000;
+    std::string body;
+    body.reserve(size_t(kWords) * 40);
+    for (int i = 1; i <= kWords; ++i) {
+        // Every thousandth word capitalised and numbered backwards: those sort first.
+        char word[16];
+        if (i % 1000) snprintf(word, sizeof word, "w%d", 1000000 + i);
+        else snprintf(word, sizeof word, "W%07d", 401 - i / 1000);
+        body += "<TR><TD>" + std::string(word) + "</TD>\r\n<TD>" + std::to_string(i % 1000) + "</TD>\r\n</TR>\r\n";
+    }
+    body += "</TABLE>\r\n";
+    std::vector<CollectionRecord> collections(1);
+    strcpy(collections[0].name, "First");
+    collections[0].selected = 1;
+    CWordListDlg dlg(nullptr, &collections);
+    ASSERT_TRUE(dlg.Create(IDD_WORD_LIST, &host));
+    HWND list = GetDlgItem(dlg.m_hWnd, IDC_WORD_ROWS);
+    auto timed = [](const std::function<void()>& step) {
+        LARGE_INTEGER f, a, b;
+        QueryPerformanceFrequency(&f);
+        QueryPerformanceCounter(&a);
+        step();
+        QueryPerformanceCounter(&b);
+        return double(b.QuadPart - a.QuadPart) * 1000.0 / double(f.QuadPart);
+    };
+    auto click = [&](int column) {
+        NMLISTVIEW nm{};
+        nm.hdr = {list, IDC_WORD_ROWS, LVN_COLUMNCLICK};
+        nm.iItem = -1;
+        nm.iSubItem = column;
+        SendMessageA(dlg.m_hWnd, WM_NOTIFY, IDC_WORD_ROWS, (LPARAM)&nm);
+    };
+
+    int listed = 0;
+    double parse = timed([&] { listed = dlg.ParseWords(body.data(), int(body.size())); });
+    ASSERT_EQ(kWords, listed);
+    ASSERT_EQ(kWords, (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    EXPECT_EQ("w1000001", cell(list, 0, 1));
+    EXPECT_EQ("W0000001", cell(list, kWords - 1, 1));
+    // The row chosen before the sorts goes along with its word.
+    SendMessageA(list, LVM_ENSUREVISIBLE, 5, FALSE);
+    ListView_SetItemState(list, 5, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+
+    double byWord = timed([&] { click(1); });
+    EXPECT_EQ("W0000001", cell(list, 0, 1));
+    EXPECT_EQ("W0000002", cell(list, 1, 1));
+    EXPECT_EQ("w1000001", cell(list, 400, 1));
+    EXPECT_EQ("w1399999", cell(list, kWords - 1, 1));
+    int chosen = (int)SendMessageA(list, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED);
+    EXPECT_EQ("w1000006", cell(list, chosen, 1));
+
+    double byCount = timed([&] { click(0); });
+    EXPECT_EQ("0", cell(list, 0, 0));
+    EXPECT_EQ("999", cell(list, kWords - 1, 0));
+    chosen = (int)SendMessageA(list, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED);
+    EXPECT_EQ("w1000006", cell(list, chosen, 1));
+    EXPECT_EQ(chosen, (int)SendMessageA(list, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_FOCUSED));
+
+    double again = timed([&] { click(1); });
+    EXPECT_EQ("W0000001", cell(list, 0, 1));
+    // Listed again: the rows before give way to the new ones.
+    double relisted = timed([&] { listed = dlg.ParseWords(body.data(), int(body.size())); });
+    EXPECT_EQ(kWords, listed);
+    EXPECT_EQ("w1000001", cell(list, 0, 1));
+    printf("%d words (%zu bytes): read and listed in %.0f ms; sorted by word in %.0f ms, by occurrences in %.0f ms, "
+           "by word again in %.0f ms; listed again in %.0f ms\n", kWords, body.size(), parse, byWord, byCount, again, relisted);
+    dlg.DestroyWindow();
 }
 
 // ------------------------------------------------------------------ turning the viewer's pages
