@@ -52,14 +52,21 @@ CString IdKey(const char* key)
     while (id.GetLength() < kIdWidth) id += ' ';
     return id;
 }
+
+// What a table that could not be opened tells.
+void alertOpening(int opened, CDbAlertProc alert)
+{
+    if (!alert) return;
+    if (opened == kTableIsLink) alert(IDS_BOOKMARK_DB_LINK);
+    else if (opened == -1) alert(IDS_BOOKMARK_DB_FAILED);
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------- CBookmarkTable
 
 CBookmarkTable::CBookmarkTable(const char* path, CDbAlertProc alert)
 {
-    if (OpenOrCreate(path, kBookmarkFieldCount, kBookmarkFields, kBookmarkTags) == -1 && alert)
-        alert(IDS_BOOKMARK_DB_FAILED);
+    alertOpening(OpenOrCreate(path, kBookmarkFieldCount, kBookmarkFields, kBookmarkTags), alert);
 }
 
 void CBookmarkTable::AppendRecord()
@@ -117,8 +124,7 @@ int CBookmarkTable::Close()
 
 CStringStore::CStringStore(const char* path, CDbAlertProc alert)
 {
-    if (OpenOrCreate(path, kStringStoreFieldCount, kStringStoreFields, kStringStoreTags) == -1 && alert)
-        alert(IDS_BOOKMARK_DB_FAILED);
+    alertOpening(OpenOrCreate(path, kStringStoreFieldCount, kStringStoreFields, kStringStoreTags), alert);
 }
 
 void CStringStore::SetRecord(const char* treeString, const char* documentId)
@@ -182,7 +188,7 @@ int CStringStore::Close()
 
 CNameTable::CNameTable(const char* path, CDbAlertProc alert)
 {
-    if (OpenOrCreate(path, kNameFieldCount, kNameFields, kNameTags) == -1 && alert) alert(IDS_BOOKMARK_DB_FAILED);
+    alertOpening(OpenOrCreate(path, kNameFieldCount, kNameFields, kNameTags), alert);
 }
 
 CString CNameTable::KeyOf(const char* nameKey)

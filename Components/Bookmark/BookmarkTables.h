@@ -7,6 +7,7 @@
 
 // The message shown when a table cannot be opened or created.
 const UINT IDS_BOOKMARK_DB_FAILED = 2;
+const UINT IDS_BOOKMARK_DB_LINK = 10;   // a file of a table is a link: the table is not used
 
 class CBookmarkTable : public CDbTable {
 public:

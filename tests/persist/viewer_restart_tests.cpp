@@ -169,15 +169,14 @@ TEST_F(ViewerRestartTest, TitlesWithTypographicCharactersComeBackExact) {
     EXPECT_EQ("", Log());
 }
 
-// Notes holding characters the viewer gives as PDFDocEncoding bytes that code page 1252 leaves
-// undefined (a dagger, an opening quote) come back the same after the viewer starts again, and
+// Notes holding characters that code page 1252 leaves undefined come back the same after the
+// viewer starts again, and
 // the notes table reads in code page 1252 strictly (read_titles.py, with the table copied to
 // TESS_DBF_OUT).
 TEST_F(ViewerRestartTest, NotesComeBackTheSameAndTheirTableReadsStrictly) {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(GoTo(2));
-    // Automation hands note texts over in the system's code page: U+0081 and U+008D arrive as the
-    // bytes 0x81 and 0x8D, which PDFDocEncoding reads as a dagger and an opening quote.
+    // U+0081 and U+008D, which code page 1252 leaves undefined, reach the notes as Unicode.
     ASSERT_TRUE(CallBool(doc, viewer::kAVDocAddTextNote,
                          {Long(2), Text(L"Dagger \u0081 and \u008Dquote"), Text(L"Caf\u00E9 \u0081")}));
     ASSERT_TRUE(CallBool(doc, viewer::kAVDocAddTextNote, {Long(2), Text(L"plain note"), Text(L"reviewer")}));

@@ -205,12 +205,12 @@ int DataFile::Create(const std::string& path, const DbFieldInfo* fields, const D
         int r = m_memo->Create(memoPath);
         if (r != DbSuccess) return r;
     } else {
-        DeleteFileA(memoPath.c_str());
+        DeleteOwnFile(memoPath);
     }
     m_tags = std::move(defined);
     m_indexLoaded = true;
     m_indexDirty = true;
-    if (m_tags.empty()) DeleteFileA(indexPath.c_str());
+    if (m_tags.empty()) DeleteOwnFile(indexPath);
     else if (WriteIndex() != DbSuccess) return DbErrCreate;
 
     return Ready();
@@ -692,12 +692,12 @@ int DataFile::MemoCompress()
         }
     }
     if (r != DbSuccess) {
-        DeleteFileA(newPath.c_str());
+        DeleteOwnFile(newPath);
         return r;
     }
     m_memo.reset();
     if (!MoveFileExA(newPath.c_str(), memoPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(newPath.c_str());
+        DeleteOwnFile(newPath);
         r = DbErrWrite;
     }
     for (const auto& m : moved)

@@ -1,4 +1,5 @@
 #include "DiskFile.h"
+#include "fwfinalpath.h"
 
 namespace dbase {
 
@@ -18,8 +19,9 @@ OVERLAPPED At(uint64_t offset)
 bool DiskFile::Open(const std::string& path, bool create, bool* missing)
 {
     Close();
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = create ? CreateOwnFile(path)
+                      : CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         if (missing) {
             DWORD e = GetLastError();
@@ -88,6 +90,23 @@ void DiskFile::Unlock()
     m_locked = false;
 }
 
+HANDLE CreateOwnFile(const std::string& path)
+{
+    HANDLE h = OpenOwnFileAt(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, true);
+    if (h == INVALID_HANDLE_VALUE) return h;
+    // A file that was there already starts empty, as a new one.
+    if (!SetEndOfFile(h)) {
+        CloseHandle(h);
+        return INVALID_HANDLE_VALUE;
+    }
+    return h;
+}
+
+bool DeleteOwnFile(const std::string& path)
+{
+    return RemoveOwnFileAt(path) == OwnRemoval::Gone;
+}
+
 bool FileExists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -109,12 +128,12 @@ bool ReplaceFile(const std::string& path, const void* data, size_t size)
         DiskFile f;
         if (!f.Open(tmp, true) || !f.WriteAt(0, data, size)) {
             f.Close();
-            DeleteFileA(tmp.c_str());
+            DeleteOwnFile(tmp);
             return false;
         }
     }
     if (!MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(tmp.c_str());
+        DeleteOwnFile(tmp);
         return false;
     }
     return true;
