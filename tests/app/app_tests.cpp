@@ -655,6 +655,21 @@ TEST(AppStartup, ACacheValueThatIsRelativeOrADrivesRootPurgesNothing) {
     app.PurgeCache();
     EXPECT_FALSE(exists(files[1]));
     EXPECT_TRUE(exists(files[0]));
+
+    // A folder that is a link to a drive's root (made from the Unix side) is that root, whatever
+    // its name says: nothing at the root is purged.
+    const std::string probe = "C:\\tess-app-tests-root-probe.pdf";
+    writeFile(probe, "x");
+    {
+        testfiles::UnixLink root(base + "\\root", "C:\\");
+        ASSERT_TRUE(root.made());
+        roots.set(HKEY_LOCAL_MACHINE, "software\\Tessarin App Tests\\Tessarin\\Tessarin", "Cache", base + "\\root");
+        app.PurgeCache();
+        EXPECT_TRUE(exists(probe));
+        EXPECT_TRUE(IsCacheFolderARoot((base + "\\root").c_str()));
+        EXPECT_FALSE(IsCacheFolderARoot(base.c_str()));
+    }
+    DeleteFileA(probe.c_str());
     SetCurrentDirectoryA(current);
     testfiles::RemoveTree(base);
 }
