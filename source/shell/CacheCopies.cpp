@@ -82,10 +82,12 @@ bool appendToRecord(const ResolvedFolder& folder, const CString& line) {
 // The name the record is written anew under before it takes the record's place.
 const std::string kFreshRecordName = std::string(kCacheRecordName) + ".new";
 
-// The record written anew with the lines, or deleted when there are none.
+// The record written anew with the lines, or deleted when there are none. What an interrupted
+// rewrite left under the new form's name goes either way: it is never left beside the record.
 void rewriteRecord(const ResolvedFolder& folder, const std::vector<CString>& lines) {
     if (lines.empty()) {
         removeFile(folder, kCacheRecordName);
+        RemoveOwnFile(folder, kFreshRecordName);
         return;
     }
     if (RemoveOwnFile(folder, kFreshRecordName) != OwnRemoval::Gone) return;
@@ -106,7 +108,19 @@ void rewriteRecord(const ResolvedFolder& folder, const std::vector<CString>& lin
 // it is written under first.
 bool recordRenewable(const ResolvedFolder& folder) {
     const std::string fresh = folder.Path() + kFreshRecordName;
-    if (::GetFileAttributesA(fresh.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+    if (::GetFileAttributesA(fresh.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        // Windows does not see a link that leads nowhere; making the name (gone again at once)
+        // tells it from a free one.
+        HANDLE h = ::CreateFileA(fresh.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(h);
+            return true;
+        }
+        const DWORD error = ::GetLastError();
+        return !((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) &&
+                 ::GetFileAttributesA(fresh.c_str()) == INVALID_FILE_ATTRIBUTES);
+    }
     bool refused = false;
     HANDLE h = OpenOwnFile(folder, kFreshRecordName, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false,
                            &refused);

@@ -504,6 +504,19 @@ TEST(AppStartup, CachePurgeDeletesTheCopiesAnEarlierRunRecordedAndNothingElse) {
     app.PurgeCache();
     EXPECT_FALSE(exists(cache + "\\beta\\guide.pdf"));
     EXPECT_FALSE(exists(cache + "\\" + kCacheRecordName));
+
+    // What a rewrite of the record that was cut short left under its new form's name goes with
+    // the next change of the record, also when that change leaves no line.
+    const std::string fresh = cache + "\\" + kCacheRecordName + ".new";
+    for (bool purged : {false, true}) {
+        SCOPED_TRACE(purged ? "the start's purge" : "the last line forgotten");
+        writeFile(fresh, "beta\\guide.pdf\r\n");
+        ASSERT_TRUE(RecordCacheCopy(cache.c_str(), (cache + "\\beta\\guide.pdf").c_str()));
+        if (purged) app.PurgeCache();
+        else ForgetCacheCopy(cache.c_str(), (cache + "\\beta\\guide.pdf").c_str());
+        EXPECT_FALSE(exists(fresh));
+        EXPECT_FALSE(exists(cache + "\\" + kCacheRecordName));
+    }
     testfiles::RemoveTree(base);
 }
 
@@ -667,7 +680,7 @@ TEST(AppStartup, ACacheValueThatIsRelativeOrADrivesRootPurgesNothing) {
         app.PurgeCache();
         EXPECT_TRUE(exists(probe));
         EXPECT_TRUE(IsCacheFolderARoot((base + "\\root").c_str()));
-        EXPECT_FALSE(IsCacheFolderARoot(base.c_str()));
+        EXPECT_FALSE(IsCacheFolderARoot((base + "\\sub").c_str()));
     }
     DeleteFileA(probe.c_str());
     SetCurrentDirectoryA(current);

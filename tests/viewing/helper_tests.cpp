@@ -338,6 +338,8 @@ TEST_F(HelperTest, ACopyIsMadeOnlyInTheCacheFolderAndARefusalNamesItsCause) {
          {{"Manuals\\sub", outside}}, IDS_CACHE_FOLDER_LEADS_OUT},
         {"the record's new form a link", "Manuals/guide.pdf", [](const std::string& c) { return c; },
          {{".tessarin-copies.new", outside + "\\guide.pdf"}}, IDS_CACHE_RECORD_BLOCKED},
+        {"the record's new form a link that leads nowhere", "Manuals/guide.pdf", [](const std::string& c) { return c; },
+         {{".tessarin-copies.new", outside + "\\none.pdf"}}, IDS_CACHE_RECORD_BLOCKED},
         {"the Cache value a link to a drive's root", "Manuals/guide.pdf",
          [](const std::string& cache) { return cache + "\\root"; }, {{"root", "C:\\"}}, IDS_CACHE_FOLDER_REFUSED},
         {"the Cache value longer than a path may be", "Manuals/guide.pdf",
@@ -350,6 +352,9 @@ TEST_F(HelperTest, ACopyIsMadeOnlyInTheCacheFolderAndARefusalNamesItsCause) {
         testfiles::RemoveTree(outside);
         CreateDirectoryA(outside.c_str(), nullptr);
         testfiles::WriteFileBytes(outside + "\\guide.pdf", mine);
+        // Windows does not see a link that leads nowhere: the one to "none.pdf" is made while
+        // the file is there.
+        testfiles::WriteFileBytes(outside + "\\none.pdf", "");
         app.SetMachineValue("Cache", c.prepare(cache));
         server.AddDocument(std::string("/") + c.key, pdf);
         std::vector<std::unique_ptr<testfiles::UnixLink>> links;
@@ -357,6 +362,7 @@ TEST_F(HelperTest, ACopyIsMadeOnlyInTheCacheFolderAndARefusalNamesItsCause) {
             links.emplace_back(new testfiles::UnixLink(cache + "\\" + l.first, l.second));
             ASSERT_TRUE(links.back()->made()) << l.first;
         }
+        DeleteFileA((outside + "\\none.pdf").c_str());
         const std::string recordBefore = testfiles::ReadFileBytes(cache + "\\" + kCacheRecordName);
         messages.calls.clear();
         int ok = -1;
