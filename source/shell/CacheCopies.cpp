@@ -207,8 +207,13 @@ bool CachePathTooLong(const char* lpszValue) {
 CacheFolderMade MakeCacheFolders(const char* lpszCacheFolder, const char* lpszPath) {
     const CString folder = withBackslash(lpszCacheFolder);
     const CString relative = relativeTo(folder, lpszPath);
+    if (relative.IsEmpty()) return CacheFolderMade::Outside;
+    // The cache folder itself is made where it is missing, as the value names it.
+    if (::GetFileAttributesA(folder) == INVALID_FILE_ATTRIBUTES)
+        for (int i = 1; i < folder.GetLength(); ++i)
+            if (folder[i] == '\\' && folder[i - 1] != ':') ::CreateDirectoryA(folder.Left(i), nullptr);
     const ResolvedFolder cache(str(folder));
-    if (relative.IsEmpty() || !cache.Known()) return CacheFolderMade::Outside;
+    if (!cache.Known()) return cache.Exists() ? CacheFolderMade::Outside : CacheFolderMade::NotMade;
     // Folder by folder: each one that is there already, or has just been made, must be the very
     // folder meant below the cache folder before anything is made in it.
     for (int end = relative.Find('\\'); end >= 0; end = relative.Find('\\', end + 1)) {

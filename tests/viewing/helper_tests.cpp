@@ -321,6 +321,12 @@ TEST_F(HelperTest, ACopyIsMadeOnlyInTheCacheFolderAndARefusalNamesItsCause) {
         UINT message;
     };
     const Case cases[] = {
+        {"the cache folder not there yet: made, and the copy with it", "Manuals/guide.pdf",
+         [](const std::string& cache) {
+             RemoveDirectoryA(cache.c_str());
+             return cache + "\\new";
+         },
+         {}, 0},
         {"the copy's name a folder", "Manuals/dir.pdf",
          [&](const std::string& cache) {
              CreateDirectoryA((cache + "\\Manuals").c_str(), nullptr);
@@ -366,17 +372,22 @@ TEST_F(HelperTest, ACopyIsMadeOnlyInTheCacheFolderAndARefusalNamesItsCause) {
         const std::string recordBefore = testfiles::ReadFileBytes(cache + "\\" + kCacheRecordName);
         messages.calls.clear();
         int ok = -1;
-        EXPECT_EQ(0, openWithHelper(MakeRecord(c.key), &ok));
-        EXPECT_EQ(0, ok);
-        EXPECT_EQ(std::vector<UINT>{c.message}, messages.ids());
-        // The user's file and folder stay as they were; the record has not grown.
+        EXPECT_EQ(c.message ? 0 : 1, openWithHelper(MakeRecord(c.key), &ok));
+        EXPECT_EQ(c.message ? 0 : 1, ok);
+        EXPECT_EQ(c.message ? std::vector<UINT>{c.message} : std::vector<UINT>{}, messages.ids());
+        // The user's file and folder stay as they were; a refusal has not grown the record.
         EXPECT_EQ(mine, testfiles::ReadFileBytes(outside + "\\guide.pdf"));
         EXPECT_EQ(std::vector<std::string>{"guide.pdf"}, testfiles::FilesBelow(outside));
-        EXPECT_EQ(recordBefore, testfiles::ReadFileBytes(cache + "\\" + kCacheRecordName));
+        if (c.message) EXPECT_EQ(recordBefore, testfiles::ReadFileBytes(cache + "\\" + kCacheRecordName));
         links.clear();
-        EXPECT_TRUE(copiesIn(cache).empty());
+        if (c.message) {
+            EXPECT_TRUE(copiesIn(cache).empty());
+        } else {
+            EXPECT_EQ(pdf, testfiles::ReadFileBytes(cache + "\\new\\Manuals\\guide.pdf"));
+            EXPECT_EQ(1u, Launches(1, 5000).size());
+        }
     }
-    EXPECT_TRUE(Launches(1, 300).empty());
+    EXPECT_EQ(1u, Launches(2, 300).size());   // only the copy that was made
 }
 
 TEST_F(HelperTest, ACopyThatFailsSaysWhyAndLeavesNoFile) {
