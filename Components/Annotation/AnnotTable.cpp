@@ -59,7 +59,8 @@ std::vector<uint32_t> CFreeRows::Rest()
 
 CAnnotDB::CAnnotDB(const char* path, CDbAlertProc alert) : CDbTable(kLockAttempts)
 {
-    if (OpenOrCreate(path, kLeadingFields, kAnnotFields, kAnnotTags) != 0 && alert) alert(IDS_ANNOT_DB_NOT_CREATED);
+    const int opened = OpenOrCreate(path, kLeadingFields, kAnnotFields, kAnnotTags);
+    if (opened != 0 && alert) alert(opened == kTableIsLink ? IDS_ANNOT_DB_LINK : IDS_ANNOT_DB_NOT_CREATED);
 }
 
 bool CAnnotDB::StoreRecord(CNoteRecord& record, CFreeRows& rows)

@@ -37,6 +37,7 @@ private:
 
 // Messages of the table.
 const UINT IDS_ANNOT_DB_NOT_CREATED = 7;
+const UINT IDS_ANNOT_DB_LINK = 30;   // a file of the table is a link: the table is not used
 
 class CAnnotDB : public CDbTable {
 public:

@@ -57,14 +57,22 @@ CString IdKey(const char* key)
     while (id.GetLength() < kIdWidth) id += ' ';
     return id;
 }
+
+// What a table that could not be opened tells.
+void alertOpening(int opened, int openStatus, CDbAlertProc alert)
+{
+    if (!alert) return;
+    if (opened == kTableIsLink) alert(IDS_BOOKMARK_DB_LINK);
+    else if (opened == -1) alert(BookmarkTableMessage(openStatus));
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------- CBookmarkTable
 
 CBookmarkTable::CBookmarkTable(const char* path, CDbAlertProc alert)
 {
-    if (OpenOrCreate(path, kBookmarkFieldCount, kBookmarkFields, kBookmarkTags) == -1 && alert)
-        alert(BookmarkTableMessage(OpenStatus()));
+    const int opened = OpenOrCreate(path, kBookmarkFieldCount, kBookmarkFields, kBookmarkTags);
+    alertOpening(opened, OpenStatus(), alert);
 }
 
 int CBookmarkTable::AppendRecord()
@@ -133,8 +141,8 @@ int CBookmarkTable::Close()
 
 CStringStore::CStringStore(const char* path, CDbAlertProc alert)
 {
-    if (OpenOrCreate(path, kStringStoreFieldCount, kStringStoreFields, kStringStoreTags) == -1 && alert)
-        alert(BookmarkTableMessage(OpenStatus()));
+    const int opened = OpenOrCreate(path, kStringStoreFieldCount, kStringStoreFields, kStringStoreTags);
+    alertOpening(opened, OpenStatus(), alert);
 }
 
 void CStringStore::SetRecord(const char* treeString, const char* documentId)
@@ -200,8 +208,8 @@ int CStringStore::Close()
 
 CNameTable::CNameTable(const char* path, CDbAlertProc alert)
 {
-    if (OpenOrCreate(path, kNameFieldCount, kNameFields, kNameTags) == -1 && alert)
-        alert(BookmarkTableMessage(OpenStatus()));
+    const int opened = OpenOrCreate(path, kNameFieldCount, kNameFields, kNameTags);
+    alertOpening(opened, OpenStatus(), alert);
 }
 
 CString CNameTable::KeyOf(const char* nameKey)

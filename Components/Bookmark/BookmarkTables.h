@@ -9,6 +9,7 @@
 const UINT IDS_BOOKMARK_DB_FAILED = 2;
 // The message shown when a table cannot be opened for writing or made (read-only, or in use).
 const UINT IDS_BOOKMARK_DB_READ_ONLY = 5;
+const UINT IDS_BOOKMARK_DB_LINK = 10;   // a file of a table is a link: the table is not used
 
 // The message for a table that could not be opened or made with this library status.
 UINT BookmarkTableMessage(int openStatus);

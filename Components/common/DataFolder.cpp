@@ -1,9 +1,7 @@
 #include "DataFolder.h"
 
 #include <windows.h>
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
+#include "fwfinalpath.h"
 #include <ctime>
 
 namespace plugin {
@@ -34,11 +32,13 @@ bool CreateFolder(const std::string& folder) {
 }
 
 void AppendLogLine(const std::string& logPath, const std::string& line) {
-    int fd = _open(logPath.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd < 0) return;
-    _write(fd, line.data(), static_cast<unsigned>(line.size()));
-    _commit(fd);
-    _close(fd);
+    // Only the folder's own file: never a link's target, nor a file made where a link leads.
+    HANDLE h = OpenOwnFileAt(logPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, true);
+    if (h == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(h, line.data(), DWORD(line.size()), &written, nullptr);
+    FlushFileBuffers(h);
+    CloseHandle(h);
 }
 
 std::string LogTime() {

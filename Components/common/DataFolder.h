@@ -13,8 +13,9 @@ bool GetDataFolder(std::string& folder);
 // Creates a folder; one that exists already is no error.
 bool CreateFolder(const std::string& folder);
 
-// Appends one line (the caller's text, newline included) to a log file, created when missing
-// with the permissions 0644, and flushes it at once. A log that cannot be opened loses the line.
+// Appends one line (the caller's text, newline included) to a log file, created when missing,
+// and flushes it at once. A log that cannot be opened, or that is not the folder's own file (a
+// link), loses the line.
 void AppendLogLine(const std::string& logPath, const std::string& line);
 
 // The current local time as the C library's "%c" writes it.

@@ -1,9 +1,36 @@
 #include "DbTable.h"
+#include "fwfinalpath.h"
 #include <algorithm>
 #include <string>
 
 namespace {
 const size_t kMaxKey = 255;
+
+// The path with its extension replaced (".dbt", ".tdx").
+std::string withExtension(const std::string& path, const char* ext)
+{
+    const size_t slash = path.find_last_of("\\/");
+    const size_t dot = path.find_last_of('.');
+    return (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path) + ext;
+}
+
+// Whether something that is not a file of the folder's own holds the name: a link (which under
+// Wine looks like a plain file and leads to its target) or a folder.
+bool isForeignName(const std::string& path)
+{
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+    bool refused = false;
+    HANDLE h = OpenOwnFileAt(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false, &refused);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    return refused || (h == INVALID_HANDLE_VALUE && (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY));
+}
+}  // namespace
+
+bool IsTableALink(const char* path)
+{
+    for (const std::string& file : {std::string(path), withExtension(path, ".dbt"), withExtension(path, ".tdx")})
+        if (isForeignName(file)) return true;
+    return false;
 }
 
 CDbTable::CDbTable(int lockAttempts) : m_dataFile(nullptr), m_fieldCount(0)
@@ -26,6 +53,9 @@ int CDbTable::OpenOrCreate(const char* path, int fieldCount, const DbFieldInfo* 
     errOpen = 0;
     safety = 1;
     errorCode = 0;
+    m_fieldCount = fieldCount;
+    // Read or written through a link, the table would be a file outside the data folder.
+    if (IsTableALink(path)) return kTableIsLink;
     int result = 0;
     m_dataFile = dbOpen(this, path);
     const int openError = int(errorCode);

@@ -5,6 +5,13 @@
 #include "dbase.h"
 #include "fwstring.h"
 
+// What OpenOrCreate returns when the table, its memo file or its index is a link or a folder.
+const int kTableIsLink = -2;
+
+// Whether the table's data file, its memo file (".dbt") or its index (".tdx") is there but is not
+// a plain file at that very path: a link that leads elsewhere, or a folder.
+bool IsTableALink(const char* path);
+
 // Values in field order, one text per field.
 typedef std::vector<CString> CDbValues;
 
@@ -17,7 +24,8 @@ public:
     CDbTable& operator=(const CDbTable&) = delete;
 
     // Opens the table at path, or creates it from the descriptions when it does not exist.
-    // 0, or -1 when the library reported an error (a damaged table is never replaced).
+    // 0, -1 when the library reported an error (a damaged table is never replaced), or
+    // kTableIsLink when a file of the table is not the folder's own (then nothing is opened).
     int OpenOrCreate(const char* path, int fieldCount, const DbFieldInfo* fields, const DbTagInfo* tags);
     // Appends one row: values 1 to the field count into fields 1 to the field count, and, when
     // memoField is given, the value after them into that memo field. 0 appended, 1 refused as a

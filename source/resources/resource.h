@@ -269,6 +269,10 @@
 #define IDS_PRINT_IN_VIEWER         5124
 #define IDS_NO_CACHE_FOLDER         5144
 #define IDS_CACHE_FOLDER_REFUSED    5242  // %s the value of Cache: not a full path to a folder below a root
+#define IDS_CACHE_FOLDER_TOO_LONG   5243  // %s the value of Cache: longer than a path may be
+#define IDS_CACHE_COPY_IS_FOLDER    5244  // %s cache path: a folder has the copy's name
+#define IDS_CACHE_FOLDER_LEADS_OUT  5245  // %s cache path: a folder on its way leads out of the cache folder
+#define IDS_CACHE_RECORD_BLOCKED    5246  // %s cache path: the record of copies cannot be written anew
 #define IDS_DOCUMENT_NO_BYTES       5147  // why: none of the bytes asked for came
 #define IDS_DOCUMENT_NOT_READ       5156  // %s document key, %s why (a reason of the requests)
 #define IDS_DOCUMENT_KEY_DEVICE     5236  // %s document key, %s the part of it that names a device

@@ -1,5 +1,6 @@
 #include "CacheCopies.h"
 #include "LibraryPath.h"
+#include "fwfinalpath.h"
 #include <cctype>
 #include <string>
 #include <vector>
@@ -30,88 +31,20 @@ bool isPlainRelativePath(const CString& path) {
     }
 }
 
-// The path of what the handle is open on, every link on the way resolved; empty when the system
-// cannot tell it.
-CString finalPathOf(HANDLE h) {
-    std::vector<char> buffer(MAX_PATH);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const DWORD n = ::GetFinalPathNameByHandleA(h, buffer.data(), DWORD(buffer.size()),
-                                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (n == 0) return CString();
-        if (n < buffer.size()) return CString(buffer.data(), int(n));
-        buffer.resize(n + 1);
-    }
-    return CString();
-}
+std::string str(const CString& text) { return std::string((const char*)text); }
 
-// Whether the handle is open on a file: neither a folder nor a link itself.
-bool isPlainFile(HANDLE h) {
-    BY_HANDLE_FILE_INFORMATION info;
-    return ::GetFileInformationByHandle(h, &info) &&
-           !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
-}
-
-// The cache folder as the file system resolves it: a file is the folder's own only when the
-// path of what a handle is open on is the folder's resolved path followed by the file's name.
-class ResolvedFolder {
-public:
-    explicit ResolvedFolder(const CString& folder) : m_folder(folder) {
-        CString path = folder;
-        while (path.GetLength() > 1 && path[path.GetLength() - 1] == '\\') path = path.Left(path.GetLength() - 1);
-        HANDLE h = ::CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return;
-        BY_HANDLE_FILE_INFORMATION info;
-        if (::GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            m_resolved = withBackslash(finalPathOf(h));
-        ::CloseHandle(h);
-    }
-    bool Known() const { return !m_resolved.IsEmpty(); }
-    // The folder as it was given, ending with "\".
-    const CString& Path() const { return m_folder; }
-    // Whether the handle is open on the file that the relative path names in the folder itself.
-    bool Holds(HANDLE h, const CString& relative) const {
-        return Known() && isPlainFile(h) && finalPathOf(h).CompareNoCase(m_resolved + relative) == 0;
-    }
-
-private:
-    CString m_folder;
-    CString m_resolved;
-};
-
-enum class Removal { Gone, Busy, Refused };
-
-// Deletes the file that the relative path names in the folder, through the handle whose path
-// was checked: Gone when it is no more (or never was) there, Busy when it is there but cannot
-// be deleted now (in use), Refused when it is not the folder's own file (a folder, or a link
-// that leads elsewhere: under Wine deleting it would delete its target).
-Removal removeFile(const ResolvedFolder& folder, const CString& relative) {
-    const CString path = folder.Path() + relative;
-    const DWORD attributes = ::GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return Removal::Gone;
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Removal::Refused;
-    HANDLE h = ::CreateFileA(path, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return ::GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES ? Removal::Gone : Removal::Busy;
-    Removal result = Removal::Refused;
-    if (folder.Holds(h, relative)) {
-        FILE_DISPOSITION_INFO disposition{TRUE};
-        result = ::SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition) ? Removal::Gone
-                                                                                                        : Removal::Busy;
-    }
-    ::CloseHandle(h);
-    return result;
+OwnRemoval removeFile(const ResolvedFolder& folder, const CString& relative) {
+    return RemoveOwnFile(folder, str(relative));
 }
 
 // The record's lines. False when the record is there but is not the folder's own file (a link)
 // or cannot be read: it must then be neither read nor written.
 bool readRecord(const ResolvedFolder& folder, std::vector<CString>& lines) {
     lines.clear();
-    const CString path = folder.Path() + kCacheRecordName;
-    HANDLE h = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+    const std::string path = folder.Path() + kCacheRecordName;
+    HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
                              nullptr);
-    if (h == INVALID_HANDLE_VALUE) return ::GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
+    if (h == INVALID_HANDLE_VALUE) return ::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
     const bool own = folder.Holds(h, kCacheRecordName);
     std::string text;
     char buffer[4096];
@@ -136,39 +69,63 @@ bool writeAll(HANDLE h, const CString& text) {
            written == DWORD(text.GetLength()) && ::FlushFileBuffers(h);
 }
 
-// Appends the line to the record, which is made when it is missing (anew: never through a link
-// that leads to a file not there yet); false when the record is not the folder's own file.
+// Appends the line to the record, which is made when it is missing; false when the record is
+// not the folder's own file.
 bool appendToRecord(const ResolvedFolder& folder, const CString& line) {
-    const CString path = folder.Path() + kCacheRecordName;
-    const DWORD access = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES;
-    HANDLE h = ::CreateFileA(path, access, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND)
-        h = ::CreateFileA(path, access, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = OpenOwnFile(folder, kCacheRecordName, FILE_APPEND_DATA, FILE_SHARE_READ, true);
     if (h == INVALID_HANDLE_VALUE) return false;
-    const bool ok = folder.Holds(h, kCacheRecordName) && writeAll(h, line + "\r\n");
+    const bool ok = writeAll(h, line + "\r\n");
     ::CloseHandle(h);
     return ok;
 }
 
-// The record written anew with the lines, or deleted when there are none.
+// The name the record is written anew under before it takes the record's place.
+const std::string kFreshRecordName = std::string(kCacheRecordName) + ".new";
+
+// The record written anew with the lines, or deleted when there are none. What an interrupted
+// rewrite left under the new form's name goes either way: it is never left beside the record.
 void rewriteRecord(const ResolvedFolder& folder, const std::vector<CString>& lines) {
     if (lines.empty()) {
         removeFile(folder, kCacheRecordName);
+        RemoveOwnFile(folder, kFreshRecordName);
         return;
     }
-    const CString freshName = CString(kCacheRecordName) + ".new";
-    if (removeFile(folder, freshName) != Removal::Gone) return;
-    const CString fresh = folder.Path() + freshName;
-    HANDLE h = ::CreateFileA(fresh, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
+    if (RemoveOwnFile(folder, kFreshRecordName) != OwnRemoval::Gone) return;
+    const std::string fresh = folder.Path() + kFreshRecordName;
+    HANDLE h = ::CreateFileA(fresh.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return;
     CString text;
     for (const CString& line : lines) text += line + "\r\n";
-    const bool ok = folder.Holds(h, freshName) && writeAll(h, text);
+    const bool ok = folder.Holds(h, kFreshRecordName) && writeAll(h, text);
     ::CloseHandle(h);
     // A rename replaces the name itself, never what a link there would lead to.
-    if (!ok || !::MoveFileExA(fresh, folder.Path() + kCacheRecordName, MOVEFILE_REPLACE_EXISTING))
-        removeFile(folder, freshName);
+    if (!ok || !::MoveFileExA(fresh.c_str(), (folder.Path() + kCacheRecordName).c_str(), MOVEFILE_REPLACE_EXISTING))
+        RemoveOwnFile(folder, kFreshRecordName);
+}
+
+// Whether the record can be written anew: nothing but a file of the folder's own holds the name
+// it is written under first.
+bool recordRenewable(const ResolvedFolder& folder) {
+    const std::string fresh = folder.Path() + kFreshRecordName;
+    if (::GetFileAttributesA(fresh.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        // Windows does not see a link that leads nowhere; making the name (gone again at once)
+        // tells it from a free one.
+        HANDLE h = ::CreateFileA(fresh.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(h);
+            return true;
+        }
+        const DWORD error = ::GetLastError();
+        return !((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) &&
+                 ::GetFileAttributesA(fresh.c_str()) == INVALID_FILE_ATTRIBUTES);
+    }
+    bool refused = false;
+    HANDLE h = OpenOwnFile(folder, kFreshRecordName, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false,
+                           &refused);
+    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+    return !refused && h != INVALID_HANDLE_VALUE;
 }
 
 // Deletes what the record names, and keeps in it only what could not be deleted now.
@@ -180,7 +137,7 @@ void purgeRecorded(const ResolvedFolder& folder) {
         // A line that names nothing of ours below the folder is dropped, never followed.
         if (!isPlainRelativePath(relative)) continue;
         // A file still in use (a viewer that outlived its run holds it) is tried again next time.
-        if (removeFile(folder, relative) == Removal::Busy) kept.push_back(relative);
+        if (removeFile(folder, relative) == OwnRemoval::Busy) kept.push_back(relative);
     }
     rewriteRecord(folder, kept);
 }
@@ -225,14 +182,57 @@ CString CacheFolderOf(const char* lpszValue) {
 bool RecordCacheCopy(const char* lpszCacheFolder, const char* lpszPath) {
     const CString folder = withBackslash(lpszCacheFolder);
     const CString relative = relativeTo(folder, lpszPath);
-    return !relative.IsEmpty() && appendToRecord(ResolvedFolder(folder), relative);
+    if (relative.IsEmpty()) return false;
+    // A record that could never be written anew would only grow: nothing more goes into it.
+    const ResolvedFolder resolved(str(folder));
+    return recordRenewable(resolved) && appendToRecord(resolved, relative);
+}
+
+bool IsCacheFolderARoot(const char* lpszCacheFolder) {
+    const ResolvedFolder folder(lpszCacheFolder);
+    return folder.Exists() && !folder.Known();
+}
+
+bool CacheRecordRenewable(const char* lpszCacheFolder) {
+    return recordRenewable(ResolvedFolder(lpszCacheFolder));
+}
+
+bool CachePathTooLong(const char* lpszValue) {
+    // The folder's path and its "\" within the system's limit, and room for a name in it.
+    if (strlen(lpszValue) + 2 >= MAX_PATH) return true;
+    const CString full = FullPath(lpszValue);
+    return full.GetLength() + 2 >= MAX_PATH;
+}
+
+CacheFolderMade MakeCacheFolders(const char* lpszCacheFolder, const char* lpszPath) {
+    const CString folder = withBackslash(lpszCacheFolder);
+    const CString relative = relativeTo(folder, lpszPath);
+    if (relative.IsEmpty()) return CacheFolderMade::Outside;
+    // The cache folder itself is made where it is missing, as the value names it.
+    if (::GetFileAttributesA(folder) == INVALID_FILE_ATTRIBUTES)
+        for (int i = 1; i < folder.GetLength(); ++i)
+            if (folder[i] == '\\' && folder[i - 1] != ':') ::CreateDirectoryA(folder.Left(i), nullptr);
+    const ResolvedFolder cache(str(folder));
+    if (!cache.Known()) return cache.Exists() ? CacheFolderMade::Outside : CacheFolderMade::NotMade;
+    // Folder by folder: each one that is there already, or has just been made, must be the very
+    // folder meant below the cache folder before anything is made in it.
+    for (int end = relative.Find('\\'); end >= 0; end = relative.Find('\\', end + 1)) {
+        const std::string part((const char*)relative.Left(end));
+        const std::string path = cache.Path() + part;
+        if (!::CreateDirectoryA(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+            return CacheFolderMade::NotMade;
+        const ResolvedFolder made(path);
+        if (!made.Known() || !SamePath(made.Resolved(), cache.Resolved() + part + "\\"))
+            return made.Exists() ? CacheFolderMade::Outside : CacheFolderMade::NotMade;
+    }
+    return CacheFolderMade::Made;
 }
 
 void ForgetCacheCopy(const char* lpszCacheFolder, const char* lpszPath) {
     const CString folder = withBackslash(lpszCacheFolder);
     const CString relative = relativeTo(folder, lpszPath);
     if (relative.IsEmpty()) return;
-    const ResolvedFolder resolved(folder);
+    const ResolvedFolder resolved(str(folder));
     std::vector<CString> lines;
     if (!resolved.Known() || !readRecord(resolved, lines)) return;
     // The latest line of the name goes: an earlier one was written for another file of it.
@@ -244,14 +244,14 @@ void ForgetCacheCopy(const char* lpszCacheFolder, const char* lpszPath) {
         }
 }
 
-void PurgeCacheCopies(const char* lpszCacheFolder) { purgeRecorded(ResolvedFolder(withBackslash(lpszCacheFolder))); }
+void PurgeCacheCopies(const char* lpszCacheFolder) { purgeRecorded(ResolvedFolder(lpszCacheFolder)); }
 
 void PurgeCacheFolder(const char* lpszCacheFolder) {
-    const ResolvedFolder folder(withBackslash(lpszCacheFolder));
+    const ResolvedFolder folder(lpszCacheFolder);
     if (!folder.Known()) return;
     purgeRecorded(folder);
     WIN32_FIND_DATAA fd;
-    HANDLE hFind = ::FindFirstFileA(folder.Path() + "*", &fd);
+    HANDLE hFind = ::FindFirstFileA((folder.Path() + "*").c_str(), &fd);
     if (hFind == INVALID_HANDLE_VALUE) return;
     do {
         if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || fd.cFileName[0] == '.') continue;
@@ -263,5 +263,5 @@ void PurgeCacheFolder(const char* lpszCacheFolder) {
 void DeleteCacheFile(const char* lpszCacheFolder, const char* lpszPath) {
     const CString folder = withBackslash(lpszCacheFolder);
     const CString relative = relativeTo(folder, lpszPath);
-    if (!relative.IsEmpty()) removeFile(ResolvedFolder(folder), relative);
+    if (!relative.IsEmpty()) removeFile(ResolvedFolder(str(folder)), relative);
 }

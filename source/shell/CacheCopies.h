@@ -22,10 +22,29 @@ constexpr const char* kCacheRecordName = ".tessarin-copies";
 // "\\server\share") or a device path ("\\.\", "\\?\").
 CString CacheFolderOf(const char* lpszValue);
 
+// Whether the cache folder, every link resolved, is the root of a drive or a share.
+bool IsCacheFolderARoot(const char* lpszCacheFolder);
+
 // Writes the file's path below the cache folder into the folder's record; false when the path
 // lies elsewhere or the record cannot be written (or is not the folder's own file): the file
 // must then not be made.
 bool RecordCacheCopy(const char* lpszCacheFolder, const char* lpszPath);
+
+// Whether the record can still be written anew; false when what holds the name it is first
+// written under (".tessarin-copies.new") is not the folder's own file (a link, a folder): the
+// record would then only grow, and nothing more is written down in it.
+bool CacheRecordRenewable(const char* lpszCacheFolder);
+
+// Whether the full path that a `Cache` value names is too long for the system to hold a file in
+// the folder.
+bool CachePathTooLong(const char* lpszValue);
+
+enum class CacheFolderMade { Made, NotMade, Outside };
+
+// Makes every folder on the way to the file below the cache folder (those there stay). Outside
+// when one of them is not the folder meant below the cache folder (a link that leads elsewhere,
+// or the cache folder resolves to a drive's root): nothing is then made through it.
+CacheFolderMade MakeCacheFolders(const char* lpszCacheFolder, const char* lpszPath);
 
 // Takes the file's latest line out of the record: once it is gone (a temporary file renamed or
 // deleted), or when the name was written down for a file that could not be made.

@@ -37,12 +37,6 @@ bool fileHoldsBytes(const char* lpszPath) {
     return !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && (data.nFileSizeHigh || data.nFileSizeLow);
 }
 
-// Makes every folder on the way to the file (those that exist stay as they are).
-void makeFolders(const CString& strFile) {
-    for (int i = 1; i < strFile.GetLength(); ++i)
-        if (strFile[i] == '\\' && strFile[i - 1] != ':') ::CreateDirectoryA(strFile.Left(i), nullptr);
-}
-
 // Makes a new temporary file in the folder, written down in the cache folder's record before it
 // exists: a run killed while it copies leaves nothing that the next start does not delete.
 HANDLE createRecordedTempFile(const CString& strCache, const CString& strFolder, char (&name)[MAX_PATH]) {
@@ -214,7 +208,21 @@ CString CHelperViewer::CopyToCache(const CString& strCachePath) {
     int folderEnd = strCachePath.ReverseFind('\\');
     CString folder = strCachePath.Left(folderEnd);
     const CString cache = strCachePath.Left(strCachePath.GetLength() - keyAsPath(key).GetLength());
-    makeFolders(strCachePath);
+    // Nothing is made but in the cache folder itself: no folder on the way may lead elsewhere,
+    // and a folder that holds the copy's name is told as what it is.
+    const DWORD attributes = ::GetFileAttributesA(strCachePath);
+    UINT refusal = 0;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        refusal = IDS_CACHE_COPY_IS_FOLDER;
+    else if (!CacheRecordRenewable(cache))
+        refusal = IDS_CACHE_RECORD_BLOCKED;
+    else if (MakeCacheFolders(cache, strCachePath) == CacheFolderMade::Outside)
+        refusal = IDS_CACHE_FOLDER_LEADS_OUT;
+    if (refusal) {
+        dialog.DestroyWindow();
+        ShowRequestMessage(refusal, MB_OK | MB_ICONSTOP, (const char*)strCachePath);
+        return CString();
+    }
     char tempName[MAX_PATH];
     HANDLE hTemp = createRecordedTempFile(cache, folder, tempName);
     if (hTemp == INVALID_HANDLE_VALUE) {
@@ -302,9 +310,15 @@ CString CHelperViewer::GetCachePath() {
         AfxMessageBox(IDS_NO_CACHE_FOLDER, MB_OK | MB_ICONQUESTION);
         return CString();
     }
-    // A relative path, or a drive's root, is no folder of the program's own to copy into.
+    if (CachePathTooLong(value)) {
+        ::MessageBeep(MB_ICONQUESTION);
+        ShowRequestMessage(IDS_CACHE_FOLDER_TOO_LONG, MB_OK | MB_ICONQUESTION, (const char*)value);
+        return CString();
+    }
+    // A relative path, or a drive's root (named as such or by a link that leads to one), is no
+    // folder of the program's own to copy into.
     const CString cache = CacheFolderOf(value);
-    if (cache.IsEmpty()) {
+    if (cache.IsEmpty() || IsCacheFolderARoot(cache)) {
         ::MessageBeep(MB_ICONQUESTION);
         ShowRequestMessage(IDS_CACHE_FOLDER_REFUSED, MB_OK | MB_ICONQUESTION, (const char*)value);
         return CString();

@@ -504,6 +504,19 @@ TEST(AppStartup, CachePurgeDeletesTheCopiesAnEarlierRunRecordedAndNothingElse) {
     app.PurgeCache();
     EXPECT_FALSE(exists(cache + "\\beta\\guide.pdf"));
     EXPECT_FALSE(exists(cache + "\\" + kCacheRecordName));
+
+    // What a rewrite of the record that was cut short left under its new form's name goes with
+    // the next change of the record, also when that change leaves no line.
+    const std::string fresh = cache + "\\" + kCacheRecordName + ".new";
+    for (bool purged : {false, true}) {
+        SCOPED_TRACE(purged ? "the start's purge" : "the last line forgotten");
+        writeFile(fresh, "beta\\guide.pdf\r\n");
+        ASSERT_TRUE(RecordCacheCopy(cache.c_str(), (cache + "\\beta\\guide.pdf").c_str()));
+        if (purged) app.PurgeCache();
+        else ForgetCacheCopy(cache.c_str(), (cache + "\\beta\\guide.pdf").c_str());
+        EXPECT_FALSE(exists(fresh));
+        EXPECT_FALSE(exists(cache + "\\" + kCacheRecordName));
+    }
     testfiles::RemoveTree(base);
 }
 
@@ -655,6 +668,21 @@ TEST(AppStartup, ACacheValueThatIsRelativeOrADrivesRootPurgesNothing) {
     app.PurgeCache();
     EXPECT_FALSE(exists(files[1]));
     EXPECT_TRUE(exists(files[0]));
+
+    // A folder that is a link to a drive's root (made from the Unix side) is that root, whatever
+    // its name says: nothing at the root is purged.
+    const std::string probe = "C:\\tess-app-tests-root-probe.pdf";
+    writeFile(probe, "x");
+    {
+        testfiles::UnixLink root(base + "\\root", "C:\\");
+        ASSERT_TRUE(root.made());
+        roots.set(HKEY_LOCAL_MACHINE, "software\\Tessarin App Tests\\Tessarin\\Tessarin", "Cache", base + "\\root");
+        app.PurgeCache();
+        EXPECT_TRUE(exists(probe));
+        EXPECT_TRUE(IsCacheFolderARoot((base + "\\root").c_str()));
+        EXPECT_FALSE(IsCacheFolderARoot((base + "\\sub").c_str()));
+    }
+    DeleteFileA(probe.c_str());
     SetCurrentDirectoryA(current);
     testfiles::RemoveTree(base);
 }

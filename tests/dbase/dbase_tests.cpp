@@ -624,4 +624,54 @@ TEST_F(DbaseTest, AKillAtAnyStepOfCompactingLeavesOneWholeVersion)
         // Opened once more, nothing is left to finish: the same rows.
         EXPECT_EQ(Contents(path), before);
     }
+
+// Links made from the Unix side, which under Wine look like plain files, lead their writes to
+// their targets and whose deletion deletes their targets: making a table neither deletes,
+// overwrites nor makes a file that a link of one of its names leads to.
+TEST(DbaseLinks, MakingATableGoesThroughNoLink)
+{
+    const std::string folder = TempFolder("links"), outside = folder + "\\outside", tables = folder + "\\tables";
+    const DbFieldInfo plainFields[] = {{"KEY", 'C', 15, 0, 0}, {nullptr, 0, 0, 0, 0}};
+    struct Case {
+        const char* name;
+        const char* link;           // in the tables' folder, to outside\target
+        bool targetThere;           // else the link leads nowhere
+        const DbFieldInfo* fields;
+        const DbTagInfo* tags;
+        bool made;
+    };
+    const Case cases[] = {
+        {"memo file of a table without memo", "t.dbt", true, plainFields, nullptr, true},
+        {"memo file of a table with memo", "t.dbt", true, kFields, nullptr, false},
+        {"the index's temporary file", "t.tdx.tmp", true, kFields, kTags, false},
+        {"the index of a table without tags", "t.tdx", true, plainFields, nullptr, true},
+        {"the table, leading nowhere", "t.dbf", false, plainFields, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        searchkit::RemoveTree(outside);
+        searchkit::RemoveTree(tables);
+        searchkit::MakeFolder(outside);
+        searchkit::MakeFolder(tables);
+        const std::string target = outside + "\\target";
+        WriteAll(target, "the user's own");
+        {
+            testfiles::UnixLink link(tables + "\\" + c.link, target);
+            ASSERT_TRUE(link.made());
+            // Windows does not see a link that leads nowhere: it is made while its target is there.
+            if (!c.targetThere) DeleteFileA(target.c_str());
+            Context ctx;
+            ctx.safety = 1;
+            DbData d = dbCreate(&ctx, (tables + "\\t.dbf").c_str(), c.fields, c.tags);
+            EXPECT_EQ(c.made, d != nullptr);
+            if (d) dbClose(d);
+            if (c.targetThere) {
+                EXPECT_EQ("the user's own", testfiles::ReadFileBytes(target));
+            } else {
+                EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(target.c_str()));
+            }
+            EXPECT_EQ(std::vector<std::string>(c.targetThere ? 1 : 0, "target"), testfiles::FilesBelow(outside));
+        }
+    }
+    searchkit::RemoveTree(folder);
 }

@@ -80,6 +80,7 @@ class StoredTitles(unittest.TestCase):
         self.assertEqual([(text(r["TITLE"]), text(r["TEXT"])) for r in rows], [
             ("Caf\u00e9 \u2020", "Dagger \u2020 and \u201cquote"),
             ("reviewer", "plain note"),
+            ("\u0394", "\u03b1\u03b2\u03b3 \u7b2c\u4e00\u7ae0"),
         ])
 
 

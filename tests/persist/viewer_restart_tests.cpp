@@ -86,6 +86,9 @@ protected:
     }
     // The notes of a page, turned to first.
     std::string Notes(LONG page) { return GoTo(page) ? CallText(doc, viewer::kAVDocGetAnnots, {Long(page)}) : "<no page>"; }
+    std::wstring WideNotes(LONG page) {
+        return GoTo(page) ? CallWideText(doc, viewer::kAVDocGetAnnots, {Long(page)}) : L"<no page>";
+    }
 
     ViewerInstallation program;   // the viewer program
     std::string folder, document;
@@ -169,21 +172,23 @@ TEST_F(ViewerRestartTest, TitlesWithTypographicCharactersComeBackExact) {
     EXPECT_EQ("", Log());
 }
 
-// Notes holding characters the viewer gives as PDFDocEncoding bytes that code page 1252 leaves
-// undefined (a dagger, an opening quote) come back the same after the viewer starts again, and
-// the notes table reads in code page 1252 strictly (read_titles.py, with the table copied to
-// TESS_DBF_OUT).
+// Notes holding characters that PDFDocEncoding holds but code page 1252 does not where it has
+// them (a dagger, an opening quote), and Greek and CJK, come back the same after the viewer
+// starts again, and the notes table reads in code page 1252 strictly (read_titles.py, with the
+// table copied to TESS_DBF_OUT).
 TEST_F(ViewerRestartTest, NotesComeBackTheSameAndTheirTableReadsStrictly) {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(GoTo(2));
-    // Automation hands note texts over in the system's code page: U+0081 and U+008D arrive as the
-    // bytes 0x81 and 0x8D, which PDFDocEncoding reads as a dagger and an opening quote.
+    // The viewer takes the texts as the Unicode strings they are: nothing is "?" on the way.
     ASSERT_TRUE(CallBool(doc, viewer::kAVDocAddTextNote,
-                         {Long(2), Text(L"Dagger \u0081 and \u008Dquote"), Text(L"Caf\u00E9 \u0081")}));
+                         {Long(2), Text(L"Dagger \u2020 and \u201Cquote"), Text(L"Caf\u00E9 \u2020")}));
     ASSERT_TRUE(CallBool(doc, viewer::kAVDocAddTextNote, {Long(2), Text(L"plain note"), Text(L"reviewer")}));
-    const std::string notes = Notes(2);
-    ASSERT_EQ("Text\t72\t720\t90\t702\t0\tCaf\xE9 \x81\tDagger \x81 and \x8Dquote\n"
-              "Text\t72\t720\t90\t702\t0\treviewer\tplain note\n",
+    ASSERT_TRUE(CallBool(doc, viewer::kAVDocAddTextNote,
+                         {Long(2), Text(L"\u03B1\u03B2\u03B3 \u7B2C\u4E00\u7AE0"), Text(L"\u0394")}));
+    const std::wstring notes = WideNotes(2);
+    ASSERT_EQ(L"Text\t72\t720\t90\t702\t0\tCaf\u00E9 \u2020\tDagger \u2020 and \u201Cquote\n"
+              L"Text\t72\t720\t90\t702\t0\treviewer\tplain note\n"
+              L"Text\t72\t720\t90\t702\t0\t\u0394\t\u03B1\u03B2\u03B3 \u7B2C\u4E00\u7AE0\n",
               notes);
     ASSERT_NO_FATAL_FAILURE(End());
 
@@ -197,7 +202,7 @@ TEST_F(ViewerRestartTest, NotesComeBackTheSameAndTheirTableReadsStrictly) {
     }
 
     ASSERT_NO_FATAL_FAILURE(Start());
-    EXPECT_EQ(notes, Notes(2));
+    EXPECT_EQ(notes, WideNotes(2));
     EXPECT_EQ("", Log());
 }
 

@@ -10,6 +10,7 @@
 #include "DataFolder.h"
 #include "DocumentId.h"
 #include "PluginFrame.h"
+#include "TestFiles.h"
 #include "pdffixture.h"
 
 // The frame needs a plug-in to describe; this test program is none.
@@ -118,5 +119,20 @@ TEST(PluginFrame, LogLinesAreAppended) {
     EXPECT_EQ("first line\nsecond line\n", ReadAll(log));
     plugin::AppendLogLine(dir + "\\missing\\Log.txt", "lost\n");   // nothing happens
     EXPECT_FALSE(plugin::LogTime().empty());
+
+    // A log that is a link (made from the Unix side: under Wine it looks like a plain file and
+    // leads writes to its target) loses the line: neither its target nor a file where a link
+    // that leads nowhere points is written or made.
+    const std::string target = dir + "\\target.txt", linked = dir + "\\Linked.txt";
+    ASSERT_TRUE(testpdf::WriteFileBytes(target, "the user's own"));
+    {
+        testfiles::UnixLink link(linked, target);
+        ASSERT_TRUE(link.made());
+        plugin::AppendLogLine(linked, "lost\n");
+        EXPECT_EQ("the user's own", ReadAll(target));
+        DeleteFileA(target.c_str());
+        plugin::AppendLogLine(linked, "lost\n");
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(target.c_str()));
+    }
     testpdf::RemoveFolder(dir);
 }

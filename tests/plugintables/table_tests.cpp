@@ -274,6 +274,36 @@ TEST_F(TableTest, OpenOrCreateMakesOpensAndNeverReplacesADamagedTable)
     EXPECT_EQ(testfiles::ReadFileBytes(path), bytes);
 }
 
+// A table any of whose files is a link (made from the Unix side: under Wine it looks like a plain
+// file and leads reads and writes to its target) is not used, and the user is told so; the
+// target stays as it was.
+TEST_F(TableTest, ATableWhoseFileIsALinkIsNotUsedAndSaysSo)
+{
+    const std::string target = Path("target");
+    for (const char* file : {"marks.dbf", "marks.dbt", "marks.tdx", "notes.dbf", "notes.dbt"}) {
+        SCOPED_TRACE(file);
+        const bool notes = file[0] == 'n';
+        std::ofstream(target, std::ios::binary | std::ios::trunc) << "the user's own";
+        g_alerts.clear();
+        {
+            testfiles::UnixLink link(Path(file), target);
+            ASSERT_TRUE(link.made());
+            if (notes) {
+                CAnnotDB db(Path("notes.dbf").c_str(), RecordAlert);
+                EXPECT_FALSE(db.IsOpen());
+            } else {
+                CBookmarkTable table(Path("marks.dbf").c_str(), RecordAlert);
+                EXPECT_FALSE(table.IsOpen());
+                table.m_key = "1";
+                table.AppendRecord();
+                EXPECT_EQ(table.Close(), 0);
+            }
+        }
+        EXPECT_EQ(g_alerts, std::vector<UINT>{notes ? IDS_ANNOT_DB_LINK : IDS_BOOKMARK_DB_LINK});
+        EXPECT_EQ("the user's own", testfiles::ReadFileBytes(target));
+    }
+}
+
 TEST_F(TableTest, AppendWithoutUniqueTagNeverReportsADuplicate)
 {
     CBookmarkTable table(Path("marks.dbf").c_str(), RecordAlert);

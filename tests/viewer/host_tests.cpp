@@ -236,6 +236,11 @@ TEST_F(HostTest, WhatAUserDoesByAutomationReachesThePluginsAndReadsBack) {
               CallText(avDoc, kAVDocGetAnnots, {Long(1)}));
     EXPECT_EQ("", CallText(avDoc, kAVDocGetAnnots, {Long(0)}));
     EXPECT_EQ("", CallText(avDoc, kAVDocGetAuxDataType));
+    // Note texts and titles come as the Unicode strings they are, as bookmark titles do: Greek
+    // and CJK are no "?" before anything is stored.
+    EXPECT_TRUE(CallBool(avDoc, kAVDocAddTextNote, {Long(2), Text(L"\u03B1\u03B2\u03B3 \u7B2C\u4E00\u7AE0"), Text(L"\u0394\u00E9")}));
+    EXPECT_EQ(L"Text\t72\t720\t90\t702\t0\t\u0394\u00E9\t\u03B1\u03B2\u03B3 \u7B2C\u4E00\u7AE0\n",
+              CallWideText(avDoc, kAVDocGetAnnots, {Long(2)}));
 
     std::string events = ProbeEvents();
     EXPECT_TRUE(Contains(events, "bookmark-changed One\tone Title\n")) << events;

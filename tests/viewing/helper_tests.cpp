@@ -8,6 +8,8 @@
 #include "resource.h"
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -303,6 +305,92 @@ TEST_F(HelperTest, RefusalsStartNothingAndLeaveNoFile) {
     }
     EXPECT_TRUE(Launches(1, 300).empty());
     EXPECT_FALSE(Exists(folder.path() + "\\..\\outside.pdf"));
+}
+
+// A copy is made only where its final path lies in the cache folder itself, and a copy that
+// cannot be made says why. Links are made from the Unix side: under Wine a link to a folder
+// looks like a folder, a link to a file like a plain file, and writing through either reaches
+// the target.
+TEST_F(HelperTest, ACopyIsMadeOnlyInTheCacheFolderAndARefusalNamesItsCause) {
+    const std::string pdf = MakeLinearisedPdf(3 * 131072);
+    const std::string outside = folder.path() + "\\outside";
+    const std::string mine(400, 'm');
+    const std::string longValue = folder.path() + "\\" + std::string(260, 'c');
+    struct Case {
+        const char* name;
+        const char* key;
+        std::function<std::string(const std::string& cache)> prepare;   // the Cache value
+        std::vector<std::pair<std::string, std::string>> links;          // below the cache folder -> target
+        UINT message;
+    };
+    const Case cases[] = {
+        {"the cache folder not there yet: made, and the copy with it", "Manuals/guide.pdf",
+         [](const std::string& cache) {
+             RemoveDirectoryA(cache.c_str());
+             return cache + "\\new";
+         },
+         {}, 0},
+        {"the copy's name a folder", "Manuals/dir.pdf",
+         [&](const std::string& cache) {
+             CreateDirectoryA((cache + "\\Manuals").c_str(), nullptr);
+             CreateDirectoryA((cache + "\\Manuals\\dir.pdf").c_str(), nullptr);
+             return cache;
+         },
+         {}, IDS_CACHE_COPY_IS_FOLDER},
+        {"a subfolder a link to a user's folder", "Manuals/guide.pdf", [](const std::string& c) { return c; },
+         {{"Manuals", outside}}, IDS_CACHE_FOLDER_LEADS_OUT},
+        {"a folder deeper on the way a link", "Manuals/sub/guide.pdf",
+         [](const std::string& cache) {
+             CreateDirectoryA((cache + "\\Manuals").c_str(), nullptr);
+             return cache;
+         },
+         {{"Manuals\\sub", outside}}, IDS_CACHE_FOLDER_LEADS_OUT},
+        {"the record's new form a link", "Manuals/guide.pdf", [](const std::string& c) { return c; },
+         {{".tessarin-copies.new", outside + "\\guide.pdf"}}, IDS_CACHE_RECORD_BLOCKED},
+        {"the record's new form a link that leads nowhere", "Manuals/guide.pdf", [](const std::string& c) { return c; },
+         {{".tessarin-copies.new", outside + "\\none.pdf"}}, IDS_CACHE_RECORD_BLOCKED},
+        {"the Cache value a link to a drive's root", "Manuals/guide.pdf",
+         [](const std::string& cache) { return cache + "\\root"; }, {{"root", "C:\\"}}, IDS_CACHE_FOLDER_REFUSED},
+        {"the Cache value longer than a path may be", "Manuals/guide.pdf",
+         [&](const std::string&) { return longValue; }, {}, IDS_CACHE_FOLDER_TOO_LONG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string cache = folder.path() + "\\cache-" + std::to_string(&c - cases);
+        CreateDirectoryA(cache.c_str(), nullptr);
+        testfiles::RemoveTree(outside);
+        CreateDirectoryA(outside.c_str(), nullptr);
+        testfiles::WriteFileBytes(outside + "\\guide.pdf", mine);
+        // Windows does not see a link that leads nowhere: the one to "none.pdf" is made while
+        // the file is there.
+        testfiles::WriteFileBytes(outside + "\\none.pdf", "");
+        app.SetMachineValue("Cache", c.prepare(cache));
+        server.AddDocument(std::string("/") + c.key, pdf);
+        std::vector<std::unique_ptr<testfiles::UnixLink>> links;
+        for (const auto& l : c.links) {
+            links.emplace_back(new testfiles::UnixLink(cache + "\\" + l.first, l.second));
+            ASSERT_TRUE(links.back()->made()) << l.first;
+        }
+        DeleteFileA((outside + "\\none.pdf").c_str());
+        const std::string recordBefore = testfiles::ReadFileBytes(cache + "\\" + kCacheRecordName);
+        messages.calls.clear();
+        int ok = -1;
+        EXPECT_EQ(c.message ? 0 : 1, openWithHelper(MakeRecord(c.key), &ok));
+        EXPECT_EQ(c.message ? 0 : 1, ok);
+        EXPECT_EQ(c.message ? std::vector<UINT>{c.message} : std::vector<UINT>{}, messages.ids());
+        // The user's file and folder stay as they were; a refusal has not grown the record.
+        EXPECT_EQ(mine, testfiles::ReadFileBytes(outside + "\\guide.pdf"));
+        EXPECT_EQ(std::vector<std::string>{"guide.pdf"}, testfiles::FilesBelow(outside));
+        if (c.message) EXPECT_EQ(recordBefore, testfiles::ReadFileBytes(cache + "\\" + kCacheRecordName));
+        links.clear();
+        if (c.message) {
+            EXPECT_TRUE(copiesIn(cache).empty());
+        } else {
+            EXPECT_EQ(pdf, testfiles::ReadFileBytes(cache + "\\new\\Manuals\\guide.pdf"));
+            EXPECT_EQ(1u, Launches(1, 5000).size());
+        }
+    }
+    EXPECT_EQ(1u, Launches(2, 300).size());   // only the copy that was made
 }
 
 TEST_F(HelperTest, ACopyThatFailsSaysWhyAndLeavesNoFile) {

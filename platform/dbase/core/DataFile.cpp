@@ -91,8 +91,8 @@ void DataFile::FinishCompression()
         MoveReplacing(memoNext, WithExtension(m_path, kMemoExtension));
         return;
     }
-    if (memoReady) DeleteFileA(memoNext.c_str());
-    if (FileExists(dataNext)) DeleteFileA(dataNext.c_str());
+    if (memoReady) DeleteOwnFile(memoNext);
+    if (FileExists(dataNext)) DeleteOwnFile(dataNext);
 }
 
 int DataFile::Open(const std::string& path, bool* missing)
@@ -222,12 +222,12 @@ int DataFile::Create(const std::string& path, const DbFieldInfo* fields, const D
         int r = m_memo->Create(memoPath);
         if (r != DbSuccess) return r;
     } else {
-        DeleteFileA(memoPath.c_str());
+        DeleteOwnFile(memoPath);
     }
     m_tags = std::move(defined);
     m_indexLoaded = true;
     m_indexDirty = true;
-    if (m_tags.empty()) DeleteFileA(indexPath.c_str());
+    if (m_tags.empty()) DeleteOwnFile(indexPath);
     else if (WriteIndex() != DbSuccess) return DbErrCreate;
 
     return Ready();
@@ -769,13 +769,13 @@ int DataFile::MemoCompress()
     whole.push_back(kEndOfFile);
     if (r == DbSuccess && !WriteWholeFile(dataNext, whole.data(), whole.size())) r = DbErrWrite;
     if (r != DbSuccess) {
-        DeleteFileA(memoTemp.c_str());
+        DeleteOwnFile(memoTemp);
         return r;
     }
     TestStep("compress-written");
     if (!MoveReplacing(memoTemp, memoNext)) {
-        DeleteFileA(memoTemp.c_str());
-        DeleteFileA(dataNext.c_str());
+        DeleteOwnFile(memoTemp);
+        DeleteOwnFile(dataNext);
         return DbErrWrite;
     }
     TestStep("compress-ready");
@@ -784,8 +784,8 @@ int DataFile::MemoCompress()
     m_memo.reset();
     m_file.Close();
     if (!MoveReplacing(dataNext, m_path)) {
-        DeleteFileA(memoNext.c_str());
-        DeleteFileA(dataNext.c_str());
+        DeleteOwnFile(memoNext);
+        DeleteOwnFile(dataNext);
         r = DbErrWrite;
     } else {
         TestStep("compress-data-moved");

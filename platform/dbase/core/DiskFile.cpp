@@ -1,6 +1,7 @@
 #include "DiskFile.h"
 #include <algorithm>
 #include <cstdlib>
+#include "fwfinalpath.h"
 
 namespace dbase {
 
@@ -24,8 +25,9 @@ OVERLAPPED At(uint64_t offset)
 bool DiskFile::Open(const std::string& path, bool create, bool* missing)
 {
     Close();
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = create ? CreateOwnFile(path)
+                      : CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         if (missing) {
             DWORD e = GetLastError();
@@ -108,6 +110,23 @@ void DiskFile::Unlock()
     m_locked = false;
 }
 
+HANDLE CreateOwnFile(const std::string& path)
+{
+    HANDLE h = OpenOwnFileAt(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, true);
+    if (h == INVALID_HANDLE_VALUE) return h;
+    // A file that was there already starts empty, as a new one.
+    if (!SetEndOfFile(h)) {
+        CloseHandle(h);
+        return INVALID_HANDLE_VALUE;
+    }
+    return h;
+}
+
+bool DeleteOwnFile(const std::string& path)
+{
+    return RemoveOwnFileAt(path) == OwnRemoval::Gone;
+}
+
 bool FileExists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -128,7 +147,7 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size)
     if (!f.Open(path, true)) return false;
     if (!f.WriteAt(0, data, size) || !f.FlushToDisc()) {
         f.Close();
-        DeleteFileA(path.c_str());
+        DeleteOwnFile(path);
         return false;
     }
     return true;
@@ -145,7 +164,7 @@ bool ReplaceFile(const std::string& path, const void* data, size_t size)
     if (!WriteWholeFile(tmp, data, size)) return false;
     TestStep("replace-written");
     if (!MoveReplacing(tmp, path)) {
-        DeleteFileA(tmp.c_str());
+        DeleteOwnFile(tmp);
         return false;
     }
     TestStep("replace-moved");

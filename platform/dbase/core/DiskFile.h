@@ -36,6 +36,14 @@ private:
     bool m_locked = false;
 };
 
+// Makes the file anew, or empties the one there, only when the name is the folder's own: a link
+// there (which under Wine looks like a plain file and leads to its target, or leads to a file
+// not there yet) is left alone. INVALID_HANDLE_VALUE when it cannot.
+HANDLE CreateOwnFile(const std::string& path);
+// Deletes the file, unless the name is a link (whose deletion under Wine deletes its target);
+// true when nothing is left there.
+bool DeleteOwnFile(const std::string& path);
+
 bool FileExists(const std::string& path);
 // The path with its extension (after the last dot of the last name) replaced by ext (".dbt").
 std::string WithExtension(const std::string& path, const char* ext);

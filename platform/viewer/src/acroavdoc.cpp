@@ -91,13 +91,13 @@ HRESULT AcroAVDoc::Call(DISPID id, const DispatchArgs& args, VARIANT& result, UI
         LONG page = 0;
         if (args.count() < 1) return DISP_E_BADPARAMCOUNT;
         if (!needInt(0, page)) return DISP_E_TYPEMISMATCH;
-        return SetText(result, model ? AnnotationListing(*model, (int)page) : std::string());
+        return SetWideText(result, model ? AnnotationListing(*model, (int)page) : std::wstring());
     }
     case kAVDocAddTextNote: {
         LONG page = 0, box[4] = {72, 720, 90, 702};
-        std::string text, title;
+        std::wstring text, title;
         if (args.count() < 2) return DISP_E_BADPARAMCOUNT;
-        if (!needInt(0, page) || !needText(1, text) || (args.count() > 2 && !needText(2, title)))
+        if (!needInt(0, page) || !needWide(1, text) || (args.count() > 2 && !needWide(2, title)))
             return DISP_E_TYPEMISMATCH;
         if (args.count() > 3) {
             if (args.count() < 7) return DISP_E_BADPARAMCOUNT;

@@ -74,14 +74,14 @@ bool DeleteBookmark(ViewerSession&, const DocumentPtr& doc, int index) {
     return true;
 }
 
-bool AddTextNote(ViewerSession& session, const DocumentPtr& doc, int page, const std::string& text,
-                 const std::string& title, const FixedRect& rect) {
+bool AddTextNote(ViewerSession& session, const DocumentPtr& doc, int page, const std::wstring& text,
+                 const std::wstring& title, const FixedRect& rect) {
     DocumentModel* model = doc ? doc->model() : nullptr;
     std::shared_ptr<Page> p = model ? model->PageAt(page) : nullptr;
     if (!p) return false;
     std::shared_ptr<Annotation> note = model->NewAnnotation("Text", rect);
-    note->text = text;
-    note->title = title;
+    note->text = pdf::EncodeText(text);
+    note->title = pdf::EncodeText(title);
     p->annotations.push_back(note);
     model->flags |= VP_PDDOC_NEEDS_SAVE;
     if (session.host) session.host->AnnotationCreated(note, p);
@@ -106,14 +106,15 @@ std::wstring BookmarkListing(const DocumentModel& model) {
     return out;
 }
 
-std::string AnnotationListing(const DocumentModel& model, int page) {
-    std::string out;
+std::wstring AnnotationListing(const DocumentModel& model, int page) {
+    std::wstring out;
     std::shared_ptr<Page> p = model.PageAt(page);
     if (!p) return out;
     for (const auto& a : p->annotations)
-        out += a->subtype + "\t" + std::to_string(Points(a->rect.left)) + "\t" + std::to_string(Points(a->rect.top)) + "\t" +
-               std::to_string(Points(a->rect.right)) + "\t" + std::to_string(Points(a->rect.bottom)) + "\t" +
-               (a->open ? "1" : "0") + "\t" + Escaped(a->title) + "\t" + Escaped(a->text) + "\n";
+        out += std::wstring(a->subtype.begin(), a->subtype.end()) + L"\t" + std::to_wstring(Points(a->rect.left)) + L"\t" +
+               std::to_wstring(Points(a->rect.top)) + L"\t" + std::to_wstring(Points(a->rect.right)) + L"\t" +
+               std::to_wstring(Points(a->rect.bottom)) + L"\t" + (a->open ? L"1" : L"0") + L"\t" +
+               Escaped(DecodePdfText(a->title)) + L"\t" + Escaped(DecodePdfText(a->text)) + L"\n";
     return out;
 }
 

@@ -17,14 +17,14 @@ bool AddBookmark(ViewerSession& session, const DocumentPtr& doc, const std::wstr
 bool RenameBookmark(ViewerSession& session, const DocumentPtr& doc, int index, const std::wstring& title);
 bool DeleteBookmark(ViewerSession& session, const DocumentPtr& doc, int index);
 // A new text note on page, its rectangle in points; plug-ins hear that it was made.
-bool AddTextNote(ViewerSession& session, const DocumentPtr& doc, int page, const std::string& text,
-                 const std::string& title, const FixedRect& rect);
+bool AddTextNote(ViewerSession& session, const DocumentPtr& doc, int page, const std::wstring& text,
+                 const std::wstring& title, const FixedRect& rect);
 // Closes the document as its window's close button does.
 bool CloseByUser(ViewerSession& session, const DocumentPtr& doc);
 
 // "LEVEL\tPAGE\tOPEN\tTITLE\n" per bookmark in pre-order, the root left out; titles in full.
 std::wstring BookmarkListing(const DocumentModel& model);
 // "SUBTYPE\tLEFT\tTOP\tRIGHT\tBOTTOM\tOPEN\tTITLE\tTEXT\n" per annotation of page.
-std::string AnnotationListing(const DocumentModel& model, int page);
+std::wstring AnnotationListing(const DocumentModel& model, int page);
 
 } // namespace viewer
