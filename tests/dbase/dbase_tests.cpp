@@ -624,6 +624,7 @@ TEST_F(DbaseTest, AKillAtAnyStepOfCompactingLeavesOneWholeVersion)
         // Opened once more, nothing is left to finish: the same rows.
         EXPECT_EQ(Contents(path), before);
     }
+}
 
 // Links made from the Unix side, which under Wine look like plain files, lead their writes to
 // their targets and whose deletion deletes their targets: making a table neither deletes,
