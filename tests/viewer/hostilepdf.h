@@ -26,33 +26,48 @@ inline std::string Deflate(const std::string& data, int level = 9) {
     return out;
 }
 
+// zlib data made from pieces given one after another; the last piece finishes it.
+class Deflater {
+public:
+    explicit Deflater(int level) { deflateInit(&m_z, level); }
+    ~Deflater() { deflateEnd(&m_z); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    void Add(const char* data, size_t size, bool last) {
+        m_z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        m_z.avail_in = static_cast<uInt>(size);
+        const int flush = last ? Z_FINISH : Z_NO_FLUSH;
+        char buffer[65536];
+        int rc;
+        do {
+            m_z.next_out = reinterpret_cast<Bytef*>(buffer);
+            m_z.avail_out = sizeof buffer;
+            rc = deflate(&m_z, flush);
+            m_out.append(buffer, sizeof buffer - m_z.avail_out);
+        } while (m_z.avail_out == 0 || (last && rc == Z_OK));
+    }
+    std::string& Out() { return m_out; }
+
+private:
+    z_stream m_z = {};
+    std::string m_out;
+};
+
 // zlib data of prefix followed by count copies of unit, made a mebibyte at a time.
 inline std::string DeflatedRepeat(const std::string& unit, size_t count, std::string prefix = "") {
-    z_stream z = {};
-    deflateInit(&z, 9);
+    Deflater z(9);
     std::string chunk;
     for (size_t i = 0; i < (1u << 20) / unit.size() + 1; ++i) chunk += unit;
-    std::string out;
-    char buffer[65536];
     size_t left = count * unit.size() + prefix.size();
     for (bool first = true;; first = false) {
         const std::string& from = first && !prefix.empty() ? prefix : chunk;
         const size_t n = left < from.size() ? left : from.size();
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(from.data()));
-        z.avail_in = static_cast<uInt>(n);
         left -= n;
-        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-        int rc;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(buffer);
-            z.avail_out = sizeof buffer;
-            rc = deflate(&z, flush);
-            out.append(buffer, sizeof buffer - z.avail_out);
-        } while (z.avail_out == 0);
-        if (flush == Z_FINISH && rc == Z_STREAM_END) break;
+        z.Add(from.data(), n, left == 0);
+        if (left == 0) break;
     }
-    deflateEnd(&z);
-    return out;
+    return std::move(z.Out());
 }
 
 inline std::string Stream(const std::string& entries, const std::string& data) {
@@ -265,27 +280,14 @@ inline std::string SharedIdElements(int count, size_t idBytes) {
 // zlib data of the lines line(0) to line(count - 1), made a mebibyte at a time at a fast level.
 template <typename Line>
 std::string DeflatedLines(size_t count, Line line) {
-    z_stream z = {};
-    deflateInit(&z, 1);
-    std::string out, chunk;
-    char buffer[65536];
+    Deflater z(1);
+    std::string chunk;
     for (size_t k = 0;;) {
         chunk.clear();
         while (k < count && chunk.size() < (1u << 20)) chunk += line(k++);
-        const int flush = k == count ? Z_FINISH : Z_NO_FLUSH;
-        z.next_in = reinterpret_cast<Bytef*>(&chunk[0]);
-        z.avail_in = static_cast<uInt>(chunk.size());
-        int rc;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(buffer);
-            z.avail_out = sizeof buffer;
-            rc = deflate(&z, flush);
-            out.append(buffer, sizeof buffer - z.avail_out);
-        } while (z.avail_out == 0);
-        if (flush == Z_FINISH && rc == Z_STREAM_END) break;
+        z.Add(chunk.data(), chunk.size(), k == count);
+        if (k == count) return std::move(z.Out());
     }
-    deflateEnd(&z);
-    return out;
 }
 
 // A manual of count pages as TeX writes one: each word a few strings of one to four letters
