@@ -60,7 +60,8 @@ std::vector<uint32_t> CFreeRows::Rest()
 CAnnotDB::CAnnotDB(const char* path, CDbAlertProc alert) : CDbTable(kLockAttempts)
 {
     const int opened = OpenOrCreate(path, kLeadingFields, kAnnotFields, kAnnotTags);
-    if (opened != 0 && alert) alert(opened == kTableIsLink ? IDS_ANNOT_DB_LINK : IDS_ANNOT_DB_NOT_CREATED);
+    if (opened == 0 || !alert) return;
+    alert(opened == kTableIsLink ? IDS_ANNOT_DB_LINK : CannotBeWritten() ? IDS_ANNOT_DB_READ_ONLY : IDS_ANNOT_DB_NOT_CREATED);
 }
 
 bool CAnnotDB::StoreRecord(CNoteRecord& record, CFreeRows& rows)

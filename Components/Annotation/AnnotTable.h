@@ -38,6 +38,7 @@ private:
 // Messages of the table.
 const UINT IDS_ANNOT_DB_NOT_CREATED = 7;
 const UINT IDS_ANNOT_DB_LINK = 30;   // a file of the table is a link: the table is not used
+const UINT IDS_ANNOT_DB_READ_ONLY = 31;   // read-only, or held by another program
 
 class CAnnotDB : public CDbTable {
 public:

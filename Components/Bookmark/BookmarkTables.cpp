@@ -39,11 +39,6 @@ const DbTagInfo kNameTags[] = {
     {nullptr, nullptr, nullptr, 0, 0},
 };
 
-UINT BookmarkTableMessage(int openStatus)
-{
-    return openStatus == DbErrOpen || openStatus == DbErrCreate ? IDS_BOOKMARK_DB_READ_ONLY : IDS_BOOKMARK_DB_FAILED;
-}
-
 namespace {
 const int kBookmarkFieldCount = 12;
 const int kStringStoreFieldCount = 2;
@@ -59,11 +54,11 @@ CString IdKey(const char* key)
 }
 
 // What a table that could not be opened tells.
-void alertOpening(int opened, int openStatus, CDbAlertProc alert)
+void alertOpening(int opened, const CDbTable& table, CDbAlertProc alert)
 {
     if (!alert) return;
     if (opened == kTableIsLink) alert(IDS_BOOKMARK_DB_LINK);
-    else if (opened == -1) alert(BookmarkTableMessage(openStatus));
+    else if (opened == -1) alert(table.CannotBeWritten() ? IDS_BOOKMARK_DB_READ_ONLY : IDS_BOOKMARK_DB_FAILED);
 }
 }  // namespace
 
@@ -72,7 +67,7 @@ void alertOpening(int opened, int openStatus, CDbAlertProc alert)
 CBookmarkTable::CBookmarkTable(const char* path, CDbAlertProc alert)
 {
     const int opened = OpenOrCreate(path, kBookmarkFieldCount, kBookmarkFields, kBookmarkTags);
-    alertOpening(opened, OpenStatus(), alert);
+    alertOpening(opened, *this, alert);
 }
 
 int CBookmarkTable::AppendRecord()
@@ -142,7 +137,7 @@ int CBookmarkTable::Close()
 CStringStore::CStringStore(const char* path, CDbAlertProc alert)
 {
     const int opened = OpenOrCreate(path, kStringStoreFieldCount, kStringStoreFields, kStringStoreTags);
-    alertOpening(opened, OpenStatus(), alert);
+    alertOpening(opened, *this, alert);
 }
 
 void CStringStore::SetRecord(const char* treeString, const char* documentId)
@@ -209,7 +204,7 @@ int CStringStore::Close()
 CNameTable::CNameTable(const char* path, CDbAlertProc alert)
 {
     const int opened = OpenOrCreate(path, kNameFieldCount, kNameFields, kNameTags);
-    alertOpening(opened, OpenStatus(), alert);
+    alertOpening(opened, *this, alert);
 }
 
 CString CNameTable::KeyOf(const char* nameKey)

@@ -11,9 +11,6 @@ const UINT IDS_BOOKMARK_DB_FAILED = 2;
 const UINT IDS_BOOKMARK_DB_READ_ONLY = 5;
 const UINT IDS_BOOKMARK_DB_LINK = 10;   // a file of a table is a link: the table is not used
 
-// The message for a table that could not be opened or made with this library status.
-UINT BookmarkTableMessage(int openStatus);
-
 class CBookmarkTable : public CDbTable {
 public:
     CBookmarkTable(const char* path, CDbAlertProc alert);

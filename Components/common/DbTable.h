@@ -38,6 +38,9 @@ public:
     bool IsOpen() const { return m_dataFile != nullptr; }
     // The library's status of the opening (0, or why the table could not be opened or made).
     int OpenStatus() const { return m_openStatus; }
+    // Whether the opening failed because the files cannot be opened for writing or made (they
+    // are read-only, or held by another program).
+    bool CannotBeWritten() const { return m_openStatus == DbErrOpen || m_openStatus == DbErrCreate; }
     // Writes what changed and flushes the files to the disc: 0, or -1 when that failed.
     int Flush();
     // The numbers of the live rows whose field holds the key (padded to the field's width), in

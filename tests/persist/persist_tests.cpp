@@ -662,30 +662,6 @@ TEST_F(PersistTest, ATreeNamingRowsThatCannotBeReadMakesNoEmptyBookmarks)
     EXPECT_EQ(Tree(*doc->model()), own + "1 kept 0\n");
 }
 
-// Tables that cannot be written (here: held by another program that lets nobody write) are
-// told as such, not as a table that cannot be made.
-TEST_F(PersistTest, ReadOnlyBookmarkTablesAreToldAsTablesThatCannotBeWritten)
-{
-    Start({"Tessmarks32.api"});
-    DocumentPtr doc = Open(OutlinedPdf());
-    ASSERT_TRUE(doc);
-    ASSERT_TRUE(doc->model()->AddChild(doc->model()->root().get(), doc->model()->NewBookmark("mine").get()));
-    Stop();
-    std::vector<HANDLE> held;
-    for (const char* name : {"Tessmarks.dbf", "Tessbmstr.dbf"}) {
-        held.push_back(CreateFileA((DataFolder() + "\\" + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                   OPEN_EXISTING, 0, nullptr));
-        ASSERT_NE(held.back(), INVALID_HANDLE_VALUE);
-    }
-    Start({"Tessmarks32.api"});
-    doc = Open("");
-    ASSERT_TRUE(doc);
-    EXPECT_NE(Messages().find("The bookmark tables cannot be written"), std::string::npos) << Messages();
-    EXPECT_EQ(Messages().find("can't initialize database"), std::string::npos) << Messages();
-    Stop();
-    for (HANDLE h : held) CloseHandle(h);
-}
-
 // ---------------------------------------------------------------------------- documents without identifier
 
 // Documents without a permanent identifier (many producers write none) each keep their own tree,
@@ -1121,3 +1097,32 @@ TEST_F(PersistTest, AViewerKilledWhileStoringKeepsOneWholeTree)
 }
 
 }  // namespace
+
+// Tables that cannot be written (here: held by another program that lets nobody write) are
+// told as such, not as a table that cannot be made.
+TEST_F(PersistTest, ReadOnlyTablesAreToldAsTablesThatCannotBeWritten)
+{
+    Start({"Tessmarks32.api", "Tessnotes32.api"});
+    DocumentPtr doc = Open(OutlinedPdf());
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->model()->AddChild(doc->model()->root().get(), doc->model()->NewBookmark("mine").get()));
+    ASSERT_TRUE(GoToPage(session, doc, 2));
+    AddNote(*host, *doc->model(), 2, "on page two");
+    Stop();
+    std::vector<HANDLE> held;
+    for (const char* name : {"Tessmarks.dbf", "Tessbmstr.dbf", "tessanno.dbf"}) {
+        held.push_back(CreateFileA((DataFolder() + "\\" + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
+        ASSERT_NE(held.back(), INVALID_HANDLE_VALUE) << name;
+    }
+    Start({"Tessmarks32.api", "Tessnotes32.api"});
+    doc = Open("");
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(GoToPage(session, doc, 2));
+    EXPECT_NE(Messages().find("The bookmark tables cannot be written"), std::string::npos) << Messages();
+    EXPECT_NE(Messages().find("The notes table cannot be written"), std::string::npos) << Messages();
+    EXPECT_EQ(Messages().find("can't initialize database"), std::string::npos) << Messages();
+    EXPECT_EQ(Messages().find("the database was not created"), std::string::npos) << Messages();
+    Stop();
+    for (HANDLE h : held) CloseHandle(h);
+}
