@@ -1,7 +1,7 @@
 #include "DataFolder.h"
 
 #include <windows.h>
-#include "fwfinalpath.h"
+#include "finalpath.h"
 #include <ctime>
 
 namespace plugin {

@@ -1,5 +1,5 @@
 #include "DbTable.h"
-#include "fwfinalpath.h"
+#include "finalpath.h"
 #include <algorithm>
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "CacheCopies.h"
 #include "LibraryPath.h"
-#include "fwfinalpath.h"
+#include "finalpath.h"
 #include <cctype>
 #include <string>
 #include <vector>

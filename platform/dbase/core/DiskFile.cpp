@@ -1,7 +1,7 @@
 #include "DiskFile.h"
 #include <algorithm>
 #include <cstdlib>
-#include "fwfinalpath.h"
+#include "finalpath.h"
 
 namespace dbase {
 

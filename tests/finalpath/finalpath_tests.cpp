@@ -1,5 +1,6 @@
+// Where a file really is: only the folder's own files are opened, made, moved or deleted.
 #include <gtest/gtest.h>
-#include "fwfinalpath.h"
+#include "finalpath.h"
 #include "TestFiles.h"
 
 TEST(FinalPath, RootsOfDrivesAndSharesAreTold) {
@@ -57,6 +58,58 @@ TEST(FinalPath, OnlyTheFoldersOwnFilesAreOpenedMadeOrDeleted) {
         const ResolvedFolder away(folder + "\\away");
         EXPECT_TRUE(away.Known());
         EXPECT_FALSE(own.Contains(away.Resolved()));
+    }
+    testfiles::RemoveTree(base);
+}
+
+// A file is made or moved in place of a link (to a file elsewhere, or to nothing): the name is the
+// folder's own file afterwards, and what the link led to stays as it is. A link is never moved
+// (under Wine the move would take its target), and a link that leads nowhere is told apart from a
+// free name.
+TEST(FinalPath, LinksAreReplacedNeverFollowedOrMoved) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string base = std::string(temp) + "tess-finalpath-links-" + std::to_string(GetCurrentProcessId());
+    const std::string folder = base + "\\own", outside = base + "\\outside";
+    testfiles::RemoveTree(base);
+    for (const std::string& d : {base, folder, outside}) CreateDirectoryA(d.c_str(), nullptr);
+    const std::string target = outside + "\\target";
+    const ResolvedFolder own(folder);
+    ASSERT_TRUE(own.Known());
+    for (bool targetThere : {true, false}) {
+        SCOPED_TRACE(targetThere ? "a link to a file" : "a link to nothing");
+        testfiles::WriteFileBytes(target, "the user's own");
+        testfiles::WriteFileBytes(folder + "\\ours", "ours");
+        {
+            testfiles::UnixLink made(folder + "\\made", target), onto(folder + "\\onto", target),
+                from(folder + "\\from", target);
+            ASSERT_TRUE(made.made() && onto.made() && from.made());
+            if (!targetThere) DeleteFileA(target.c_str());
+            EXPECT_EQ(!targetThere, IsLinkToNothing(folder + "\\made"));
+            EXPECT_FALSE(IsLinkToNothing(folder + "\\free"));
+            EXPECT_FALSE(IsLinkToNothing(folder + "\\ours"));
+
+            HANDLE h = MakeOwnFile(own, "made", GENERIC_WRITE, 0);
+            ASSERT_NE(INVALID_HANDLE_VALUE, h);
+            DWORD n = 0;
+            EXPECT_TRUE(WriteFile(h, "new", 3, &n, nullptr));
+            CloseHandle(h);
+            EXPECT_EQ("new", testfiles::ReadFileBytes(folder + "\\made"));
+
+            bool refused = false;
+            EXPECT_TRUE(MoveOwnFile(own, "ours", "onto", &refused));
+            EXPECT_FALSE(refused);
+            EXPECT_EQ("ours", testfiles::ReadFileBytes(folder + "\\onto"));
+            EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((folder + "\\ours").c_str()));
+            if (targetThere) {
+                EXPECT_FALSE(MoveOwnFile(own, "from", "moved", &refused));
+                EXPECT_TRUE(refused);
+            }
+            if (targetThere) EXPECT_EQ("the user's own", testfiles::ReadFileBytes(target));
+            else EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(target.c_str()));
+            EXPECT_EQ(std::vector<std::string>(targetThere ? 1 : 0, "target"), testfiles::FilesBelow(outside));
+        }
+        for (const char* name : {"made", "onto", "moved", "free"}) DeleteFileA((folder + "\\" + name).c_str());
     }
     testfiles::RemoveTree(base);
 }

@@ -1,4 +1,5 @@
-#include "fwfinalpath.h"
+#include "finalpath.h"
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -13,6 +14,38 @@ bool isPlainFile(HANDLE h) {
     BY_HANDLE_FILE_INFORMATION info;
     return ::GetFileInformationByHandle(h, &info) &&
            !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+// The system's own name of a path in the folder (what a rename takes): "\??\" and the folder's
+// final path after its "\\?\", then the relative path; empty when the folder is not known.
+std::wstring systemName(const ResolvedFolder& folder, const std::string& relative) {
+    const std::string prefix = "\\\\?\\";
+    if (folder.Resolved().compare(0, prefix.size(), prefix) != 0) return std::wstring();
+    const std::string path = "\\??\\" + folder.Resolved().substr(prefix.size()) + relative;
+    const int n = ::MultiByteToWideChar(CP_ACP, 0, path.data(), int(path.size()), nullptr, 0);
+    std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
+    if (n > 0) ::MultiByteToWideChar(CP_ACP, 0, path.data(), int(path.size()), &wide[0], n);
+    return wide;
+}
+
+// Renames the file open on h (with DELETE access) to the relative path in the folder, replacing
+// what holds that name. A rename replaces the name itself: a link there goes, never its target.
+bool renameTo(HANDLE h, const ResolvedFolder& folder, const std::string& relative) {
+    const std::wstring target = systemName(folder, relative);
+    if (target.empty()) return false;
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(WCHAR));
+    FILE_RENAME_INFO* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = DWORD(target.size() * sizeof(WCHAR));
+    target.copy(info->FileName, target.size());
+    return ::SetFileInformationByHandle(h, FileRenameInfo, info, DWORD(buffer.size())) != 0;
+}
+
+// Deletes the file open on h (with DELETE access).
+void deleteOpen(HANDLE h) {
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    ::SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
 } // namespace
@@ -140,4 +173,79 @@ HANDLE OpenOwnFileAt(const std::string& path, DWORD access, DWORD share, bool cr
 
 OwnRemoval RemoveOwnFileAt(const std::string& path) {
     return RemoveOwnFile(ResolvedFolder(FolderPartOf(path)), NamePartOf(path));
+}
+
+HANDLE MakeOwnFile(const ResolvedFolder& folder, const std::string& relative, DWORD access, DWORD share) {
+    access |= DELETE;
+    bool refused = false;
+    HANDLE h = OpenOwnFile(folder, relative, access, share, true, &refused);
+    if (h != INVALID_HANDLE_VALUE) {
+        // A file that was there already starts empty, as a new one.
+        if (::SetEndOfFile(h)) return h;
+        ::CloseHandle(h);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (!refused) return INVALID_HANDLE_VALUE;
+    // A link holds the name: a new file made under a name of its own takes the name over.
+    static LONG made = 0;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char suffix[32];
+        snprintf(suffix, sizeof suffix, ".%lx-%lx.new", ::GetCurrentProcessId(), ::InterlockedIncrement(&made));
+        const std::string fresh = relative + suffix;
+        h = ::CreateFileA((folder.Path() + fresh).c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            return INVALID_HANDLE_VALUE;
+        }
+        if (folder.Holds(h, fresh) && renameTo(h, folder, relative) && folder.Holds(h, relative)) return h;
+        deleteOpen(h);
+        ::CloseHandle(h);
+        return INVALID_HANDLE_VALUE;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+bool MoveOwnFile(const ResolvedFolder& folder, const std::string& from, const std::string& to, bool* refused) {
+    if (refused) *refused = false;
+    HANDLE h = ::CreateFileA((folder.Path() + from).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool moved = false;
+    if (!folder.Holds(h, from)) {
+        if (refused) *refused = true;
+    } else {
+        const DWORD there = ::GetFileAttributesA((folder.Path() + to).c_str());
+        moved = (there == INVALID_FILE_ATTRIBUTES || !(there & FILE_ATTRIBUTE_DIRECTORY)) && renameTo(h, folder, to);
+    }
+    ::CloseHandle(h);
+    return moved;
+}
+
+bool IsLinkToNothing(const std::string& path) {
+    if (::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    // Making the name (gone again at once) tells a free name from one a link holds.
+    HANDLE h = ::CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(h);
+        return false;
+    }
+    const DWORD error = ::GetLastError();
+    return (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) &&
+           ::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+HANDLE MakeOwnFileAt(const std::string& path, DWORD access, DWORD share) {
+    return MakeOwnFile(ResolvedFolder(FolderPartOf(path)), NamePartOf(path), access, share);
+}
+
+bool MoveOwnFileAt(const std::string& from, const std::string& to, bool* refused) {
+    if (!SamePath(FolderPartOf(from), FolderPartOf(to))) {
+        if (refused) *refused = false;
+        return false;
+    }
+    return MoveOwnFile(ResolvedFolder(FolderPartOf(from)), NamePartOf(from), NamePartOf(to), refused);
 }

@@ -1,8 +1,12 @@
 // Where a file really is. Under Wine a symbolic link looks like a plain file, opens its target and
-// deleting it deletes its target; a folder on the way may be a link as well. Whatever a module
-// deletes, writes or makes in a folder of its own (the cache folder, the plug-ins' data folder)
-// goes through a handle whose final path, every link resolved, was checked to be the very path
-// meant in that folder.
+// deleting or moving it deletes or moves its target; a link that leads nowhere is not seen at all,
+// yet nothing can be made under its name; a folder on the way may be a link as well. Whatever a
+// module deletes, writes, makes or moves in a folder of its own (the cache folder, the plug-ins'
+// data folder) goes through a handle whose final path, every link resolved, was checked to be the
+// very path meant in that folder.
+//
+// A small library of its own (kernel32 alone), below the framework and the platform pieces that
+// keep files: the framework, the program's cache and the dBASE library use it alike.
 #pragma once
 #include <windows.h>
 #include <string>
@@ -60,6 +64,26 @@ OwnRemoval RemoveOwnFile(const ResolvedFolder& folder, const std::string& relati
 HANDLE OpenOwnFile(const ResolvedFolder& folder, const std::string& relative, DWORD access, DWORD share,
                    bool create, bool* refused = nullptr);
 
+// Makes an empty file of the folder's own at the relative path, whatever holds the name: the
+// folder's own file is emptied; a link there (to a file elsewhere, or to nothing) is replaced by
+// the new file, never followed. A folder there is not. The handle has the access asked for and
+// DELETE; INVALID_HANDLE_VALUE when the file cannot be made.
+HANDLE MakeOwnFile(const ResolvedFolder& folder, const std::string& relative, DWORD access, DWORD share);
+
+// Moves the folder's own file at the relative path `from` to the relative path `to` in the same
+// folder, in one step, replacing what holds that name: a file, or a link itself (never what it
+// leads to); never a folder. A link at `from` is not moved (*refused is set): under Wine the move
+// would take its target. False when nothing was moved.
+bool MoveOwnFile(const ResolvedFolder& folder, const std::string& from, const std::string& to,
+                 bool* refused = nullptr);
+
+// Whether a link that leads nowhere holds the name: the system shows nothing there, yet nothing
+// can be made under it.
+bool IsLinkToNothing(const std::string& path);
+
 // The same for a full path: the folder is the one the path names its file in.
 HANDLE OpenOwnFileAt(const std::string& path, DWORD access, DWORD share, bool create, bool* refused = nullptr);
 OwnRemoval RemoveOwnFileAt(const std::string& path);
+HANDLE MakeOwnFileAt(const std::string& path, DWORD access, DWORD share);
+// Both paths name their files in one folder.
+bool MoveOwnFileAt(const std::string& from, const std::string& to, bool* refused = nullptr);
