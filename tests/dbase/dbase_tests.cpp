@@ -3,8 +3,10 @@
 #include "TestFiles.h"
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +42,17 @@ std::string Trimmed(const char* s)
 struct Context : DbContext {
     Context() { EXPECT_EQ(dbInit(this, DB_VERSION), DbSuccess); }
     ~Context() { dbInitUndo(this); }
+};
+
+// The process's environment for the library's test faults, read by each context made after it
+// is set; put back when the guard goes.
+struct FaultVariable {
+    FaultVariable(const char* name, const std::string& value) : name(name)
+    {
+        SetEnvironmentVariableA(name, value.c_str());
+    }
+    ~FaultVariable() { SetEnvironmentVariableA(name, nullptr); }
+    const char* name;
 };
 
 const DbFieldInfo kFields[] = {
@@ -285,6 +298,32 @@ TEST_F(DbaseTest, AnIndexOlderThanItsDataIsBuiltAgain)
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(dbSeek(d, Key("1", "7").c_str()), DbAfter);
     EXPECT_EQ(dbSeek(d, Key("2", "7").c_str()), DbSuccess);
+    ASSERT_EQ(dbClose(d), DbSuccess);
+
+    // A writer that stopped right after a change, on a clock too coarse to tell the change's time
+    // from the index's: the index was marked before the change, and its keys are built again.
+    {
+        FaultVariable stop("TESS_DBASE_FAIL_AFTER", "2");   // the mark and the record
+        Context w;
+        d = dbOpen(&w, path.c_str());
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(dbSeek(d, Key("2", "7").c_str()), DbSuccess);
+        ASSERT_EQ(dbDelete(d), DbSuccess);
+        ASSERT_EQ(dbWrite(d), DbSuccess);
+        EXPECT_NE(dbClose(d), DbSuccess);   // the index is not written
+    }
+    {
+        HANDLE index = CreateFileA(indexPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE data = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        FILETIME t;
+        ASSERT_TRUE(GetFileTime(index, nullptr, nullptr, &t));
+        ASSERT_TRUE(SetFileTime(data, nullptr, nullptr, &t));
+        CloseHandle(index);
+        CloseHandle(data);
+    }
+    d = dbOpen(&c, path.c_str());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(dbSeek(d, Key("2", "7").c_str()), DbEof);
 
     // Without its index file the table opens without tags: a seek says so.
     dbCloseAll(&c);
@@ -293,6 +332,63 @@ TEST_F(DbaseTest, AnIndexOlderThanItsDataIsBuiltAgain)
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(dbTag(d, "TAG"), nullptr);
     EXPECT_EQ(dbSeek(d, "1"), DbErrTag);
+}
+
+// An index that is missing, cannot be read, or is a link that leads nowhere is made again from
+// the tag descriptions and the records; the table keeps it current from then on.
+TEST_F(DbaseTest, AnIndexIsMadeAgainFromTheRecords)
+{
+    const std::string indexPath = folder + "\\notes.tdx", outside = folder + "\\outside";
+    {
+        Context c;
+        DbData d = Create(c);
+        ASSERT_NE(d, nullptr);
+        Add(d, "2", "7", "two", "memo two");
+        Add(d, "1", "7", "one", "memo one");
+        Add(d, "3", "7", "gone", "");
+        ASSERT_EQ(dbDelete(d), DbSuccess);
+    }
+    const std::string good = testfiles::ReadFileBytes(indexPath);
+    struct Case {
+        const char* what;
+        bool damaged;   // else missing
+        bool link;      // a link that leads nowhere in its place
+    } cases[] = {{"missing", false, false}, {"cut short", true, false}, {"a link to nothing", false, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        DeleteFileA(indexPath.c_str());
+        if (k.damaged) WriteAll(indexPath, good.substr(0, good.size() / 2));
+        std::unique_ptr<testfiles::UnixLink> link;
+        if (k.link) {
+            searchkit::MakeFolder(outside);
+            WriteAll(outside + "\\target", "x");
+            link.reset(new testfiles::UnixLink(indexPath, outside + "\\target"));
+            ASSERT_TRUE(link->made());
+            DeleteFileA((outside + "\\target").c_str());
+        }
+        Context c;
+        c.autoOpen = k.damaged ? 0 : 1;   // a damaged index is refused with its table
+        DbData d = dbOpen(&c, path.c_str());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(dbTag(d, "TAG"), nullptr);
+        ASSERT_EQ(dbIndexCreate(d, kTags), DbSuccess);
+        ASSERT_EQ(dbTagSelect(d, dbTag(d, "TAG")), DbSuccess);
+        std::vector<std::string> order;
+        for (int r = dbTop(d); r == DbSuccess; r = dbSkip(d, 1)) order.push_back(Title(d));
+        EXPECT_EQ(order, (std::vector<std::string>{"one", "two"}));
+        EXPECT_EQ(dbSeek(d, Key("3", "7").c_str()), DbEof);   // its filter holds
+        Add(d, "0", "7", "zero", "");
+        ASSERT_EQ(dbClose(d), DbSuccess);
+        if (link) EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((outside + "\\target").c_str()));
+
+        // Written in place of what was there, and current.
+        Context again;
+        d = dbOpen(&again, path.c_str());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(dbSeek(d, Key("0", "7").c_str()), DbSuccess);
+        EXPECT_EQ(Title(d), "zero");
+        ASSERT_EQ(dbDelete(d), DbSuccess);
+    }
 }
 
 // Byte surgery on a written table: each damage makes the open fail with its status.
@@ -480,16 +576,12 @@ TEST(DbaseContext, OnlyItsOwnVersionInitialisesAContext)
 
 namespace {
 
-// The process's environment for the library's test faults, read by each context made after it
-// is set; put back when the guard goes.
-struct FaultVariable {
-    FaultVariable(const char* name, const std::string& value) : name(name)
-    {
-        SetEnvironmentVariableA(name, value.c_str());
-    }
-    ~FaultVariable() { SetEnvironmentVariableA(name, nullptr); }
-    const char* name;
-};
+std::vector<std::string> SortedFiles(const std::string& folder)
+{
+    std::vector<std::string> files = testfiles::FilesBelow(folder);
+    std::sort(files.begin(), files.end());
+    return files;
+}
 
 // The live rows of the table at path as "title=memo" in record order, and the record count;
 // "unreadable" when the table does not open.
@@ -549,6 +641,8 @@ TEST_F(DbaseTest, AFullDiscFailsTheWriteAndKeepsTheTableWhole)
         int32_t count = 0;
         EXPECT_EQ(Contents(path, &count), stored);
         EXPECT_EQ(count, 2);
+        // Nothing of the failed compaction is left beside the table.
+        EXPECT_EQ(SortedFiles(folder), (std::vector<std::string>{"notes.dbf", "notes.dbt", "notes.tdx"}));
     }
     // With room again the table takes rows and compacts as ever.
     Context c;
@@ -561,6 +655,100 @@ TEST_F(DbaseTest, AFullDiscFailsTheWriteAndKeepsTheTableWhole)
     int32_t count = 0;
     EXPECT_EQ(Contents(path, &count), "kept=memo one;later=memo three;");
     EXPECT_EQ(count, 2);
+}
+
+// Between its start and its commit a transaction leaves the data file on the disc as it was
+// (another reader sees the old rows); the commit shows all its changes at once; a rollback, and
+// a commit that fails on a full disc, none of them.
+TEST_F(DbaseTest, ATransactionChangesTheTableWholeAtItsCommitOrNotAtAll)
+{
+    {
+        Context c;
+        DbData d = Create(c);
+        ASSERT_NE(d, nullptr);
+        Add(d, "1", "7", "one", "memo one");
+        Add(d, "2", "7", "two", "memo two");
+    }
+    const std::string before = "one=memo one;two=memo two;";
+    struct Case {
+        const char* what;
+        int limit;    // room on the disc from the start; -1 no limit
+        bool commit;  // else rolled back
+    } cases[] = {{"committed", -1, true}, {"rolled back", -1, false}, {"full disc", 0, true}, {"nearly full", 700, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::unique_ptr<FaultVariable> full;
+        if (k.limit >= 0) full.reset(new FaultVariable("TESS_DBASE_WRITE_LIMIT", std::to_string(k.limit)));
+        Context c;
+        DbData d = dbOpen(&c, path.c_str());
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(dbTranStart(d), DbSuccess);
+        ASSERT_EQ(dbSeek(d, Key("1", "7").c_str()), DbSuccess);
+        ASSERT_EQ(dbDelete(d), DbSuccess);
+        Add(d, "3", "7", "three", "memo three");
+        EXPECT_EQ(dbSeek(d, Key("3", "7").c_str()), DbSuccess);   // seen in the transaction
+        EXPECT_EQ(Contents(path), before);                        // not on the disc
+        if (!k.commit) {
+            EXPECT_EQ(dbTranRollback(d), DbSuccess);
+        } else if (k.limit >= 0) {
+            EXPECT_EQ(dbTranCommit(d), DbErrWrite);
+        } else {
+            EXPECT_EQ(dbTranCommit(d), DbSuccess);
+        }
+        const bool changed = k.commit && k.limit < 0;
+        // What the handle sees agrees with the disc.
+        EXPECT_EQ(dbSeek(d, Key("1", "7").c_str()), changed ? DbAfter : DbSuccess);
+        EXPECT_EQ(dbSeek(d, Key("3", "7").c_str()), changed ? DbSuccess : DbEof);
+        dbClose(d);
+        EXPECT_EQ(Contents(path), changed ? "two=memo two;three=memo three;" : before);
+        EXPECT_EQ(SortedFiles(folder), (std::vector<std::string>{"notes.dbf", "notes.dbt", "notes.tdx"}));
+        if (changed) break;
+    }
+}
+
+// A table held by a program that lets nobody write it opens for reading when the context asks so:
+// its rows and tags read as ever, and whatever would write it fails and writes nothing.
+TEST_F(DbaseTest, ATableThatCannotBeWrittenOpensForReading)
+{
+    {
+        Context c;
+        DbData d = Create(c);
+        ASSERT_NE(d, nullptr);
+        Add(d, "1", "7", "one", "memo one");
+        Add(d, "2", "7", "two", "memo two");
+    }
+    std::vector<std::string> names = {"notes.dbf", "notes.dbt", "notes.tdx"};
+    std::vector<std::string> bytes;
+    std::vector<HANDLE> held;
+    for (const std::string& name : names) {
+        bytes.push_back(testfiles::ReadFileBytes(folder + "\\" + name));
+        held.push_back(CreateFileA((folder + "\\" + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
+        ASSERT_NE(held.back(), INVALID_HANDLE_VALUE);
+    }
+    {
+        Context c;
+        EXPECT_EQ(dbOpen(&c, path.c_str()), nullptr);
+        EXPECT_EQ(c.errorCode, DbErrOpen);
+        c.errorCode = 0;
+        c.readOnly = 1;
+        DbData d = dbOpen(&c, path.c_str());
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(dbSeek(d, Key("2", "7").c_str()), DbSuccess);
+        EXPECT_EQ(Title(d), "two");
+        EXPECT_STREQ(dbMemoStr(dbField(d, "TEXT")), "memo two");
+        ASSERT_EQ(dbAppendStart(d, 0), DbSuccess);
+        dbBlank(d);
+        EXPECT_EQ(dbAppend(d), DbErrWrite);
+        EXPECT_EQ(dbTranStart(d), DbErrWrite);
+        EXPECT_EQ(dbLockAll(d), DbSuccess);
+        EXPECT_EQ(dbPack(d), DbErrWrite);
+        EXPECT_EQ(dbMemoCompress(d), DbErrWrite);
+        EXPECT_EQ(dbFlush(d), DbSuccess);
+        dbClose(d);
+    }
+    for (HANDLE h : held) CloseHandle(h);
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(testfiles::ReadFileBytes(folder + "\\" + names[i]), bytes[i]) << names[i];
 }
 
 // Compacting in a child process that is killed at one step of it: the child test runs only
@@ -626,9 +814,107 @@ TEST_F(DbaseTest, AKillAtAnyStepOfCompactingLeavesOneWholeVersion)
     }
 }
 
+// A row marked deleted, a transaction that gives up one row for a new one, a compaction.
+void ChangeAndCompact(const std::string& path)
+{
+    Context c;
+    DbData d = dbOpen(&c, path.c_str());
+    if (!d) return;   // every change failed from the first: nothing to do
+    dbLockAll(d);
+    if (dbGo(d, 3) == DbSuccess) dbDelete(d);
+    dbFlush(d);
+    dbTranStart(d);
+    if (dbGo(d, 1) == DbSuccess) dbDelete(d);
+    if (dbAppendStart(d, 0) == DbSuccess) {
+        dbBlank(d);
+        dbFieldAssign(dbField(d, "KEY"), "3");
+        dbFieldAssign(dbField(d, "DOC_ID"), "7");
+        dbFieldAssign(dbField(d, "TITLE"), "row 3");
+        dbMemoAssign(dbField(d, "TEXT"), "three");
+        dbAppend(d);
+    }
+    if (dbTranCommit(d) != DbSuccess) dbTranRollback(d);
+    dbMemoCompress(d);
+    dbPack(d);
+    dbClose(d);
+}
+
+// Whether the tag of the table at path holds exactly its live records, each under its key.
+bool TagMatchesRecords(const std::string& path)
+{
+    Context c;
+    DbData d = dbOpen(&c, path.c_str());
+    if (!d) return false;
+    size_t live = 0;
+    for (int32_t r = 1; r <= dbRecCount(d); ++r) {
+        if (dbGo(d, r) != DbSuccess) return false;
+        if (dbDeleted(d)) continue;
+        ++live;
+        const std::string key = std::string(dbFieldStr(dbField(d, "KEY"))) + dbFieldStr(dbField(d, "DOC_ID"));
+        if (dbSeek(d, key.c_str()) != DbSuccess) return false;
+    }
+    size_t held = 0;
+    dbTagSelect(d, dbTag(d, "TAG"));
+    for (int r = dbTop(d); r == DbSuccess; r = dbSkip(d, 1)) {
+        if (dbDeleted(d)) return false;
+        ++held;
+    }
+    return held == live;
+}
+
+// The work above stopped after each of its changes to a file in turn (each write, file made,
+// moved or deleted; every change after fails, so the files are left as a kill right after it
+// leaves them): the table is whole in one of the states the work passes through, the memos of
+// its rows read back, its tag holds exactly its live rows, and the next opening finishes or
+// undoes what the stop left.
+TEST_F(DbaseTest, AStopAfterAnyChangeLeavesOneWholeVersion)
+{
+    const std::string a(600, 'a');
+    const std::vector<std::string> states = {
+        "row 0=" + a + ";row 2=short;",   // as made
+        "row 0=" + a + ";",               // row 2 marked deleted
+        "row 3=three;",                   // the transaction
+    };
+    int64_t changes = 0;
+    for (int64_t after = 0; after <= changes; ++after) {
+        SCOPED_TRACE(after);
+        searchkit::RemoveTree(folder);
+        searchkit::MakeFolder(folder);
+        {
+            Context c;
+            DbData d = Create(c);
+            ASSERT_NE(d, nullptr);
+            Add(d, "0", "7", "row 0", a.c_str());
+            Add(d, "1", "7", "row 1", std::string(900, 'b').c_str());
+            Add(d, "2", "7", "row 2", "short");
+            ASSERT_EQ(dbGo(d, 2), DbSuccess);
+            ASSERT_EQ(dbDelete(d), DbSuccess);
+            ASSERT_EQ(dbClose(d), DbSuccess);
+        }
+        {
+            // The first run counts the changes of the whole work.
+            FaultVariable stop("TESS_DBASE_FAIL_AFTER", std::to_string(after == 0 ? 1000000 : after));
+            ChangeAndCompact(path);
+            if (after == 0) {
+                char count[32] = "";
+                GetEnvironmentVariableA("TESS_DBASE_CHANGES", count, sizeof count);
+                changes = _strtoi64(count, nullptr, 10);
+                ASSERT_GT(changes, 10);
+            }
+        }
+        const std::string contents = Contents(path);
+        EXPECT_NE(std::find(states.begin(), states.end(), contents), states.end()) << contents;
+        if (after == 0 || after == changes) EXPECT_EQ(contents, states.back());
+        EXPECT_TRUE(TagMatchesRecords(path));
+        // Opened once more, nothing is left to finish: the same rows.
+        EXPECT_EQ(Contents(path), contents);
+    }
+}
+
 // Links made from the Unix side, which under Wine look like plain files, lead their writes to
 // their targets and whose deletion deletes their targets: making a table neither deletes,
-// overwrites nor makes a file that a link of one of its names leads to.
+// overwrites nor makes a file that a link of one of its names leads to. A link at a name the
+// library alone uses is replaced.
 TEST(DbaseLinks, MakingATableGoesThroughNoLink)
 {
     const std::string folder = TempFolder("links"), outside = folder + "\\outside", tables = folder + "\\tables";
@@ -644,7 +930,7 @@ TEST(DbaseLinks, MakingATableGoesThroughNoLink)
     const Case cases[] = {
         {"memo file of a table without memo", "t.dbt", true, plainFields, nullptr, true},
         {"memo file of a table with memo", "t.dbt", true, kFields, nullptr, false},
-        {"the index's temporary file", "t.tdx.tmp", true, kFields, kTags, false},
+        {"the index's temporary file (replaced, never followed)", "t.tdx.tmp", true, kFields, kTags, true},
         {"the index of a table without tags", "t.tdx", true, plainFields, nullptr, true},
         {"the table, leading nowhere", "t.dbf", false, plainFields, nullptr, false},
     };
@@ -673,6 +959,65 @@ TEST(DbaseLinks, MakingATableGoesThroughNoLink)
             }
             EXPECT_EQ(std::vector<std::string>(c.targetThere ? 1 : 0, "target"), testfiles::FilesBelow(outside));
         }
+    }
+    searchkit::RemoveTree(folder);
+}
+
+// A link at a name that the library's compaction or its index uses (as a crash or another program
+// may leave one) is never followed nor moved: opening, writing and compacting the table go on as
+// ever, and what the link leads to stays where it is, as it is.
+TEST(DbaseLinks, LinksAtTheNamesOfTheLibrarysOwnFilesAreNeitherFollowedNorMoved)
+{
+    const std::string folder = TempFolder("ownnames"), outside = folder + "\\outside", tables = folder + "\\tables";
+    const std::string path = tables + "\\t.dbf";
+    struct Case {
+        const char* link;
+        bool targetThere;   // else the link leads nowhere
+    } cases[] = {
+        {"t.dbt.next", true}, {"t.dbf.next", true}, {"t.dbt.tmp", true}, {"t.dbf.tmp", true},
+        {"t.tdx.tmp", true},  {"t.tdx.tmp", false}, {"t.dbt.next", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.link) + (c.targetThere ? "" : " to nothing"));
+        searchkit::RemoveTree(outside);
+        searchkit::RemoveTree(tables);
+        searchkit::MakeFolder(outside);
+        searchkit::MakeFolder(tables);
+        {
+            Context ctx;
+            DbData d = dbCreate(&ctx, path.c_str(), kFields, kTags);
+            ASSERT_NE(d, nullptr);
+            ASSERT_EQ(dbAppendStart(d, 0), DbSuccess);
+            dbBlank(d);
+            dbFieldAssign(dbField(d, "TITLE"), "first");
+            dbMemoAssign(dbField(d, "TEXT"), "memo of the first");
+            ASSERT_EQ(dbAppend(d), DbSuccess);
+        }
+        const std::string target = outside + "\\target";
+        WriteAll(target, "the user's own");
+        {
+            testfiles::UnixLink link(tables + "\\" + c.link, target);
+            ASSERT_TRUE(link.made());
+            if (!c.targetThere) DeleteFileA(target.c_str());
+            Context ctx;
+            DbData d = dbOpen(&ctx, path.c_str());
+            ASSERT_NE(d, nullptr);
+            ASSERT_EQ(dbAppendStart(d, 0), DbSuccess);
+            dbBlank(d);
+            dbFieldAssign(dbField(d, "TITLE"), "second");
+            dbMemoAssign(dbField(d, "TEXT"), "memo of the second");
+            EXPECT_EQ(dbAppend(d), DbSuccess);
+            EXPECT_EQ(dbFlush(d), DbSuccess);
+            ASSERT_EQ(dbGo(d, 1), DbSuccess);
+            ASSERT_EQ(dbDelete(d), DbSuccess);
+            ASSERT_EQ(dbLockAll(d), DbSuccess);
+            EXPECT_EQ(dbMemoCompress(d), DbSuccess);
+            EXPECT_EQ(dbPack(d), DbSuccess);
+            EXPECT_EQ(dbClose(d), DbSuccess);
+            EXPECT_EQ(Contents(path), "second=memo of the second;");
+        }
+        if (c.targetThere) EXPECT_EQ("the user's own", testfiles::ReadFileBytes(target));
+        EXPECT_EQ(std::vector<std::string>(c.targetThere ? 1 : 0, "target"), testfiles::FilesBelow(outside));
     }
     searchkit::RemoveTree(folder);
 }

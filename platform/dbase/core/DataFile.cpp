@@ -13,6 +13,8 @@ const char* const kMemoExtension = ".dbt";
 const char* const kIndexExtension = ".tdx";
 // A compression's new data and memo files, beside the old ones until they take their place.
 const char* const kNextSuffix = ".next";
+// A compression's new memo file while it is being written.
+const char* const kTempSuffix = ".tmp";
 
 bool LastWrite(const std::string& path, FILETIME* t)
 {
@@ -48,6 +50,26 @@ void PutBlock(uint8_t* p, int width, uint32_t block)
     snprintf(text, sizeof text, "%*u", width, block);
     memcpy(p, text, size_t(width));
 }
+
+// The tags of the descriptions (an array ended by an entry without a name) over the fields.
+int DefineTags(const DbTagInfo* tags, const std::vector<FieldDef>& fields, std::vector<Tag>* defined)
+{
+    for (const DbTagInfo* ti = tags; ti && ti->name; ++ti) {
+        TagDef d;
+        d.name = ti->name;
+        d.expression = ti->expression ? ti->expression : "";
+        d.filter = ti->filter ? ti->filter : "";
+        d.unique = ti->unique != 0;
+        d.descending = ti->descending != 0;
+        Tag t;
+        int r = t.Define(d, fields);
+        if (r != DbSuccess) return r;
+        for (const Tag& other : *defined)
+            if (other.Def().name == t.Def().name) return DbErrTag;
+        defined->push_back(std::move(t));
+    }
+    return DbSuccess;
+}
 }  // namespace
 
 DataFile::~DataFile()
@@ -64,7 +86,12 @@ uint64_t DataFile::RecordOffset(uint32_t record) const
 
 int DataFile::ReadHeader(bool* missing)
 {
-    if (!m_file.Open(m_path, false, missing)) return DbErrOpen;
+    if (!m_file.Open(m_path, m_readOnly ? OpenMode::Reading : OpenMode::Existing, missing)) return DbErrOpen;
+    return ParseFileHeader();
+}
+
+int DataFile::ParseFileHeader()
+{
     uint8_t prologue[kTableHeaderSize];
     uint16_t headerLength, recordLength;
     uint64_t size = 0;
@@ -83,27 +110,34 @@ int DataFile::ReadHeader(bool* missing)
 
 void DataFile::FinishCompression()
 {
-    std::string dataNext = m_path + kNextSuffix;
-    std::string memoNext = WithExtension(m_path, kMemoExtension) + kNextSuffix;
+    const std::string memoPath = WithExtension(m_path, kMemoExtension);
+    const std::string dataNext = m_path + kNextSuffix, memoNext = memoPath + kNextSuffix;
+    const std::string memoTemp = memoPath + kTempSuffix;
+    // Only files of the library's own under these names are a compression's: a link there is
+    // none (the library makes no links), and goes without its target being touched.
+    for (const std::string& name : {dataNext, memoNext, memoTemp})
+        if (FileExists(name) && !IsOwnFile(name)) ClearOwnName(name);
     bool memoReady = FileExists(memoNext);
     if (memoReady && !FileExists(dataNext)) {
         // The new data file is in place: its memo file follows.
-        MoveReplacing(memoNext, WithExtension(m_path, kMemoExtension));
-        return;
+        MoveReplacing(memoNext, memoPath);
+    } else {
+        if (memoReady) DeleteOwnFile(memoNext);
+        if (FileExists(dataNext)) DeleteOwnFile(dataNext);
     }
-    if (memoReady) DeleteOwnFile(memoNext);
-    if (FileExists(dataNext)) DeleteOwnFile(dataNext);
+    if (FileExists(memoTemp)) DeleteOwnFile(memoTemp);
 }
 
 int DataFile::Open(const std::string& path, bool* missing)
 {
     m_path = path;
     *missing = false;
-    FinishCompression();
+    m_readOnly = m_context->readOnly != 0;
+    if (!m_readOnly) FinishCompression();
     int r = ReadHeader(missing);
     if (r == DbSuccess && m_header.hasMemo) {
         m_memo.reset(new MemoFile);
-        r = m_memo->Open(WithExtension(path, kMemoExtension));
+        r = m_memo->Open(WithExtension(path, kMemoExtension), m_readOnly ? OpenMode::Reading : OpenMode::Existing);
     }
     if (r == DbSuccess && m_context->autoOpen) r = OpenIndex();
     if (r != DbSuccess) {
@@ -129,7 +163,9 @@ int DataFile::OpenIndex()
 {
     std::string indexPath = WithExtension(m_path, kIndexExtension);
     DiskFile f;
-    if (!f.Open(indexPath, false)) return FileExists(indexPath) ? DbErrOpen : DbSuccess;
+    // Without its index file (or with a link that leads nowhere in its place) the table opens
+    // without tags.
+    if (!f.Open(indexPath, OpenMode::Reading)) return FileExists(indexPath) ? DbErrOpen : DbSuccess;
     uint64_t size = 0;
     if (!f.Size(&size) || size > 0x7fffffff) return DbErrDamaged;
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
@@ -140,7 +176,7 @@ int DataFile::OpenIndex()
     // Keys written before the data file last changed (a writer that stopped before it wrote
     // its index) are built again from the records.
     FILETIME dataTime, indexTime;
-    bool current = c.recordCount == m_header.recordCount && LastWrite(m_path, &dataTime) &&
+    bool current = c.current && c.recordCount == m_header.recordCount && LastWrite(m_path, &dataTime) &&
                    LastWrite(indexPath, &indexTime) && CompareFileTime(&dataTime, &indexTime) <= 0;
     m_tags.resize(c.tags.size());
     for (size_t i = 0; i < c.tags.size(); ++i) {
@@ -152,11 +188,29 @@ int DataFile::OpenIndex()
         if (current && !m_tags[i].Load(std::move(c.tags[i].entries), m_header.recordCount)) current = false;
     }
     m_indexLoaded = true;
+    m_indexCurrentOnDisc = current;
     if (!current) {
         RebuildTags();
         m_indexDirty = true;
     }
     return DbSuccess;
+}
+
+int DataFile::CreateIndex(const DbTagInfo* tags)
+{
+    if (m_inTran) return DbErrArgument;
+    int r = Leave();
+    if (r < 0) return r;
+    std::vector<Tag> defined;
+    if ((r = DefineTags(tags, m_header.fields, &defined)) != DbSuccess) return r;
+    m_selected = nullptr;
+    m_tags = std::move(defined);
+    m_indexLoaded = true;
+    m_indexCurrentOnDisc = false;
+    RebuildTags();
+    m_indexDirty = true;
+    // Opened for reading, the keys serve this opening alone.
+    return m_readOnly ? DbSuccess : WriteIndex();
 }
 
 void DataFile::RebuildTags()
@@ -194,24 +248,12 @@ int DataFile::Create(const std::string& path, const DbFieldInfo* fields, const D
     LayOut(&h);
 
     std::vector<Tag> defined;
-    for (const DbTagInfo* ti = tags; ti && ti->name; ++ti) {
-        TagDef d;
-        d.name = ti->name;
-        d.expression = ti->expression ? ti->expression : "";
-        d.filter = ti->filter ? ti->filter : "";
-        d.unique = ti->unique != 0;
-        d.descending = ti->descending != 0;
-        Tag t;
-        int r = t.Define(d, h.fields);
-        if (r != DbSuccess) return r;
-        for (const Tag& other : defined)
-            if (other.Def().name == t.Def().name) return DbErrTag;
-        defined.push_back(std::move(t));
-    }
+    int r = DefineTags(tags, h.fields, &defined);
+    if (r != DbSuccess) return r;
 
     if (m_context->safety && FileExists(path)) return DbErrExists;
     m_header = h;
-    if (!m_file.Open(path, true)) return DbErrCreate;
+    if (!m_file.Open(path, OpenMode::New)) return DbErrCreate;
     m_headerDirty = true;
     if (WriteHeader() != DbSuccess || !m_file.WriteAt(m_header.headerLength, &kEndOfFile, 1)) return DbErrWrite;
 
@@ -219,7 +261,7 @@ int DataFile::Create(const std::string& path, const DbFieldInfo* fields, const D
     std::string indexPath = WithExtension(path, kIndexExtension);
     if (m_header.hasMemo) {
         m_memo.reset(new MemoFile);
-        int r = m_memo->Create(memoPath);
+        r = m_memo->Create(memoPath);
         if (r != DbSuccess) return r;
     } else {
         DeleteOwnFile(memoPath);
@@ -252,14 +294,15 @@ int DataFile::WriteHeader()
     std::vector<uint8_t> bytes = FormatHeader(m_header);
     // Only the 32-byte table header changes after creation.
     size_t n = m_file.IsOpen() && !m_headerDirty ? kTableHeaderSize : bytes.size();
-    if (!m_file.WriteAt(0, bytes.data(), n)) return DbErrWrite;
+    if (!WriteData(0, bytes.data(), n)) return DbErrWrite;
     m_headerDirty = false;
     return DbSuccess;
 }
 
 int DataFile::WriteIndex()
 {
-    if (!m_indexLoaded || !m_indexDirty) return DbSuccess;
+    // A transaction's keys wait for its commit; opened for reading, nothing is written.
+    if (!m_indexLoaded || !m_indexDirty || m_inTran || m_readOnly) return DbSuccess;
     std::string indexPath = WithExtension(m_path, kIndexExtension);
     if (m_tags.empty()) {
         m_indexDirty = false;
@@ -268,17 +311,50 @@ int DataFile::WriteIndex()
     std::vector<uint8_t> bytes = FormatIndex(m_tags, m_header.recordCount);
     if (!ReplaceFile(indexPath, bytes.data(), bytes.size())) return DbErrWrite;
     m_indexDirty = false;
+    m_indexCurrentOnDisc = true;
     return DbSuccess;
+}
+
+int DataFile::BeforeChange()
+{
+    if (!m_indexCurrentOnDisc) return DbSuccess;
+    std::string indexPath = WithExtension(m_path, kIndexExtension);
+    // An index that is not the folder's own file is none of this table's: nothing to mark.
+    if (IsOwnFile(indexPath)) {
+        DiskFile f;
+        if (!f.Open(indexPath, OpenMode::Existing) || !f.WriteAt(0, kStaleIndexMark, sizeof kStaleIndexMark))
+            return DbErrWrite;
+    }
+    m_indexCurrentOnDisc = false;
+    return DbSuccess;
+}
+
+bool DataFile::ReadData(uint64_t offset, void* into, size_t size)
+{
+    if (!m_inTran) return m_file.ReadAt(offset, into, size);
+    if (offset > m_image.size() || size > m_image.size() - offset) return false;
+    memcpy(into, m_image.data() + offset, size);
+    return true;
+}
+
+bool DataFile::WriteData(uint64_t offset, const void* bytes, size_t size)
+{
+    if (m_inTran) {
+        if (offset + size > m_image.size()) m_image.resize(size_t(offset + size));
+        memcpy(m_image.data() + offset, bytes, size);
+        return true;
+    }
+    return BeforeChange() == DbSuccess && m_file.WriteAt(offset, bytes, size);
 }
 
 int DataFile::ReadRecord(uint32_t record, uint8_t* into)
 {
-    return m_file.ReadAt(RecordOffset(record), into, m_header.recordLength) ? DbSuccess : DbErrRead;
+    return ReadData(RecordOffset(record), into, m_header.recordLength) ? DbSuccess : DbErrRead;
 }
 
 int DataFile::WriteRecord(uint32_t record, const uint8_t* bytes)
 {
-    return m_file.WriteAt(RecordOffset(record), bytes, m_header.recordLength) ? DbSuccess : DbErrWrite;
+    return WriteData(RecordOffset(record), bytes, m_header.recordLength) ? DbSuccess : DbErrWrite;
 }
 
 int DataFile::WriteMemos()
@@ -345,12 +421,15 @@ int DataFile::Flush()
 {
     int r = WriteChanged();
     if (r < 0) return r;
-    if (!m_file.FlushToDisc() || (m_memo && !m_memo->FlushToDisc())) return DbErrWrite;
+    // Opened for reading nothing was written; a transaction's changes wait for its commit.
+    if (m_readOnly) return DbSuccess;
+    if ((!m_inTran && !m_file.FlushToDisc()) || (m_memo && !m_memo->FlushToDisc())) return DbErrWrite;
     return DbSuccess;
 }
 
 int DataFile::Close()
 {
+    if (m_inTran) TranRollback();
     int r = WriteChanged();
     Unlock();
     m_memo.reset();
@@ -424,7 +503,7 @@ int DataFile::Append()
     // The record and the end-of-file byte first, then the count: a writer stopped in between
     // leaves a file whose header still counts only whole records.
     if (r == DbSuccess) r = WriteRecord(record, m_buffer.data());
-    if (r == DbSuccess && !m_file.WriteAt(RecordOffset(record + 1), &kEndOfFile, 1)) r = DbErrWrite;
+    if (r == DbSuccess && !WriteData(RecordOffset(record + 1), &kEndOfFile, 1)) r = DbErrWrite;
     if (r != DbSuccess) return r;
     m_header.recordCount = record;
     if (WriteHeader() != DbSuccess) {
@@ -681,7 +760,7 @@ std::vector<uint8_t> DataFile::HeaderBytes(uint32_t recordCount)
 int DataFile::Reopen(bool relock)
 {
     bool missing = false;
-    if (!m_file.Open(m_path, false, &missing)) return DbErrOpen;
+    if (!m_file.Open(m_path, OpenMode::Existing, &missing)) return DbErrOpen;
     if (m_header.hasMemo) {
         m_memo.reset(new MemoFile);
         int r = m_memo->Open(WithExtension(m_path, kMemoExtension));
@@ -694,19 +773,22 @@ int DataFile::Reopen(bool relock)
     return DbSuccess;
 }
 
-int DataFile::ReplaceDataFile(const std::vector<uint8_t>& bytes)
+int DataFile::ReplaceDataFile(const std::vector<uint8_t>& bytes, bool* replaced)
 {
     // The file cannot be moved over while it is open here.
     bool locked = m_locked;
     m_memo.reset();
     m_file.Close();
-    bool replaced = ReplaceFile(m_path, bytes.data(), bytes.size());
+    bool moved = ReplaceFile(m_path, bytes.data(), bytes.size());
+    if (replaced) *replaced = moved;
     int r = Reopen(locked);
-    return !replaced ? DbErrWrite : r;
+    return !moved ? DbErrWrite : r;
 }
 
 int DataFile::Pack()
 {
+    if (m_inTran) return DbErrArgument;
+    if (m_readOnly) return DbErrWrite;
     int r = Leave();
     if (r < 0) return r;
     // The records kept are written to a new file that takes the old one's place.
@@ -724,6 +806,7 @@ int DataFile::Pack()
     whole.insert(whole.end(), out.begin(), out.end());
     whole.push_back(kEndOfFile);
     ToNone();
+    if ((r = BeforeChange()) != DbSuccess) return r;
     r = ReplaceDataFile(whole);
     if (r != DbSuccess) return r;
     m_header.recordCount = kept;
@@ -735,11 +818,13 @@ int DataFile::Pack()
 
 int DataFile::MemoCompress()
 {
+    if (m_inTran) return DbErrArgument;
+    if (m_readOnly) return DbErrWrite;
     int r = Leave();
     if (r < 0) return r;
     if (!m_header.hasMemo) return DbSuccess;
     std::string memoPath = WithExtension(m_path, kMemoExtension);
-    std::string memoTemp = memoPath + ".tmp";
+    std::string memoTemp = memoPath + kTempSuffix;
     std::string memoNext = memoPath + kNextSuffix;
     std::string dataNext = m_path + kNextSuffix;
     // Every memo in use (records marked deleted included: they may be recalled) is copied to a
@@ -750,7 +835,7 @@ int DataFile::MemoCompress()
     std::vector<uint8_t> whole = HeaderBytes(m_header.recordCount);
     {
         MemoFile fresh;
-        if ((r = fresh.Create(memoTemp)) != DbSuccess) return r;
+        r = fresh.Create(memoTemp, OpenMode::Replacing);
         std::vector<uint8_t> bytes(m_header.recordLength);
         std::string text;
         for (uint32_t i = 1; i <= m_header.recordCount && r == DbSuccess; ++i) {
@@ -795,6 +880,82 @@ int DataFile::MemoCompress()
     int opened = Reopen(locked);
     m_headerDirty = false;
     return r != DbSuccess ? r : opened;
+}
+
+// ---------------------------------------------------------------------------- transactions
+
+int DataFile::TranStart()
+{
+    if (m_readOnly) return DbErrWrite;
+    if (m_inTran) return DbErrArgument;
+    int r = Leave();
+    if (r < 0) return r;
+    const uint64_t size = RecordOffset(m_header.recordCount + 1);
+    if (size > 0x7fffffff) return DbErrMemory;
+    m_image.assign(size_t(size) + 1, kEndOfFile);
+    if (!m_file.ReadAt(0, m_image.data(), size_t(size))) {
+        m_image.clear();
+        return DbErrRead;
+    }
+    m_tranIndexDirty = m_indexDirty;
+    m_inTran = true;
+    ToNone();
+    return DbSuccess;
+}
+
+int DataFile::TranCommit()
+{
+    if (!m_inTran) return DbErrArgument;
+    int r = Leave();
+    if (r < 0) {
+        TranRollback();
+        return r;
+    }
+    // The copy: the header as it stands, the records it counts, the end-of-file byte.
+    std::vector<uint8_t> head = HeaderBytes(m_header.recordCount);
+    std::vector<uint8_t> bytes;
+    bytes.swap(m_image);
+    bytes.resize(size_t(RecordOffset(m_header.recordCount + 1)) + 1);
+    memcpy(bytes.data(), head.data(), kTableHeaderSize);
+    bytes.back() = kEndOfFile;
+    m_inTran = false;
+    ToNone();
+    bool replaced = false;
+    if (m_memo && !m_memo->FlushToDisc()) r = DbErrWrite;
+    if (r == DbSuccess) r = BeforeChange();
+    if (r == DbSuccess) r = ReplaceDataFile(bytes, &replaced);
+    if (!replaced) {
+        // The data file is as it was: so is what is known of it here.
+        ReloadFromDisc();
+        m_indexDirty = m_tranIndexDirty;
+        return r != DbSuccess ? r : DbErrWrite;
+    }
+    m_headerDirty = false;
+    m_indexDirty = true;
+    // The keys are written now; when that fails, the index file is marked as not current and the
+    // next opening builds them again.
+    WriteIndex();
+    return r;
+}
+
+int DataFile::TranRollback()
+{
+    if (!m_inTran) return DbErrArgument;
+    m_inTran = false;
+    m_image.clear();
+    m_appending = false;
+    m_changed = false;
+    int r = ReloadFromDisc();
+    m_indexDirty = m_tranIndexDirty;
+    return r;
+}
+
+int DataFile::ReloadFromDisc()
+{
+    int r = m_file.IsOpen() ? ParseFileHeader() : DbErrOpen;
+    RebuildTags();
+    ToNone();
+    return r;
 }
 
 }  // namespace dbase

@@ -32,12 +32,23 @@ public:
     DataFile(const DataFile&) = delete;
     DataFile& operator=(const DataFile&) = delete;
 
-    // Open: DbErrOpen with *missing set when the file does not exist.
+    // Open: DbErrOpen with *missing set when the file does not exist. With the context's
+    // readOnly set the files are opened for reading only, and nothing of them is written.
     int Open(const std::string& path, bool* missing);
     int Create(const std::string& path, const DbFieldInfo* fields, const DbTagInfo* tags);
     int Close();
     // Writes what changed and flushes the files to the disc.
     int Flush();
+    // Defines the tags anew, builds their keys from the records and writes the index file.
+    int CreateIndex(const DbTagInfo* tags);
+
+    // A transaction: from its start, what changes in the data file changes a copy of it held
+    // here; the commit puts that copy in the data file's place in one step, the rollback drops
+    // it. Memos go to the memo file at once (one that no record of the data file names is
+    // unused). Until the commit the data file on the disc is as it was.
+    int TranStart();
+    int TranCommit();
+    int TranRollback();
     DbContext* Context() const { return m_context; }
 
     int LockAll();
@@ -77,19 +88,29 @@ public:
 
 private:
     int ReadHeader(bool* missing);
+    int ParseFileHeader();
+    // The header and the keys again as the data file on the disc holds them.
+    int ReloadFromDisc();
     int WriteChanged();
     // A compression stopped after its new files were made: finished when the new data file
     // took the old one's place, else its new files are removed.
     void FinishCompression();
     // Puts the new bytes of the data file in place of the old in one step; the file is open
-    // (and locked, when it was) afterwards in either case.
-    int ReplaceDataFile(const std::vector<uint8_t>& bytes);
+    // (and locked, when it was) afterwards in either case. *replaced tells whether the new bytes
+    // took the old ones' place.
+    int ReplaceDataFile(const std::vector<uint8_t>& bytes, bool* replaced = nullptr);
     int Reopen(bool relock);
     std::vector<uint8_t> HeaderBytes(uint32_t recordCount);
     int Ready();             // field handles made, no current record
     int OpenIndex();
     void RebuildTags();
     int WriteIndex();
+    // Before the data file on the disc changes: an index file that matches it is marked as no
+    // longer current, so that an opening after a stop builds its keys again.
+    int BeforeChange();
+    // The data file's bytes, from the disc or, in a transaction, from its copy.
+    bool ReadData(uint64_t offset, void* into, size_t size);
+    bool WriteData(uint64_t offset, const void* bytes, size_t size);
     int WriteHeader();
     int ReadRecord(uint32_t record, uint8_t* into);
     int WriteRecord(uint32_t record, const uint8_t* bytes);
@@ -114,6 +135,11 @@ private:
     Tag* m_selected = nullptr;
     bool m_indexLoaded = false;
     bool m_indexDirty = false;
+    bool m_indexCurrentOnDisc = false;   // the index file holds the keys of the data file there
+    bool m_readOnly = false;
+    bool m_inTran = false;
+    std::vector<uint8_t> m_image;        // the data file's copy in a transaction
+    bool m_tranIndexDirty = false;       // m_indexDirty when the transaction started
 
     std::vector<uint8_t> m_buffer;
     uint32_t m_record = 0;

@@ -25,6 +25,8 @@ bool Text(searchkit::ByteReader& r, std::string* s)
 }
 }  // namespace
 
+const char kStaleIndexMark[4] = {'T', 'D', 'X', '0'};
+
 std::vector<uint8_t> FormatIndex(const std::vector<Tag>& tags, uint32_t recordCount)
 {
     std::vector<uint8_t> out;
@@ -54,7 +56,9 @@ bool ParseIndex(const uint8_t* data, size_t size, IndexContents* out)
     std::string_view magic;
     uint32_t tagCount;
     IndexContents c;
-    if (!r.Bytes(kMagicSize, &magic) || magic != std::string_view(kMagic, kMagicSize)) return false;
+    if (!r.Bytes(kMagicSize, &magic)) return false;
+    if (magic == std::string_view(kStaleIndexMark, sizeof kStaleIndexMark)) c.current = false;
+    else if (magic != std::string_view(kMagic, kMagicSize)) return false;
     if (!r.U32(&c.recordCount) || !r.U32(&tagCount)) return false;
     for (uint32_t i = 0; i < tagCount; ++i) {
         StoredTag t;

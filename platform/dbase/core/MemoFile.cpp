@@ -25,9 +25,9 @@ std::string StorableMemo(const std::string& text)
     return end == std::string::npos ? text : text.substr(0, end);
 }
 
-int MemoFile::Open(const std::string& path)
+int MemoFile::Open(const std::string& path, OpenMode mode)
 {
-    if (!m_file.Open(path, false)) return DbErrOpen;
+    if (!m_file.Open(path, mode)) return DbErrOpen;
     uint8_t head[4];
     if (!m_file.ReadAt(0, head, sizeof head)) return DbErrDamaged;
     m_nextBlock = uint32_t(head[0]) | (uint32_t(head[1]) << 8) | (uint32_t(head[2]) << 16) |
@@ -38,9 +38,9 @@ int MemoFile::Open(const std::string& path)
     return DbSuccess;
 }
 
-int MemoFile::Create(const std::string& path)
+int MemoFile::Create(const std::string& path, OpenMode mode)
 {
-    if (!m_file.Open(path, true)) return DbErrCreate;
+    if (!m_file.Open(path, mode)) return DbErrCreate;
     m_nextBlock = 1;
     std::vector<uint8_t> head = HeaderBlock(m_nextBlock);
     return m_file.WriteAt(0, head.data(), head.size()) ? DbSuccess : DbErrWrite;

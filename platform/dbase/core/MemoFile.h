@@ -12,9 +12,10 @@ const uint32_t kMemoBlockSize = 512;
 
 class MemoFile {
 public:
-    // 0 or a library status (DbErrOpen, DbErrCreate, DbErrDamaged).
-    int Open(const std::string& path);
-    int Create(const std::string& path);
+    // 0 or a library status (DbErrOpen, DbErrCreate, DbErrDamaged). The mode of the file:
+    // OpenMode::Existing or Reading for Open, New or Replacing for Create.
+    int Open(const std::string& path, OpenMode mode = OpenMode::Existing);
+    int Create(const std::string& path, OpenMode mode = OpenMode::New);
     void Close() { m_file.Close(); }
     bool FlushToDisc() { return m_file.FlushToDisc(); }
 

@@ -12,8 +12,16 @@
  *             holds the memo's first block as a right-aligned decimal number (blank: no memo).
  *   NAME.tdx  the production index: the tags (name, key expression, filter, flags) and their
  *             sorted keys, in this library's own format. It is opened with its data file when
- *             the context's autoOpen is set. Keys that no longer match the data file are built
+ *             the context's autoOpen is set; a data file without it opens without tags, and
+ *             dbIndexCreate makes it anew from the tag descriptions and the records. It is
+ *             marked as no longer current before its data file first changes, so keys that may
+ *             not match the data file (a writer stopped before it wrote its index) are built
  *             again when it is opened.
+ *
+ * Every file the library makes, writes, moves or deletes is the folder's own file: a link
+ * (which looks like a plain file and leads elsewhere) in the place of a table's own file is
+ * neither written, moved nor deleted through; one in the place of a name the library alone
+ * uses (its temporary files, the index) is replaced, never followed.
  *
  * Key expressions are field names joined by "+" (for example "KEY+DOC_ID"); a key is the
  * fields' stored texts placed end to end. Filters: "" (every record), ".NOT.DELETED()" (records
@@ -33,6 +41,14 @@
  * buffer; the changed record is written when the file is positioned elsewhere, flushed or
  * closed, or by dbWrite. Marking a record deleted is such a change: from the write on, the tags
  * whose filter is ".NOT.DELETED()" no longer hold it.
+ *
+ * Transactions
+ * ------------
+ * Between dbTranStart and dbTranCommit the changes to a data file (records written, appended,
+ * marked deleted) change a copy of it that the library holds; the commit puts the copy in the
+ * data file's place in one step that a stop cannot split, dbTranRollback drops it. Until the
+ * commit, the data file on the disc is as it was. Memos are written to the memo file at once: a
+ * memo that no record of the data file names is unused space.
  */
 #ifndef DBASE_H
 #define DBASE_H
@@ -84,7 +100,8 @@ typedef struct DbContext {
                                (default 1) */
     int32_t uniqueResult;   /* what a duplicate key in a unique tag gives: DbUnique or
                                DbErrUnique (default DbErrUnique) */
-    int32_t reserved;
+    int32_t readOnly;       /* 1: dbOpen opens the files for reading only; what would write
+                               them fails with DbErrWrite (default 0) */
     void *files;            /* the library's own: the data files open in this context */
 } DbContext;
 
@@ -169,6 +186,15 @@ DbTag dbTag(DbData data, const char *name);         /* letter case ignored */
 int dbTagSelect(DbData data, DbTag tag);            /* null: record order */
 const char *dbTagExpr(DbTag tag);                   /* as stored, for example "KEY+DOC_ID" */
 const char *dbTagFilter(DbTag tag);
+/* The data file's tags defined anew from the descriptions (an array ended by an entry without a
+ * name), their keys built from its records, and its index file written in place of whatever
+ * held its name (opened for reading: the keys serve this opening only). */
+int dbIndexCreate(DbData data, const DbTagInfo *tags);
+
+/* Transactions */
+int dbTranStart(DbData data);
+int dbTranCommit(DbData data);                      /* an error: the data file is as it was */
+int dbTranRollback(DbData data);
 
 /* Compacting */
 int dbMemoCompress(DbData data);                    /* memo file rewritten with the memos in use */

@@ -256,6 +256,15 @@ int dbTagSelect(DbData data, DbTag tag) { return OnData(data, [&](DataFile* d) {
 const char* dbTagExpr(DbTag tag) { return tag ? T(tag)->Def().expression.c_str() : nullptr; }
 const char* dbTagFilter(DbTag tag) { return tag ? T(tag)->Def().filter.c_str() : nullptr; }
 
+int dbIndexCreate(DbData data, const DbTagInfo* tags)
+{
+    return OnData(data, [&](DataFile* d) { return d->CreateIndex(tags); });
+}
+
+int dbTranStart(DbData data) { return OnData(data, [](DataFile* d) { return d->TranStart(); }); }
+int dbTranCommit(DbData data) { return OnData(data, [](DataFile* d) { return d->TranCommit(); }); }
+int dbTranRollback(DbData data) { return OnData(data, [](DataFile* d) { return d->TranRollback(); }); }
+
 int dbMemoCompress(DbData data) { return OnData(data, [](DataFile* d) { return d->MemoCompress(); }); }
 int dbPack(DbData data) { return OnData(data, [](DataFile* d) { return d->Pack(); }); }
 
