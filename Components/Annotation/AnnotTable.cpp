@@ -38,53 +38,18 @@ CNoteRecord MakeNoteRecord()
     return CNoteRecord(NF_COUNT);
 }
 
-// ---------------------------------------------------------------------------- CFreeRows
-
-bool CFreeRows::Take(uint32_t* row)
-{
-    if (m_next >= m_rows.size()) return false;
-    *row = m_rows[m_next++];
-    return true;
-}
-
-std::vector<uint32_t> CFreeRows::Rest()
-{
-    std::vector<uint32_t> rest(m_rows.begin() + std::ptrdiff_t(m_next), m_rows.end());
-    m_rows.clear();
-    m_next = 0;
-    return rest;
-}
+const CDbMessages kAnnotTableMessages = {IDS_ANNOT_DB_LINK, IDS_ANNOT_DB_NOT_CREATED, IDS_ANNOT_INDEX_REBUILT};
 
 // ---------------------------------------------------------------------------- CAnnotDB
 
-CAnnotDB::CAnnotDB(const char* path, CDbAlertProc alert) : CDbTable(kLockAttempts)
+CAnnotDB::CAnnotDB(const char* path, CDbReportProc report) : CDbTable(kLockAttempts)
 {
-    const int opened = OpenOrCreate(path, kLeadingFields, kAnnotFields, kAnnotTags);
-    if (opened == 0 || !alert) return;
-    alert(opened == kTableIsLink ? IDS_ANNOT_DB_LINK : CannotBeWritten() ? IDS_ANNOT_DB_READ_ONLY : IDS_ANNOT_DB_NOT_CREATED);
+    Open(path, kLeadingFields, kAnnotFields, kAnnotTags, kAnnotTableMessages, report);
 }
 
-bool CAnnotDB::StoreRecord(CNoteRecord& record, CFreeRows& rows)
+bool CAnnotDB::ReplaceNotes(const std::vector<uint32_t>& gone, const std::vector<CNoteRecord>& records)
 {
-    record.resize(NF_COUNT);
-    bool stored = false;
-    uint32_t row = 0;
-    if (m_dataFile && rows.Take(&row)) {
-        if (dbLockAll(m_dataFile) == DbSuccess) {
-            int r = dbGo(m_dataFile, int32_t(row));
-            if (r == DbSuccess) r = dbRecall(m_dataFile);
-            for (int j = 1; j <= kLeadingFields && r == DbSuccess; ++j)
-                r = dbFieldAssign(dbFieldJ(m_dataFile, int16_t(j)), record[size_t(j - 1)]);
-            if (r == DbSuccess) r = dbMemoAssign(dbField(m_dataFile, kMemoField), record[NF_TEXT]);
-            if (r == DbSuccess) r = dbWrite(m_dataFile);
-            stored = r == DbSuccess;
-            dbUnlock(m_dataFile);
-        }
-    } else if (m_dataFile) {
-        stored = AppendFields(record, kMemoField) == 0;
-    }
-    record[NF_TEXT].Empty();
-    return stored;
+    return ReplaceRows(gone, records, kMemoField);
 }
 
 CString CAnnotDB::PageKey(const char* documentId, int page)

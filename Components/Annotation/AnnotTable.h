@@ -1,6 +1,6 @@
 // The annotation plug-in's table: one row per stored text note, keyed by document identifier
-// and page. Rows that a page load consumes are marked deleted and their numbers kept in the
-// free-row list, so the next notes stored fill them again.
+// and page. The rows a page load puts back on its page are given up when the page's notes are
+// stored again, in the same step that writes them.
 #pragma once
 #include <cstdint>
 #include <set>
@@ -18,35 +18,35 @@ enum NoteField {
 typedef CDbValues CNoteRecord;
 CNoteRecord MakeNoteRecord();
 
-// The rows a page load put back on its page. The next store of that page fills them again before
-// it appends; the rows it leaves (notes the user removed) are deleted then. Until that store the
-// rows stay in the table, so a viewer that ends without storing the page loses none of them.
+// The rows a page load put back on its page. The next store of that page gives them up in the
+// step that writes the page's notes; until then they stay in the table, so a viewer that ends
+// without storing the page loses none of them.
 class CFreeRows {
 public:
     void Add(uint32_t row) { m_rows.push_back(row); }
-    // The row the next store fills; false when the store appends.
-    bool Take(uint32_t* row);
-    // The rows no store filled; the list is emptied.
-    std::vector<uint32_t> Rest();
     const std::vector<uint32_t>& Rows() const { return m_rows; }
+    void Clear() { m_rows.clear(); }
 
 private:
     std::vector<uint32_t> m_rows;
-    size_t m_next = 0;
 };
 
 // Messages of the table.
 const UINT IDS_ANNOT_DB_NOT_CREATED = 7;
 const UINT IDS_ANNOT_DB_LINK = 30;   // a file of the table is a link: the table is not used
 const UINT IDS_ANNOT_DB_READ_ONLY = 31;   // read-only, or held by another program
+const UINT IDS_ANNOT_INDEX_REBUILT = 33;   // the log's: the index was built again from the rows
+
+// What the annotation table tells of its opening.
+extern const CDbMessages kAnnotTableMessages;
 
 class CAnnotDB : public CDbTable {
 public:
-    CAnnotDB(const char* path, CDbAlertProc alert);
+    CAnnotDB(const char* path, CDbReportProc report);
 
-    // Stores one note into the next row of rows, else a new one; true when the row was written.
-    // The TEXT value is emptied afterwards.
-    bool StoreRecord(CNoteRecord& record, CFreeRows& rows);
+    // The notes give way to the records in one step: the rows `gone` are given up and one row
+    // is appended for each record. False when nothing changed.
+    bool ReplaceNotes(const std::vector<uint32_t>& gone, const std::vector<CNoteRecord>& records);
 
     // The key of a page's rows: the document identifier and the page number, each at its width.
     CString PageKey(const char* documentId, int page);

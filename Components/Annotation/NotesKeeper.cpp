@@ -40,9 +40,19 @@ std::string IdText(const CDocIdBytes& id)
     return plugin::FormatDocumentId(id.data());
 }
 
-void TableAlert(UINT id)
+// What the table tells of its opening: an alert, or a line in the log for an index built again.
+void TableReport(UINT id, const char* path)
 {
-    AlertMessage(id);
+    if (id == IDS_ANNOT_INDEX_REBUILT) LogError("OpenTable", id, path);
+    else AlertMessage(id);
+}
+
+// Tells, once for each opening of the document, that the table cannot be written: its stored
+// notes are shown, but changes to them cannot be kept.
+void TellCannotBeWritten(const CDocIdBytes& id)
+{
+    if (NotesState().toldReadOnly.insert(plugin::FormatDocumentId(id.data())).second)
+        AlertMessage(IDS_ANNOT_DB_READ_ONLY);
 }
 
 // A note's text or title as the table keeps it: the characters of its PDF text in the stored
@@ -60,8 +70,8 @@ std::string ViewerNoteText(const CString& stored)
     return plugin::UnicodeToPdfDocText(plugin::StoredTextToUnicode(stored.str()));
 }
 
-// Fills the note record from one annotation and stores it; false when it was not stored.
-bool CopyAnnotToRecord(VpAnnot annot, CNotesTable& table, CNoteRecord& record, CFreeRows& rows)
+// Fills the note record from one annotation; false on a viewer error (told).
+bool CopyAnnotToRecord(VpAnnot annot, CNoteRecord& record)
 {
     char text[kTextBytes];
     char title[kTitleBytes];
@@ -86,7 +96,7 @@ bool CopyAnnotToRecord(VpAnnot annot, CNotesTable& table, CNoteRecord& record, C
     record[NF_RIGHT] = Integer(rect.right / 65536);
     record[NF_LEFT] = Integer(rect.left / 65536);
     record[NF_TITLE] = StoredNoteText(title, std::min(titleLength, kTitleBytes), kTitleChars, kTitleWidth);
-    return table.StoreRecord(record, rows);
+    return true;
 }
 
 bool SameDocument(const PendingPage& entry, const CDocIdBytes& id)
@@ -99,6 +109,87 @@ void ReleasePage(VpPDPage page)
     Viewer([&] { PDM(PageRelease)(page); });
 }
 
+// One page's part of a store: its new notes, as records and by their places on the page.
+struct PageNotes {
+    VpPDPage page = nullptr;
+    std::vector<int32_t> places;   // ascending
+};
+
+// The records of the page's new notes (a "Text" annotation with the new-note mark) appended to
+// *records, their places to *notes; false on a viewer error.
+bool CollectNotes(VpPDPage page, const CDocIdBytes& id, std::vector<CNoteRecord>* records, PageNotes* notes)
+{
+    notes->page = page;
+    try {
+        CNoteRecord record = MakeNoteRecord();
+        int32_t number = 0, count = 0;
+        Viewer([&] {
+            number = PDM(PageGetNumber)(page);
+            count = PDM(PageGetNumAnnots)(page);
+        });
+        record[NF_PAGE] = Integer(number);
+        record[NF_DOC_ID] = IdText(id).c_str();
+        const VpAtom text = plugin::Atom(kTextSubtype), isNew = plugin::Atom(kNewKey);
+        for (int32_t i = 0; i < count; ++i) {
+            VpAnnot annot = nullptr;
+            bool marked = false;
+            Viewer([&] {
+                annot = PDM(PageGetAnnot)(page, i);
+                marked = PDM(AnnotIsValid)(annot) && PDM(AnnotGetSubtype)(annot) == text &&
+                         COS(DictKnown)(PDM(AnnotGetCosObj)(annot), isNew);
+            });
+            if (!marked) continue;
+            if (!CopyAnnotToRecord(annot, record)) return false;
+            records->push_back(record);
+            notes->places.push_back(i);
+        }
+    } catch (const ViewerError&) {
+        return false;
+    }
+    return true;
+}
+
+// The one step of a store: the new notes of the entries' pages (all of one document) go into the
+// table in place of the rows the pages' loads put back on them, whole or not at all; stored, the
+// notes leave their pages. False when they could not be stored: the table is as it was, and the
+// notes stay on their pages. A page pending twice is stored once.
+bool StoreNotes(const std::vector<PendingPage*>& entries, CNotesTable& table)
+{
+    if (entries.empty()) return true;
+    if (table.CannotBeWritten()) {
+        TellCannotBeWritten(entries.front()->id);
+        return false;
+    }
+    // A table that cannot be opened has said so.
+    if (!table.IsOpen()) return false;
+    std::vector<CNoteRecord> records;
+    std::vector<uint32_t> gone;
+    std::vector<PageNotes> pages;
+    std::set<int32_t> seen;
+    for (PendingPage* entry : entries) {
+        gone.insert(gone.end(), entry->rows.Rows().begin(), entry->rows.Rows().end());
+        if (!seen.insert(entry->pageNumber).second) continue;
+        pages.emplace_back();
+        if (!CollectNotes(entry->page, entry->id, &records, &pages.back())) return false;
+    }
+    if ((!gone.empty() || !records.empty()) && !table.ReplaceNotes(gone, records)) return false;
+    // Stored: the notes leave their pages (the last first, so the places before stay), and the
+    // rows the pages' loads put back are no longer on a page.
+    for (const PageNotes& notes : pages) {
+        for (auto place = notes.places.rbegin(); place != notes.places.rend(); ++place) {
+            try {
+                Viewer([&] { PDM(PageRemoveAnnot)(notes.page, *place); });
+            } catch (const ViewerError&) {
+            }
+        }
+    }
+    for (PendingPage* entry : entries) {
+        for (uint32_t row : entry->rows.Rows()) NotesState().rowsOnPages.erase(row);
+        entry->rows.Clear();
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------- state, messages
@@ -109,7 +200,7 @@ CNotesState& NotesState()
     return state;
 }
 
-CNotesTable::CNotesTable() : CAnnotDB(NotesState().annotPath, TableAlert) {}
+CNotesTable::CNotesTable() : CAnnotDB(NotesState().annotPath, TableReport) {}
 
 void AlertMessage(UINT messageId)
 {
@@ -139,11 +230,12 @@ void AlertException(const char* context, int32_t errorCode)
     }
 }
 
-void LogError(const char* context, UINT messageId)
+void LogError(const char* context, UINT messageId, const std::string& detail)
 {
     CNotesState& s = NotesState();
     if (s.logPath.IsEmpty()) return;
-    std::string tail = plugin::LogTime() + "  " + context + ": " + Message(messageId) + "\n";
+    std::string tail =
+        plugin::LogTime() + "  " + context + ": " + Message(messageId) + (detail.empty() ? "" : " " + detail) + "\n";
     std::string line;
     try {
         char title[kWindowTitle] = "";
@@ -185,6 +277,7 @@ int32_t LoadPageAnnots(int32_t pageNumber, VpPDDoc doc, CNotesTable& table, CFre
         AlertText("DB1");
         return 0;
     }
+    if (table.CannotBeWritten()) TellCannotBeWritten(id);
     CString key = table.PageKey(IdText(id).c_str(), pageNumber);
     CNoteRecord row;
     uint32_t number = 0;
@@ -236,44 +329,19 @@ int32_t LoadPageAnnots(int32_t pageNumber, VpPDDoc doc, CNotesTable& table, CFre
 
 bool StorePageAnnots(VpPDPage page, CNotesTable& table, const CDocIdBytes& id, CFreeRows& rows)
 {
-    bool all = true;
-    try {
-        CNoteRecord record = MakeNoteRecord();
-        int32_t number = 0, count = 0;
-        Viewer([&] {
-            number = PDM(PageGetNumber)(page);
-            count = PDM(PageGetNumAnnots)(page);
-        });
-        record[NF_PAGE] = Integer(number);
-        record[NF_DOC_ID] = IdText(id).c_str();
-        const VpAtom text = plugin::Atom(kTextSubtype), isNew = plugin::Atom(kNewKey);
-        int32_t i = 0;
-        for (int32_t k = 0; k < count; ++k) {
-            VpAnnot annot = nullptr;
-            bool marked = false;
-            Viewer([&] {
-                annot = PDM(PageGetAnnot)(page, i);
-                marked = PDM(AnnotIsValid)(annot) && PDM(AnnotGetSubtype)(annot) == text &&
-                         COS(DictKnown)(PDM(AnnotGetCosObj)(annot), isNew);
-            });
-            // A note leaves the page only after its row was written; the next one then stands at i.
-            if (marked && CopyAnnotToRecord(annot, table, record, rows)) {
-                Viewer([&] { PDM(PageRemoveAnnot)(page, i); });
-            } else {
-                all = all && !marked;
-                ++i;
-            }
-        }
-    } catch (const ViewerError&) {
+    CNotesState& s = NotesState();
+    PendingPage entry;
+    entry.page = page;
+    entry.id = id;
+    entry.rows = rows;
+    if (!StoreNotes({&entry}, table)) {
+        // Told once, until a store succeeds again; the page stays pending for a later try.
+        if (table.Writable() && !s.toldNotStored) AlertMessage(IDS_NOTES_NOT_STORED);
+        s.toldNotStored = s.toldNotStored || table.Writable();
         return false;
     }
-    if (!all) {
-        if (table.IsOpen()) AlertMessage(IDS_NOTES_WRITING);
-        return false;
-    }
-    // Rows of notes the user removed from the page go; the page's rows are stored again.
-    for (uint32_t row : rows.Rows()) NotesState().rowsOnPages.erase(row);
-    table.DeleteRows(rows.Rest());
+    s.toldNotStored = false;
+    rows.Clear();
     return true;
 }
 
@@ -281,19 +349,26 @@ void StorePendingPages(const CDocIdBytes& id, VpPDDoc /*doc*/)
 {
     CNotesState& s = NotesState();
     CNotesTable table;
-    for (size_t n = s.pending.size(); n > 0 && !s.pending.empty(); --n) {
-        PendingPage entry = s.pending.front();
-        s.pending.pop_front();
+    std::vector<PendingPage*> closing;
+    for (PendingPage& entry : s.pending)
+        if (SameDocument(entry, id)) closing.push_back(&entry);
+    if (!StoreNotes(closing, table) && table.Writable()) AlertMessage(IDS_NOTES_NOT_STORED);
+    else if (!closing.empty() && table.Writable()) s.toldNotStored = false;
+    // The document closes: its pages are released, whatever became of their notes (the user was
+    // told when they could not be stored), and its next opening is told anew.
+    std::deque<PendingPage> others;
+    for (PendingPage& entry : s.pending) {
         if (!SameDocument(entry, id)) {
-            s.pending.push_back(entry);
+            others.push_back(entry);
             continue;
         }
-        StorePageAnnots(entry.page, table, entry.id, entry.rows);
         try {
             ReleasePage(entry.page);
         } catch (const ViewerError&) {
         }
     }
+    s.pending.swap(others);
+    s.toldReadOnly.erase(IdText(id));
 }
 
 void PageChanged(VpPageView pageView, int32_t flags)

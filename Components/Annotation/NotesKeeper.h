@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <set>
+#include <string>
 #include "AnnotTable.h"
 #include "fwstring.h"
 #include "viewerplugin.h"
@@ -28,7 +29,10 @@ enum NotesMessage : UINT {
     IDS_NOTES_WRITING = 23,
     IDS_NOTES_RELEASING = 24,
     IDS_NOTES_ACQUIRING = 25,
-    IDS_NOTES_GETTING_DOCUMENT = 27
+    IDS_NOTES_GETTING_DOCUMENT = 27,
+    IDS_NOTES_NOT_STORED = 32,
+    IDS_NOTES_NOT_COMPACTED = 34,
+    IDS_NOTES_TABLE_IN_USE = 35
 };
 
 typedef std::array<uint8_t, 5> CDocIdBytes;
@@ -45,6 +49,10 @@ struct CNotesState {
     std::deque<PendingPage> pending;   // oldest first, all documents
     std::set<uint32_t> rowsOnPages;   // rows put back on a page and not stored again since
     CString annotPath, logPath;
+    // The documents, by identifier, told since their opening that the table cannot be written.
+    std::set<std::string> toldReadOnly;
+    // A store of pages that failed was told; the next that fails is not, until one succeeds.
+    bool toldNotStored = false;
 };
 
 CNotesState& NotesState();
@@ -57,8 +65,9 @@ void AlertException(const char* context, int32_t errorCode);
 // The viewer's alert of one of the plug-in's messages.
 void AlertMessage(UINT messageId);
 void AlertText(const char* text);
-// One line in the log: the full entry, or the short one when the full one cannot be made.
-void LogError(const char* context, UINT messageId);
+// One line in the log: the full entry, or the short one when the full one cannot be made (and,
+// when given, a blank and the detail after the message).
+void LogError(const char* context, UINT messageId, const std::string& detail = std::string());
 
 // A table of the plug-in: the annotation table at its path, with the plug-in's free-row list.
 class CNotesTable : public CAnnotDB {
@@ -69,11 +78,12 @@ public:
 // The page's stored notes put back on it, their rows kept in rows; the number of annotations
 // it had before.
 int32_t LoadPageAnnots(int32_t pageNumber, VpPDDoc doc, CNotesTable& table, CFreeRows& rows);
-// The page's new notes moved into the table (into rows first), each removed from the page once
-// its row is written; the rows left over are deleted. False when a note could not be stored (it
-// stays on the page, and no row is deleted).
+// The page's new notes moved into the table in place of the rows its load put back on it, in one
+// step; once they are stored they leave the page. False when they could not be stored: the
+// notes stored before are kept, the new ones stay on the page, and the user is told.
 bool StorePageAnnots(VpPDPage page, CNotesTable& table, const CDocIdBytes& id, CFreeRows& rows);
-// Stores every pending page of the document.
+// Stores the new notes of every pending page of the closing document in one step, and releases
+// its pages.
 void StorePendingPages(const CDocIdBytes& id, VpPDDoc doc);
 // The page-view notification: loads the visible pages, stores old pending ones.
 void PageChanged(VpPageView pageView, int32_t flags);

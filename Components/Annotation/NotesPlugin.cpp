@@ -71,13 +71,12 @@ VpBool VPAPI ReplacedClose(VpAVDoc doc, VpBool noSave)
 void DBCompress()
 {
     CNotesTable table;
+    // A table that cannot be opened, or written, has said so: it is not compacted.
+    if (!table.Writable()) return;
     if (table.Compress() == 0) {
-        int32_t code = 0;
-        try {
-            Viewer([&] { code = CORE(GetExceptionErrorCode)(); });
-        } catch (const ViewerError&) {
-        }
-        AlertException(Message(IDS_NOTES_NOT_REMOVED).c_str(), code);
+        // What went wrong: the library's error, not the viewer's (which has none here).
+        const UINT why = table.errorCode == DbErrLock ? IDS_NOTES_TABLE_IN_USE : IDS_NOTES_NOT_COMPACTED;
+        AlertText((Message(IDS_NOTES_NOT_REMOVED) + Message(why)).c_str());
     }
 }
 

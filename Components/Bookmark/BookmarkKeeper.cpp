@@ -46,7 +46,21 @@ void BookmarkTableAlert(UINT messageId)
     }
 }
 
+void BookmarkTableReport(UINT messageId, const char* path)
+{
+    if (messageId == IDS_BOOKMARK_INDEX_REBUILT) LogError("OpenTable", messageId, path);
+    else BookmarkTableAlert(messageId);
+}
+
 namespace {
+
+// Tells, once for each opening of the document, that the tables cannot be written: what is
+// stored is shown, but changes to the document's bookmarks cannot be kept.
+void TellCannotBeWritten()
+{
+    CBookmarkState& s = BookmarkState();
+    if (s.toldReadOnly.insert(s.documentId.str()).second) BookmarkTableAlert(IDS_BOOKMARK_DB_READ_ONLY);
+}
 
 VpCosObj CosOf(VpBookmark b)
 {
@@ -276,7 +290,8 @@ VpBookmark Place(CBookmarkTable& table, VpPDDoc doc, VpBookmark parent, const Tr
 void RebuildBookmarkTree(VpPDDoc doc, const std::vector<TreeEntry>& entries, VpBookmark root)
 {
     CBookmarkState& s = BookmarkState();
-    CBookmarkTable table(s.bookmarkPath, BookmarkTableAlert);
+    CBookmarkTable table(s.bookmarkPath, BookmarkTableReport);
+    if (table.CannotBeWritten()) TellCannotBeWritten();
     std::vector<VpBookmark> path{root};   // path[d]: the bookmark placed last at depth d
     int skipBelow = 0;                    // entries deeper than this are left out; 0: none
     for (const TreeEntry& entry : entries) {
@@ -321,7 +336,7 @@ void RecordNameKey(VpPDDoc doc, const CString& key)
 {
     if (!plugin::IsContentKey(key.str())) return;
     const std::string name = plugin::NameKey(plugin::DocumentPath(doc));
-    if (!name.empty()) CNameTable(BookmarkState().namePath, BookmarkTableAlert).Set(name.c_str(), key);
+    if (!name.empty()) CNameTable(BookmarkState().namePath, BookmarkTableReport).Set(name.c_str(), key);
 }
 
 // A document keyed by its content that has no stored tree: when its file name stored one under
@@ -333,7 +348,7 @@ void TellEarlierContent(VpPDDoc doc, CStringStore& store, const CString& key)
     const std::string path = plugin::DocumentPath(doc);
     const std::string name = plugin::NameKey(path);
     if (name.empty() || GetFileAttributesA(s.namePath) == INVALID_FILE_ATTRIBUTES) return;
-    CString earlier = CNameTable(s.namePath, BookmarkTableAlert).KeyOf(name.c_str());
+    CString earlier = CNameTable(s.namePath, BookmarkTableReport).KeyOf(name.c_str());
     CString tree;
     uint32_t row = 0;
     if (!earlier.IsEmpty() && earlier != key && store.Read(earlier, &tree, &row))
@@ -416,10 +431,16 @@ void BuildString(VpPDDoc doc)
         GetID(doc);
         s.openKeys.erase(doc);
         if (s.documentId.IsEmpty()) return;
+        // The document closes: the next opening is told anew.
+        const bool told = s.toldReadOnly.erase(s.documentId.str()) > 0;
         // A stored tree that was refused at the opening stays as it is, and nothing is added.
         if (s.refusedTrees.erase(s.documentId.str())) return;
-        CStringStore store(s.stringStorePath, BookmarkTableAlert);
-        CBookmarkTable table(s.bookmarkPath, BookmarkTableAlert);
+        CStringStore store(s.stringStorePath, BookmarkTableReport);
+        CBookmarkTable table(s.bookmarkPath, BookmarkTableReport);
+        if (store.CannotBeWritten() || table.CannotBeWritten()) {
+            if (!told) BookmarkTableAlert(IDS_BOOKMARK_DB_READ_ONLY);
+            return;
+        }
         // The rows stored for the document give way to what is written now, once that is whole
         // on the disc: until then the old tree stays whole. The rows the document was rebuilt
         // from stayed in the tables until now, so a viewer that ends without closing it loses
@@ -437,16 +458,20 @@ void BuildString(VpPDDoc doc)
             std::vector<uint32_t> rows;
             bool stored = SerializeTree(doc, root, table, &rows) && table.Flush() == 0;
             AppendTreeEnd(s.treeString);
-            store.SetRecord(s.treeString, s.documentId);
-            stored = stored && store.Write() && store.Flush() == 0;
+            // The switch from the old tree to the new one: the old tree strings give way to the
+            // new one in one step of the string store, which names only rows written above.
+            stored = stored && store.ReplaceRows(old.strings, {CDbValues{s.documentId, s.treeString}});
             if (!stored) {
                 table.DeleteRows(rows);
                 BookmarkTableAlert(IDS_BOOKMARK_NOT_STORED);
                 throw std::runtime_error("bookmark tree not stored");
             }
+        } else if (!old.strings.empty() && !store.ReplaceRows(old.strings, {})) {
+            BookmarkTableAlert(IDS_BOOKMARK_NOT_STORED);
+            throw std::runtime_error("bookmark tree not given up");
         }
-        table.DeleteRows(old.rows);
-        store.DeleteRows(old.strings);
+        // The old tree's rows, which no tree string names any more.
+        if (table.DeleteRows(old.rows) != 0) LogError("BuildString", IDS_BOOKMARK_TREE_ERROR);
         if (!s.treeString.IsEmpty()) RecordNameKey(doc, s.documentId);
     });
 }
@@ -458,7 +483,8 @@ void RestoreBookmarks(VpPDDoc doc)
         VpBookmark root = RootOf(doc);
         GetID(doc);
         if (s.documentId.IsEmpty()) return;
-        CStringStore store(s.stringStorePath, BookmarkTableAlert);
+        CStringStore store(s.stringStorePath, BookmarkTableReport);
+        if (store.CannotBeWritten()) TellCannotBeWritten();
         s.treeString.Empty();
         uint32_t row = 0;
         if (!store.Read(s.documentId, &s.treeString, &row)) {

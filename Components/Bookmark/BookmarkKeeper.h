@@ -18,6 +18,7 @@ const int32_t kChangedValue = 5;
 const UINT IDS_BOOKMARK_TREE_ERROR = 1;
 const UINT IDS_BOOKMARK_EARLIER_CONTENT = 3;
 const UINT IDS_BOOKMARK_NOT_STORED = 4;
+const UINT IDS_BOOKMARK_NOT_COMPACTED = 12;
 
 // The state of the plug-in between the viewer's calls: one set, for one document at a time.
 struct CBookmarkState {
@@ -37,6 +38,8 @@ struct CBookmarkState {
     // The documents, by identifier, whose stored tree was refused at their opening: their rows
     // stay as they are, and nothing is written for them at their closing.
     std::set<std::string> refusedTrees;
+    // The documents, by identifier, told since their opening that the tables cannot be written.
+    std::set<std::string> toldReadOnly;
 };
 
 CBookmarkState& BookmarkState();
@@ -54,6 +57,8 @@ void GetFilePaths();
 
 // The viewer's alert of one of the plug-in's messages (a table that cannot be opened).
 void BookmarkTableAlert(UINT messageId);
+// What a table tells of its opening: an alert, or a line in the log for an index built again.
+void BookmarkTableReport(UINT messageId, const char* path);
 
 // Appends one line to the log: "B", the active document's identifier and page, the time, the
 // context and the message (and, when given, a blank and the detail).

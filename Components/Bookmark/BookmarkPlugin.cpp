@@ -115,16 +115,20 @@ VpBool VPAPI PluginInit()
 VpBool VPAPI PluginUnload()
 {
     CBookmarkState& s = BookmarkState();
-    bool packed = false;
+    bool packed = false, writable = true;
     {
-        CBookmarkTable table(s.bookmarkPath, BookmarkTableAlert);
-        CStringStore store(s.stringStorePath, BookmarkTableAlert);
-        packed = table.Close() == 1 && store.Close() == 1;
-        if (packed && GetFileAttributesA(s.namePath) != INVALID_FILE_ATTRIBUTES)
-            packed = CNameTable(s.namePath, BookmarkTableAlert).Pack(false) == 1;
+        CBookmarkTable table(s.bookmarkPath, BookmarkTableReport);
+        CStringStore store(s.stringStorePath, BookmarkTableReport);
+        // Tables that cannot be opened or written (each has said so) are not compacted.
+        writable = table.Writable() && store.Writable();
+        packed = !writable || (table.Close() == 1 && store.Close() == 1);
+        if (writable && packed && GetFileAttributesA(s.namePath) != INVALID_FILE_ATTRIBUTES) {
+            CNameTable names(s.namePath, BookmarkTableReport);
+            packed = !names.Writable() || names.Pack(false) == 1;
+        }
     }
     if (!packed) {
-        LogError("PluginUnload", IDS_BOOKMARK_TREE_ERROR);
+        LogError("PluginUnload", IDS_BOOKMARK_TREE_ERROR, plugin::LoadMessage(IDS_BOOKMARK_NOT_COMPACTED));
         return 0;
     }
     s.bookmarks.clear();

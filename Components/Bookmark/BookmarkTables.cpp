@@ -53,21 +53,15 @@ CString IdKey(const char* key)
     return id;
 }
 
-// What a table that could not be opened tells.
-void alertOpening(int opened, const CDbTable& table, CDbAlertProc alert)
-{
-    if (!alert) return;
-    if (opened == kTableIsLink) alert(IDS_BOOKMARK_DB_LINK);
-    else if (opened == -1) alert(table.CannotBeWritten() ? IDS_BOOKMARK_DB_READ_ONLY : IDS_BOOKMARK_DB_FAILED);
-}
 }  // namespace
+
+const CDbMessages kBookmarkTableMessages = {IDS_BOOKMARK_DB_LINK, IDS_BOOKMARK_DB_FAILED, IDS_BOOKMARK_INDEX_REBUILT};
 
 // ---------------------------------------------------------------------------- CBookmarkTable
 
-CBookmarkTable::CBookmarkTable(const char* path, CDbAlertProc alert)
+CBookmarkTable::CBookmarkTable(const char* path, CDbReportProc report)
 {
-    const int opened = OpenOrCreate(path, kBookmarkFieldCount, kBookmarkFields, kBookmarkTags);
-    alertOpening(opened, *this, alert);
+    Open(path, kBookmarkFieldCount, kBookmarkFields, kBookmarkTags, kBookmarkTableMessages, report);
 }
 
 int CBookmarkTable::AppendRecord()
@@ -134,10 +128,9 @@ int CBookmarkTable::Close()
 
 // ---------------------------------------------------------------------------- CStringStore
 
-CStringStore::CStringStore(const char* path, CDbAlertProc alert)
+CStringStore::CStringStore(const char* path, CDbReportProc report)
 {
-    const int opened = OpenOrCreate(path, kStringStoreFieldCount, kStringStoreFields, kStringStoreTags);
-    alertOpening(opened, *this, alert);
+    Open(path, kStringStoreFieldCount, kStringStoreFields, kStringStoreTags, kBookmarkTableMessages, report);
 }
 
 void CStringStore::SetRecord(const char* treeString, const char* documentId)
@@ -201,10 +194,9 @@ int CStringStore::Close()
 
 // ---------------------------------------------------------------------------- CNameTable
 
-CNameTable::CNameTable(const char* path, CDbAlertProc alert)
+CNameTable::CNameTable(const char* path, CDbReportProc report)
 {
-    const int opened = OpenOrCreate(path, kNameFieldCount, kNameFields, kNameTags);
-    alertOpening(opened, *this, alert);
+    Open(path, kNameFieldCount, kNameFields, kNameTags, kBookmarkTableMessages, report);
 }
 
 CString CNameTable::KeyOf(const char* nameKey)
@@ -216,9 +208,7 @@ CString CNameTable::KeyOf(const char* nameKey)
     return DbFieldText(m_dataFile, "ID");
 }
 
-void CNameTable::Set(const char* nameKey, const char* contentKey)
+bool CNameTable::Set(const char* nameKey, const char* contentKey)
 {
-    if (!m_dataFile) return;
-    DeleteRows(RowsWhere("TAG1", "NAME", nameKey));
-    AppendFields({nameKey, contentKey});
+    return ReplaceRows(RowsWhere("TAG1", "NAME", nameKey), {CDbValues{nameKey, contentKey}});
 }

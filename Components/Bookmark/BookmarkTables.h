@@ -7,13 +7,18 @@
 
 // The message shown when a table cannot be opened or created.
 const UINT IDS_BOOKMARK_DB_FAILED = 2;
-// The message shown when a table cannot be opened for writing or made (read-only, or in use).
+// The message told once for a document when a table cannot be written (read-only, or in use).
 const UINT IDS_BOOKMARK_DB_READ_ONLY = 5;
 const UINT IDS_BOOKMARK_DB_LINK = 10;   // a file of a table is a link: the table is not used
+// The log's message when a table's index was missing or could not be read and was built again.
+const UINT IDS_BOOKMARK_INDEX_REBUILT = 11;
+
+// What the bookmark tables tell of their opening.
+extern const CDbMessages kBookmarkTableMessages;
 
 class CBookmarkTable : public CDbTable {
 public:
-    CBookmarkTable(const char* path, CDbAlertProc alert);
+    CBookmarkTable(const char* path, CDbReportProc report);
 
     // Appends one row with the values (title, page, fit type, top, bottom, right, left, zoom,
     // key, identifier): 0 appended, else the row is not stored.
@@ -40,7 +45,7 @@ public:
 
 class CStringStore : public CDbTable {
 public:
-    CStringStore(const char* path, CDbAlertProc alert);
+    CStringStore(const char* path, CDbReportProc report);
 
     void SetRecord(const char* treeString, const char* documentId);
     // Adds one row with the identifier and the tree string: false when it is not stored.
@@ -60,12 +65,13 @@ public:
 
 class CNameTable : public CDbTable {
 public:
-    CNameTable(const char* path, CDbAlertProc alert);
+    CNameTable(const char* path, CDbReportProc report);
 
     // The content key stored for a name key; empty when there is none.
     CString KeyOf(const char* nameKey);
-    // Stores the content key of a name key in place of the one before.
-    void Set(const char* nameKey, const char* contentKey);
+    // Stores the content key of a name key in place of the one before, in one step: false when
+    // it was not stored (the one before stays).
+    bool Set(const char* nameKey, const char* contentKey);
 };
 
 // The field and tag descriptions of the tables.

@@ -24,6 +24,22 @@ bool isForeignName(const std::string& path)
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     return refused || (h == INVALID_HANDLE_VALUE && (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY));
 }
+
+// Whether a link that leads nowhere holds the name of the table's data file or memo file (one
+// in the index's place is replaced by the index built again).
+bool hasLinkToNothing(const std::string& path)
+{
+    return IsLinkToNothing(path) || IsLinkToNothing(withExtension(path, ".dbt"));
+}
+
+// Whether the open table has every tag of the descriptions.
+bool hasTags(DbContext* context, DbData data, const DbTagInfo* tags)
+{
+    bool all = true;
+    for (const DbTagInfo* t = tags; t && t->name && all; ++t) all = dbTag(data, t->name) != nullptr;
+    context->errorCode = 0;   // a tag sought and not found is no error of the opening
+    return all;
+}
 }  // namespace
 
 bool IsTableALink(const char* path)
@@ -45,6 +61,22 @@ CDbTable::~CDbTable()
     dbInitUndo(this);
 }
 
+DbData CDbTable::OpenFiles(const char* path, bool* withoutIndex)
+{
+    errorCode = 0;
+    DbData data = dbOpen(this, path);
+    if (!data && errorCode == DbErrDamaged) {
+        // Perhaps its index alone: the table opens without it, and its keys are built again.
+        autoOpen = 0;
+        errorCode = 0;
+        data = dbOpen(this, path);
+        autoOpen = 1;
+        if (data) *withoutIndex = true;
+        else errorCode = DbErrDamaged;
+    }
+    return data;
+}
+
 int CDbTable::OpenOrCreate(const char* path, int fieldCount, const DbFieldInfo* fields, const DbTagInfo* tags)
 {
     // A missing table is no error (it is created); a damaged one is, and safety keeps the
@@ -52,44 +84,106 @@ int CDbTable::OpenOrCreate(const char* path, int fieldCount, const DbFieldInfo* 
     autoOpen = 1;
     errOpen = 0;
     safety = 1;
+    readOnly = 0;
     errorCode = 0;
     m_fieldCount = fieldCount;
+    m_openStatus = 0;
+    m_readOnly = false;
+    m_indexRebuilt = false;
     // Read or written through a link, the table would be a file outside the data folder.
     if (IsTableALink(path)) return kTableIsLink;
-    int result = 0;
-    m_dataFile = dbOpen(this, path);
+    bool withoutIndex = false;
+    m_dataFile = OpenFiles(path, &withoutIndex);
     const int openError = int(errorCode);
-    if (errorCode < 0) result = -1;
-    if (!m_dataFile) {
+    if (!m_dataFile && openError == DbErrOpen && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
+        // Files that cannot be opened for writing are read.
+        readOnly = 1;
+        m_dataFile = OpenFiles(path, &withoutIndex);
+        m_readOnly = m_dataFile != nullptr;
+        if (!m_readOnly) readOnly = 0;
+    }
+    int result = 0;
+    if (m_readOnly) {
+        m_openStatus = openError;
+    } else if (!m_dataFile && openError < 0) {
+        result = -1;
+        m_openStatus = openError;
+    } else if (!m_dataFile) {
         m_dataFile = dbCreate(this, path, fields, tags);
         if (errorCode != 0) result = -1;
+        m_openStatus = int(errorCode);
     }
-    m_fieldCount = fieldCount;
-    // Why the table is not at hand: the opening's error when the file is there.
-    m_openStatus = result == 0 ? 0 : openError < 0 ? openError : int(errorCode);
+    // A link that leads nowhere in the place of a file of the table: nothing can be made there.
+    if (result != 0 && hasLinkToNothing(path)) return kTableIsLink;
+    // An index is derived from the rows: one that is missing or cannot be read is made again.
+    if (m_dataFile && (withoutIndex || !hasTags(this, m_dataFile, tags))) {
+        dbIndexCreate(m_dataFile, tags);
+        m_indexRebuilt = true;
+        errorCode = 0;
+    }
     return result;
+}
+
+int CDbTable::Open(const char* path, int fieldCount, const DbFieldInfo* fields, const DbTagInfo* tags,
+                   const CDbMessages& messages, CDbReportProc report)
+{
+    const int opened = OpenOrCreate(path, fieldCount, fields, tags);
+    if (report) {
+        if (opened == kTableIsLink) report(messages.link, path);
+        else if (opened != 0 && !CannotBeWritten()) report(messages.failed, path);
+        if (m_indexRebuilt) report(messages.indexRebuilt, path);
+    }
+    return opened;
+}
+
+int CDbTable::AppendRow(const CDbValues& values, const char* memoField)
+{
+    int r = dbAppendStart(m_dataFile, 0);
+    if (r != DbSuccess) return r;
+    dbBlank(m_dataFile);
+    for (int j = 1; j <= m_fieldCount && r == DbSuccess; ++j) {
+        const char* value = size_t(j) <= values.size() ? values[size_t(j - 1)].GetString() : "";
+        r = dbFieldAssign(dbFieldJ(m_dataFile, int16_t(j)), value);
+    }
+    if (r == DbSuccess && memoField) {
+        const char* value = size_t(m_fieldCount) < values.size() ? values[size_t(m_fieldCount)].GetString() : "";
+        r = dbMemoAssign(dbField(m_dataFile, memoField), value);
+    }
+    return r == DbSuccess ? dbAppend(m_dataFile) : r;
 }
 
 int CDbTable::AppendFields(const CDbValues& values, const char* memoField)
 {
     if (!m_dataFile || dbLockAll(m_dataFile) != DbSuccess) return -1;
-    int r = dbAppendStart(m_dataFile, 0);
-    if (r == DbSuccess) {
-        dbBlank(m_dataFile);
-        for (int j = 1; j <= m_fieldCount && r == DbSuccess; ++j) {
-            const char* value = size_t(j) <= values.size() ? values[size_t(j - 1)].GetString() : "";
-            r = dbFieldAssign(dbFieldJ(m_dataFile, int16_t(j)), value);
-        }
-        if (r == DbSuccess && memoField) {
-            const char* value = size_t(m_fieldCount) < values.size() ? values[size_t(m_fieldCount)].GetString() : "";
-            r = dbMemoAssign(dbField(m_dataFile, memoField), value);
-        }
-        if (r == DbSuccess) r = dbAppend(m_dataFile);
-    }
+    const int r = AppendRow(values, memoField);
     dbUnlock(m_dataFile);
     if (r == DbSuccess) return 0;
     if (r == DbUnique || r == DbErrUnique) return 1;
     return -1;
+}
+
+bool CDbTable::ReplaceRows(const std::vector<uint32_t>& gone, const std::vector<CDbValues>& added,
+                           const char* memoField, std::vector<uint32_t>* rows)
+{
+    if (rows) rows->clear();
+    if (!Writable() || dbLockAll(m_dataFile) != DbSuccess) return false;
+    int r = dbTranStart(m_dataFile);
+    for (size_t i = 0; i < gone.size() && r == DbSuccess; ++i) {
+        r = dbGo(m_dataFile, int32_t(gone[i]));
+        if (r == DbSuccess) r = dbDelete(m_dataFile);
+        if (r == DbSuccess) r = dbWrite(m_dataFile);
+    }
+    for (size_t i = 0; i < added.size() && r == DbSuccess; ++i) {
+        r = AppendRow(added[i], memoField);
+        if (r == DbSuccess && rows) rows->push_back(uint32_t(dbRecNo(m_dataFile)));
+    }
+    // The step: the commit puts the changed table in the old one's place; a failed one leaves
+    // the old one.
+    if (r == DbSuccess) r = dbTranCommit(m_dataFile);
+    else dbTranRollback(m_dataFile);
+    dbUnlock(m_dataFile);
+    if (r != DbSuccess && rows) rows->clear();
+    return r == DbSuccess;
 }
 
 std::vector<uint32_t> CDbTable::RowsWhere(const char* tagName, const char* field, const CString& key)
@@ -106,16 +200,18 @@ std::vector<uint32_t> CDbTable::RowsWhere(const char* tagName, const char* field
     return rows;
 }
 
-void CDbTable::DeleteRows(const std::vector<uint32_t>& rows)
+int CDbTable::DeleteRows(const std::vector<uint32_t>& rows)
 {
-    if (!m_dataFile || rows.empty() || dbLockAll(m_dataFile) != DbSuccess) return;
-    for (uint32_t row : rows) {
-        if (dbGo(m_dataFile, int32_t(row)) == DbSuccess) {
-            dbDelete(m_dataFile);
-            dbWrite(m_dataFile);
-        }
+    if (rows.empty()) return 0;
+    if (!Writable() || dbLockAll(m_dataFile) != DbSuccess) return -1;
+    int r = DbSuccess;
+    for (size_t i = 0; i < rows.size() && r == DbSuccess; ++i) {
+        r = dbGo(m_dataFile, int32_t(rows[i]));
+        if (r == DbSuccess) r = dbDelete(m_dataFile);
+        if (r == DbSuccess) r = dbWrite(m_dataFile);
     }
     dbUnlock(m_dataFile);
+    return r == DbSuccess ? 0 : -1;
 }
 
 int CDbTable::Flush()

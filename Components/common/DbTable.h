@@ -15,6 +15,19 @@ bool IsTableALink(const char* path);
 // Values in field order, one text per field.
 typedef std::vector<CString> CDbValues;
 
+// What a table tells of its opening, as its owner's messages: a file of the table that is a link
+// (to a file elsewhere, or to nothing) or a folder; a table that cannot be opened or made
+// (damaged); an index that was missing or could not be read and was built again from the rows
+// (a line of the owner's log). A table that cannot be written is not told here: its owner tells
+// that once for each document.
+struct CDbMessages {
+    UINT link;
+    UINT failed;
+    UINT indexRebuilt;
+};
+// Tells one of those messages of the table at path (a table made in a test records it instead).
+typedef void (*CDbReportProc)(UINT messageId, const char* path);
+
 class CDbTable : public DbContext {
 public:
     // lockAttempts: how often a lock of the whole file is tried (-1: until it is had).
@@ -24,9 +37,15 @@ public:
     CDbTable& operator=(const CDbTable&) = delete;
 
     // Opens the table at path, or creates it from the descriptions when it does not exist.
-    // 0, -1 when the library reported an error (a damaged table is never replaced), or
-    // kTableIsLink when a file of the table is not the folder's own (then nothing is opened).
+    // Files that cannot be opened for writing (read-only, or held by a program that lets nobody
+    // write) are opened for reading. A table whose index is missing or cannot be read gets its
+    // index built again from its rows. 0 (opened, perhaps for reading only, or created), -1 when
+    // the library reported an error (a damaged table is never replaced), or kTableIsLink when a
+    // file of the table is not the folder's own (then nothing is opened).
     int OpenOrCreate(const char* path, int fieldCount, const DbFieldInfo* fields, const DbTagInfo* tags);
+    // The same, the outcome told through report.
+    int Open(const char* path, int fieldCount, const DbFieldInfo* fields, const DbTagInfo* tags,
+             const CDbMessages& messages, CDbReportProc report);
     // Appends one row: values 1 to the field count into fields 1 to the field count, and, when
     // memoField is given, the value after them into that memo field. 0 appended, 1 refused as a
     // duplicate key, -1 any other failure.
@@ -36,18 +55,34 @@ public:
     CString MakeTagKey(const char* tagName, const CDbValues& values);
 
     bool IsOpen() const { return m_dataFile != nullptr; }
-    // The library's status of the opening (0, or why the table could not be opened or made).
+    // Whether the table is open and can be written.
+    bool Writable() const { return m_dataFile != nullptr && !m_readOnly; }
+    // The library's status of the opening (0, or why the table could not be opened or made, or
+    // opened for writing).
     int OpenStatus() const { return m_openStatus; }
-    // Whether the opening failed because the files cannot be opened for writing or made (they
-    // are read-only, or held by another program).
-    bool CannotBeWritten() const { return m_openStatus == DbErrOpen || m_openStatus == DbErrCreate; }
+    // Whether the table cannot be written: it is open for reading only, or its files could not be
+    // opened for writing or made (they are read-only, or held by another program).
+    bool CannotBeWritten() const
+    {
+        return m_readOnly || m_openStatus == DbErrOpen || m_openStatus == DbErrCreate;
+    }
+    // Whether the opening built the index again from the rows.
+    bool IndexRebuilt() const { return m_indexRebuilt; }
     // Writes what changed and flushes the files to the disc: 0, or -1 when that failed.
     int Flush();
     // The numbers of the live rows whose field holds the key (padded to the field's width), in
     // the order of the tag on that field.
     std::vector<uint32_t> RowsWhere(const char* tagName, const char* field, const CString& key);
-    // Marks the rows of these numbers deleted, under a lock of the whole file.
-    void DeleteRows(const std::vector<uint32_t>& rows);
+    // Marks the rows of these numbers deleted, under a lock of the whole file: 0, or -1 when one
+    // of them could not be (the rows after it are left as they are).
+    int DeleteRows(const std::vector<uint32_t>& rows);
+    // The one whole-or-nothing change of the plug-ins' stored items: the rows `gone` are given up
+    // and the rows `added` appended (each as AppendFields takes its values), in one step that a
+    // stop cannot split; until that step the table reads as before, and after it as changed.
+    // The numbers of the appended rows go into *rows. False when it failed: the table is as it
+    // was.
+    bool ReplaceRows(const std::vector<uint32_t>& gone, const std::vector<CDbValues>& added,
+                     const char* memoField = nullptr, std::vector<uint32_t>* rows = nullptr);
 
     // Compacting under a lock of the whole file: 1 when it succeeded, else 0. Pack removes the
     // rows marked deleted; with the memo file, its unused memos go first.
@@ -57,6 +92,14 @@ protected:
     DbData m_dataFile;      // null until opened
     int m_fieldCount;       // the leading fields AppendFields assigns
     int m_openStatus = 0;
+    bool m_readOnly = false;
+    bool m_indexRebuilt = false;
+
+private:
+    // Opens the table's files; a table whose index is damaged opens without it (*withoutIndex).
+    DbData OpenFiles(const char* path, bool* withoutIndex);
+    // Appends one row without taking the lock: the library's status.
+    int AppendRow(const CDbValues& values, const char* memoField);
 };
 
 // A field's stored text without its trailing blanks.
@@ -66,7 +109,3 @@ CString DbFieldText(DbData data, const char* field);
 // value at its field's place padded with blanks, a longer one cut by the next, the whole at
 // most 255 characters.
 CString BuildTagKey(const std::vector<int>& widths, const CDbValues& values);
-
-// What a table shows when it cannot be opened or created: the plug-in's alert of one of its
-// messages (a table made in a test records it instead).
-typedef void (*CDbAlertProc)(UINT messageId);

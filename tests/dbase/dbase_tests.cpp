@@ -92,6 +92,33 @@ protected:
 
     std::string Title(DbData d) { return Trimmed(dbFieldStr(dbField(d, "TITLE"))); }
 
+    // The table made anew with rows 0 (a memo of 600 bytes), 1 (900 bytes, marked deleted) and 2
+    // ("short"), and closed.
+    void CreateRowsToCompact()
+    {
+        searchkit::RemoveTree(folder);
+        searchkit::MakeFolder(folder);
+        Context c;
+        DbData d = Create(c);
+        ASSERT_NE(d, nullptr);
+        Add(d, "0", "7", "row 0", std::string(600, 'a').c_str());
+        Add(d, "1", "7", "row 1", std::string(900, 'b').c_str());
+        Add(d, "2", "7", "row 2", "short");
+        ASSERT_EQ(dbGo(d, 2), DbSuccess);
+        ASSERT_EQ(dbDelete(d), DbSuccess);
+        ASSERT_EQ(dbClose(d), DbSuccess);
+    }
+
+    // The table made with the rows one and two (keys 1 and 2 of document 7), and closed.
+    void CreateOneAndTwo()
+    {
+        Context c;
+        DbData d = Create(c);
+        ASSERT_NE(d, nullptr);
+        Add(d, "1", "7", "one", "memo one");
+        Add(d, "2", "7", "two", "memo two");
+    }
+
     // The key the tag stores for these values: each padded to its field's width.
     static std::string Key(const std::string& key, const std::string& doc)
     {
@@ -394,13 +421,7 @@ TEST_F(DbaseTest, AnIndexIsMadeAgainFromTheRecords)
 // Byte surgery on a written table: each damage makes the open fail with its status.
 TEST_F(DbaseTest, DamagedFilesAreRefusedWithAStatus)
 {
-    {
-        Context c;
-        DbData d = Create(c);
-        ASSERT_NE(d, nullptr);
-        Add(d, "1", "7", "one", "memo one");
-        Add(d, "2", "7", "two", "memo two");
-    }
+    ASSERT_NO_FATAL_FAILURE(CreateOneAndTwo());
     const std::string good = testfiles::ReadFileBytes(path);
     const std::string goodMemo = testfiles::ReadFileBytes(folder + "\\notes.dbt");
     const std::string goodIndex = testfiles::ReadFileBytes(folder + "\\notes.tdx");
@@ -662,13 +683,7 @@ TEST_F(DbaseTest, AFullDiscFailsTheWriteAndKeepsTheTableWhole)
 // a commit that fails on a full disc, none of them.
 TEST_F(DbaseTest, ATransactionChangesTheTableWholeAtItsCommitOrNotAtAll)
 {
-    {
-        Context c;
-        DbData d = Create(c);
-        ASSERT_NE(d, nullptr);
-        Add(d, "1", "7", "one", "memo one");
-        Add(d, "2", "7", "two", "memo two");
-    }
+    ASSERT_NO_FATAL_FAILURE(CreateOneAndTwo());
     const std::string before = "one=memo one;two=memo two;";
     struct Case {
         const char* what;
@@ -710,13 +725,7 @@ TEST_F(DbaseTest, ATransactionChangesTheTableWholeAtItsCommitOrNotAtAll)
 // its rows and tags read as ever, and whatever would write it fails and writes nothing.
 TEST_F(DbaseTest, ATableThatCannotBeWrittenOpensForReading)
 {
-    {
-        Context c;
-        DbData d = Create(c);
-        ASSERT_NE(d, nullptr);
-        Add(d, "1", "7", "one", "memo one");
-        Add(d, "2", "7", "two", "memo two");
-    }
+    ASSERT_NO_FATAL_FAILURE(CreateOneAndTwo());
     std::vector<std::string> names = {"notes.dbf", "notes.dbt", "notes.tdx"};
     std::vector<std::string> bytes;
     std::vector<HANDLE> held;
@@ -774,19 +783,7 @@ TEST_F(DbaseTest, AKillAtAnyStepOfCompactingLeavesOneWholeVersion)
     for (const char* step : {"compress-written", "compress-ready", "compress-data-moved", "replace-written",
                              "replace-moved"}) {
         SCOPED_TRACE(step);
-        searchkit::RemoveTree(folder);
-        searchkit::MakeFolder(folder);
-        {
-            Context c;
-            DbData d = Create(c);
-            ASSERT_NE(d, nullptr);
-            Add(d, "0", "7", "row 0", std::string(600, 'a').c_str());
-            Add(d, "1", "7", "row 1", std::string(900, 'b').c_str());
-            Add(d, "2", "7", "row 2", "short");
-            ASSERT_EQ(dbGo(d, 2), DbSuccess);
-            ASSERT_EQ(dbDelete(d), DbSuccess);
-            ASSERT_EQ(dbClose(d), DbSuccess);
-        }
+        ASSERT_NO_FATAL_FAILURE(CreateRowsToCompact());
         ASSERT_EQ(Contents(path), before);
 
         char exe[MAX_PATH];
@@ -878,19 +875,7 @@ TEST_F(DbaseTest, AStopAfterAnyChangeLeavesOneWholeVersion)
     int64_t changes = 0;
     for (int64_t after = 0; after <= changes; ++after) {
         SCOPED_TRACE(after);
-        searchkit::RemoveTree(folder);
-        searchkit::MakeFolder(folder);
-        {
-            Context c;
-            DbData d = Create(c);
-            ASSERT_NE(d, nullptr);
-            Add(d, "0", "7", "row 0", a.c_str());
-            Add(d, "1", "7", "row 1", std::string(900, 'b').c_str());
-            Add(d, "2", "7", "row 2", "short");
-            ASSERT_EQ(dbGo(d, 2), DbSuccess);
-            ASSERT_EQ(dbDelete(d), DbSuccess);
-            ASSERT_EQ(dbClose(d), DbSuccess);
-        }
+        ASSERT_NO_FATAL_FAILURE(CreateRowsToCompact());
         {
             // The first run counts the changes of the whole work.
             FaultVariable stop("TESS_DBASE_FAIL_AFTER", std::to_string(after == 0 ? 1000000 : after));

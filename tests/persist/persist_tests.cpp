@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+#include "TestFiles.h"
 #include "dbase.h"
 #include "documentwindow.h"
 #include "fwmodule.h"
@@ -107,6 +109,15 @@ protected:
         EXPECT_TRUE(doc) << why;
         return doc;
     }
+    // A bookmark of that title added to the outlined document and a note on its page 2, stored by
+    // a viewer that ends; the tree as it comes back.
+    std::string StoreMarkAndNote(const char* title);
+    // The items sweep.store() stores in a document, then the close of sweep.edit()'s edits run
+    // once for each of its changes to the tables' files, stopped after that change (every change
+    // after it fails: the files are left as a kill right after it leaves them, and the viewer ends
+    // without writing anything more); each time the document opened again in a viewer started
+    // anew shows the items stored before or the new ones, whole (sweep.shown()).
+    void SweepStops(const struct StopSweep& sweep);
     std::string Messages() const
     {
         std::string all;
@@ -279,10 +290,10 @@ bool Valid1252(const std::string& bytes)
     return bytes.find_first_of(std::string("\x81\x8D\x8F\x90\x9D")) == std::string::npos;
 }
 
-std::string ReadLog()
+std::string ReadLog(const char* name = "BookmarkLog.txt")
 {
     std::string text;
-    if (FILE* f = fopen((DataFolder() + "\\BookmarkLog.txt").c_str(), "rb")) {
+    if (FILE* f = fopen((DataFolder() + "\\" + name).c_str(), "rb")) {
         char buf[4096];
         size_t n;
         while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
@@ -1096,33 +1107,340 @@ TEST_F(PersistTest, AViewerKilledWhileStoringKeepsOneWholeTree)
     }
 }
 
-}  // namespace
+// ---------------------------------------------------------------------------- whole or not at all
 
-// Tables that cannot be written (here: held by another program that lets nobody write) are
-// told as such, not as a table that cannot be made.
-TEST_F(PersistTest, ReadOnlyTablesAreToldAsTablesThatCannotBeWritten)
+// The files of the data folder, each with its bytes.
+std::vector<std::pair<std::string, std::string>> DataFiles()
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const std::string& name : testfiles::FilesBelow(DataFolder()))
+        files.push_back({name, testfiles::ReadFileBytes(DataFolder() + "\\" + name)});
+    return files;
+}
+
+void PutDataFiles(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    testpdf::RemoveFolder(DataFolder());
+    CreateDirectoryA(DataFolder().c_str(), nullptr);
+    for (const auto& f : files) ASSERT_TRUE(testpdf::WriteFileBytes(DataFolder() + "\\" + f.first, f.second));
+}
+
+// A tree as it comes back: a bookmark without destination on page 0.
+std::string AsStored(std::string tree)
+{
+    for (size_t at; (at = tree.find(" -1\n")) != std::string::npos;) tree.replace(at, 4, " 0\n");
+    return tree;
+}
+
+std::string PersistTest::StoreMarkAndNote(const char* title)
 {
     Start({"Tessmarks32.api", "Tessnotes32.api"});
     DocumentPtr doc = Open(OutlinedPdf());
-    ASSERT_TRUE(doc);
-    ASSERT_TRUE(doc->model()->AddChild(doc->model()->root().get(), doc->model()->NewBookmark("mine").get()));
-    ASSERT_TRUE(GoToPage(session, doc, 2));
+    if (!doc || !doc->model()->AddChild(doc->model()->root().get(), doc->model()->NewBookmark(title).get()) ||
+        !GoToPage(session, doc, 2))
+        return std::string();
+    const std::string tree = AsStored(Tree(*doc->model()));
     AddNote(*host, *doc->model(), 2, "on page two");
+    doc.reset();
     Stop();
+    return tree;
+}
+
+std::string Lines(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
+}
+
+// The indexes of the tables deleted, damaged, or each a link that leads nowhere: the document
+// comes back with its bookmarks and notes, each index built again from its table's rows is named
+// in the log, nothing else is told, and the indexes are the tables' own and current again, so
+// that the next opening builds none.
+TEST_F(PersistTest, IndexesMissingOrUnreadableAreBuiltAgainFromTheRows)
+{
+    const std::string tree = StoreMarkAndNote("Mine");
+    ASSERT_FALSE(tree.empty());
+    // A viewer started anew shows the bookmarks and the note stored.
+    auto showsStored = [&] {
+        Start({"Tessmarks32.api", "Tessnotes32.api"});
+        DocumentPtr doc = Open("");
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(Tree(*doc->model()), tree);
+        ASSERT_TRUE(GoToPage(session, doc, 2));
+        EXPECT_EQ(Notes(*doc->model(), 2), std::vector<std::string>{"Text:reviewer:on page two"});
+        doc.reset();
+        Stop();
+    };
+    const char* indexes[] = {"Tessmarks.tdx", "Tessbmstr.tdx", "tessanno.tdx"};
+    const std::string outside = folder + "\\outside";
+    CreateDirectoryA(outside.c_str(), nullptr);
+    for (const char* damage : {"deleted", "cut", "a link to nothing"}) {
+        SCOPED_TRACE(damage);
+        std::vector<std::unique_ptr<testfiles::UnixLink>> links;
+        for (const char* name : indexes) {
+            const std::string path = DataFolder() + "\\" + name;
+            const std::string bytes = testfiles::ReadFileBytes(path);
+            ASSERT_EQ(bytes.substr(0, 4), "TDX1") << name;
+            ASSERT_TRUE(DeleteFileA(path.c_str()));
+            if (damage[0] == 'c') ASSERT_TRUE(testpdf::WriteFileBytes(path, bytes.substr(0, bytes.size() / 2)));
+            if (damage[0] == 'a') {
+                ASSERT_TRUE(testpdf::WriteFileBytes(outside + "\\gone", "x"));
+                links.emplace_back(new testfiles::UnixLink(path, outside + "\\gone"));
+                ASSERT_TRUE(links.back()->made());
+                ASSERT_TRUE(DeleteFileA((outside + "\\gone").c_str()));
+            }
+        }
+        DeleteFileA((DataFolder() + "\\BookmarkLog.txt").c_str());
+        DeleteFileA((DataFolder() + "\\AnnoLog.txt").c_str());
+        ASSERT_NO_FATAL_FAILURE(showsStored());
+        EXPECT_TRUE(session.messages.empty()) << Messages();
+        const std::string marks = ReadLog(), notes = ReadLog("AnnoLog.txt");
+        for (const char* table : {"Tessmarks.dbf\n", "Tessbmstr.dbf\n"}) {
+            EXPECT_NE(marks.find("OpenTable: The index of this table was missing or could not be read; it was built "
+                                 "again from the table's rows: " + DataFolder() + "\\" + table),
+                      std::string::npos)
+                << marks;
+        }
+        EXPECT_NE(notes.find("OpenTable: The index of this table was missing or could not be read; it was built "
+                             "again from the table's rows: " + DataFolder() + "\\tessanno.dbf\n"),
+                  std::string::npos)
+            << notes;
+        for (const char* name : indexes)
+            EXPECT_EQ(testfiles::ReadFileBytes(DataFolder() + "\\" + name).substr(0, 4), "TDX1") << name;
+        EXPECT_TRUE(testfiles::FilesBelow(outside).empty());
+
+        // Built once: the next opening reads the indexes as they are.
+        ASSERT_NO_FATAL_FAILURE(showsStored());
+        EXPECT_EQ(ReadLog(), marks);
+        EXPECT_EQ(ReadLog("AnnoLog.txt"), notes);
+    }
+}
+
+// What a stop sweep stores, edits and reads of a document (see SweepStops).
+struct StopSweep {
+    std::vector<const char*> plugins;
+    std::function<void(PluginHost&, ViewerSession&, const DocumentPtr&)> store, edit;
+    std::function<std::string(ViewerSession&, const DocumentPtr&)> shown;
+    std::string before, after;   // what is shown with the old items stored, and with the new
+};
+
+void PersistTest::SweepStops(const StopSweep& sweep)
+{
+    Start(sweep.plugins);
+    DocumentPtr doc = Open(OutlinedPdfForKill());
+    ASSERT_TRUE(doc);
+    sweep.store(*host, session, doc);
+    doc.reset();
+    Stop();
+    const auto stored = DataFiles();
+    // Every change from the moment the variable takes this value on fails.
+    auto stopAfter = [](int64_t changes) {
+        SetEnvironmentVariableA("TESS_DBASE_FAIL_AFTER", changes < 0 ? nullptr : std::to_string(changes).c_str());
+    };
+    int64_t changes = 0;
+    for (int64_t after = 0; after <= changes; ++after) {
+        SCOPED_TRACE(after);
+        PutDataFiles(stored);
+        Start(sweep.plugins);
+        doc = Open("");
+        ASSERT_TRUE(doc);
+        sweep.edit(*host, session, doc);
+        // The first run counts the changes of the whole close.
+        stopAfter(after == 0 ? 1000000 : after);
+        ASSERT_TRUE(host->RequestClose(doc));
+        doc.reset();
+        if (after == 0) {
+            char count[32] = "";
+            GetEnvironmentVariableA("TESS_DBASE_CHANGES", count, sizeof count);
+            changes = _strtoi64(count, nullptr, 10);
+            ASSERT_GT(changes, 5);
+            stopAfter(0);
+        }
+        Stop();   // with nothing more written, as after a kill
+
+        stopAfter(-1);
+        Start(sweep.plugins);
+        doc = Open("");
+        ASSERT_TRUE(doc);
+        const std::string shown = sweep.shown(session, doc);
+        EXPECT_TRUE(shown == sweep.before || shown == sweep.after) << shown;
+        if (after == 0 || after == changes) EXPECT_EQ(shown, sweep.after);
+        doc.reset();
+        stopAfter(0);   // this viewer leaves the tables as they are
+        Stop();
+        stopAfter(-1);
+        session.messages.clear();
+    }
+}
+
+// A close that stops after any one of its changes to the bookmark tables' files: the document
+// opened again in a viewer started anew shows the tree stored before or the new one, whole.
+TEST_F(PersistTest, AStopAfterAnyChangeOfACloseKeepsTheOldOrTheNewTreeWhole)
+{
+    StopSweep sweep;
+    sweep.plugins = {"Tessmarks32.api"};
+    sweep.store = [](PluginHost&, ViewerSession&, const DocumentPtr& doc) {
+        ASSERT_TRUE(doc->model()->AddChild(doc->model()->root().get(), doc->model()->NewBookmark("Added before").get()));
+    };
+    sweep.edit = [](PluginHost& host, ViewerSession&, const DocumentPtr& doc) {
+        ASSERT_TRUE(doc->model()->AddChild(doc->model()->root().get(), doc->model()->NewBookmark("Added later").get()));
+        Bookmark* usage = Find(*doc->model(), "Usage");
+        ASSERT_TRUE(usage);
+        usage->title = "Usage, retitled";
+        host.Notify(VpNotify_BookmarkDidChange, host.HandleOf<VpBookmark>(doc->model()->Share(usage)),
+                    VpAtom(host.atoms.FromString("Title")));
+    };
+    sweep.shown = [](ViewerSession&, const DocumentPtr& doc) { return Tree(*doc->model()); };
+    sweep.before = "1 Intro 0\n1 Usage 2\n1 Added before 0\n";
+    sweep.after = "1 Intro 0\n1 Usage, retitled 2\n1 Added before 0\n1 Added later 0\n";
+    SweepStops(sweep);
+}
+
+// The same for the notes of two pages, one with a note stored before: the pages show the notes
+// stored before or the new ones, each whole.
+TEST_F(PersistTest, AStopAfterAnyChangeOfACloseKeepsTheOldOrTheNewNotesWhole)
+{
+    StopSweep sweep;
+    sweep.plugins = {"Tessnotes32.api"};
+    sweep.store = [](PluginHost& host, ViewerSession& session, const DocumentPtr& doc) {
+        ASSERT_TRUE(GoToPage(session, doc, 2));
+        AddNote(host, *doc->model(), 2, "old note");
+    };
+    sweep.edit = [](PluginHost& host, ViewerSession& session, const DocumentPtr& doc) {
+        ASSERT_TRUE(GoToPage(session, doc, 2));
+        AddNote(host, *doc->model(), 2, "new on 2");
+        ASSERT_TRUE(GoToPage(session, doc, 3));
+        AddNote(host, *doc->model(), 3, "new on 3");
+    };
+    sweep.shown = [](ViewerSession& session, const DocumentPtr& doc) {
+        std::string notes;
+        for (int page : {2, 3}) {
+            if (!GoToPage(session, doc, page)) return std::string("no page");
+            notes += Lines(Notes(*doc->model(), page)) + "|";
+        }
+        return notes;
+    };
+    sweep.before = "Text:reviewer:old note\n||";
+    sweep.after = "Text:reviewer:old note\nText:reviewer:new on 2\n|Text:reviewer:new on 3:open\n|";
+    SweepStops(sweep);
+}
+
+// Notes added on pages that have stored notes and on one that has none, closed while the disc
+// is full, or has room for part of them only: the user is told that the notes were not stored
+// and the earlier ones are kept, and once there is room again each page shows its notes stored
+// before, none lost and none doubled. With room for all of them, all are stored.
+TEST_F(PersistTest, NotesClosedOnAFullDiscKeepTheNotesStoredBefore)
+{
+    const std::string oldNotes = "|Text:reviewer:old 2\n|Text:reviewer:old 3:open\n";
+    for (int room : {0, 600, 3000, 1 << 20}) {
+        SCOPED_TRACE(room);
+        testpdf::RemoveFolder(DataFolder());
+        Start({"Tessnotes32.api"});
+        DocumentPtr doc = Open(testpdf::MakeOutlinedPdf(6, {}, kFileId));
+        ASSERT_TRUE(doc);
+        ASSERT_TRUE(GoToPage(session, doc, 2));
+        AddNote(*host, *doc->model(), 2, "old 2");
+        ASSERT_TRUE(GoToPage(session, doc, 3));
+        AddNote(*host, *doc->model(), 3, "old 3");
+        ASSERT_TRUE(GoToPage(session, doc, 4));
+        doc.reset();
+        Stop();
+
+        Start({"Tessnotes32.api"});
+        doc = Open("");
+        ASSERT_TRUE(doc);
+        std::string newNotes;
+        for (int page = 1; page <= 3; ++page) {
+            ASSERT_TRUE(GoToPage(session, doc, page));
+            for (int i = 0; i < 3; ++i) AddNote(*host, *doc->model(), page, "new " + std::to_string(page) + std::to_string(i));
+            newNotes += (page > 1 ? "|" : "") + Lines(Notes(*doc->model(), page));
+        }
+        SetEnvironmentVariableA("TESS_DBASE_WRITE_LIMIT", std::to_string(room).c_str());
+        ASSERT_TRUE(host->RequestClose(doc));
+        doc.reset();
+        Stop();
+        SetEnvironmentVariableA("TESS_DBASE_WRITE_LIMIT", nullptr);
+        const bool told = Messages().find("The notes could not be stored (is the disc of the data folder full?); the "
+                                          "notes stored before are kept.") != std::string::npos;
+        session.messages.clear();
+
+        Start({"Tessnotes32.api"});
+        doc = Open("");
+        ASSERT_TRUE(doc);
+        std::string notes;
+        for (int page = 1; page <= 3; ++page) {
+            ASSERT_TRUE(GoToPage(session, doc, page));
+            notes += (page > 1 ? "|" : "") + Lines(Notes(*doc->model(), page));
+        }
+        EXPECT_EQ(notes, told ? oldNotes : newNotes);
+        if (room == 0) EXPECT_TRUE(told);
+        if (room == 1 << 20) EXPECT_FALSE(told);
+        doc.reset();
+        Stop();
+    }
+}
+
+// Compacting the notes table when the viewer ends on a full disc: the user is told what went
+// wrong, and nothing of the compaction is left in the data folder.
+TEST_F(PersistTest, ACompactionOnAFullDiscSaysWhatWentWrong)
+{
+    Start({"Tessnotes32.api"});
+    DocumentPtr doc = Open(testpdf::MakeOutlinedPdf(4, {}, kFileId));
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(GoToPage(session, doc, 1));
+    AddNote(*host, *doc->model(), 1, "kept");
+    ASSERT_TRUE(host->RequestClose(doc));
+    doc.reset();
+    SetEnvironmentVariableA("TESS_DBASE_WRITE_LIMIT", "0");
+    Stop();
+    SetEnvironmentVariableA("TESS_DBASE_WRITE_LIMIT", nullptr);
+    EXPECT_EQ(Messages(),
+              "alert: The database was not able to remove annotations (a file of the notes table could not be "
+              "written: is the disc of the data folder full?)\n");
+    std::vector<std::string> files = testfiles::FilesBelow(DataFolder());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"tessanno.dbf", "tessanno.dbt", "tessanno.tdx"}));
+}
+
+}  // namespace
+
+// Tables that cannot be written (here: held by another program that lets nobody write) are read:
+// the document shows its stored bookmarks and notes, and each plug-in tells once for the
+// document, however it is edited and closed, that its changes cannot be kept; never as a table
+// that cannot be made. The tables stay as they were.
+TEST_F(PersistTest, ReadOnlyTablesAreReadAndToldOnceForEachDocument)
+{
+    const std::string tree = StoreMarkAndNote("mine");
+    ASSERT_FALSE(tree.empty());
+    const auto stored = DataFiles();
     std::vector<HANDLE> held;
-    for (const char* name : {"Tessmarks.dbf", "Tessbmstr.dbf", "tessanno.dbf"}) {
-        held.push_back(CreateFileA((DataFolder() + "\\" + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    for (const auto& file : stored) {
+        if (file.first.find(".txt") != std::string::npos) continue;
+        held.push_back(CreateFileA((DataFolder() + "\\" + file.first).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                    OPEN_EXISTING, 0, nullptr));
-        ASSERT_NE(held.back(), INVALID_HANDLE_VALUE) << name;
+        ASSERT_NE(held.back(), INVALID_HANDLE_VALUE) << file.first;
     }
     Start({"Tessmarks32.api", "Tessnotes32.api"});
-    doc = Open("");
+    DocumentPtr doc = Open("");
     ASSERT_TRUE(doc);
+    EXPECT_EQ(Tree(*doc->model()), tree);
     ASSERT_TRUE(GoToPage(session, doc, 2));
-    EXPECT_NE(Messages().find("The bookmark tables cannot be written"), std::string::npos) << Messages();
-    EXPECT_NE(Messages().find("The notes table cannot be written"), std::string::npos) << Messages();
-    EXPECT_EQ(Messages().find("can't initialize database"), std::string::npos) << Messages();
-    EXPECT_EQ(Messages().find("the database was not created"), std::string::npos) << Messages();
+    EXPECT_EQ(Notes(*doc->model(), 2), std::vector<std::string>{"Text:reviewer:on page two"});
+    // Edited as ever: nothing more is told.
+    ASSERT_TRUE(doc->model()->AddChild(doc->model()->root().get(), doc->model()->NewBookmark("later").get()));
+    AddNote(*host, *doc->model(), 2, "later");
+    ASSERT_TRUE(GoToPage(session, doc, 3));
+    ASSERT_TRUE(GoToPage(session, doc, 2));
+    doc.reset();
     Stop();
     for (HANDLE h : held) CloseHandle(h);
+    EXPECT_EQ(Messages(),
+              "alert: The bookmark tables cannot be written (they are read-only or in use): the bookmarks stored are "
+              "shown, but changes to this document's bookmarks cannot be kept.\n"
+              "alert: The notes table cannot be written (it is read-only or in use): the notes stored are shown, but "
+              "changes to this document's notes cannot be kept.\n");
+    for (const auto& file : stored)
+        if (file.first.find(".txt") == std::string::npos)
+            EXPECT_EQ(testfiles::ReadFileBytes(DataFolder() + "\\" + file.first), file.second) << file.first;
 }

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <ole2.h>
 #include <string>
+#include <vector>
 
 #include "dispatchcall.h"
 #include "pdffixture.h"
@@ -277,6 +278,57 @@ TEST_F(ViewerRestartTest, AViewerKilledWithTheDocumentOpenLosesNothingStoredBefo
 
     // The tables the dead viewer left behind take the next closing as any other.
     ASSERT_NO_FATAL_FAILURE(End());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(tree, Bookmarks());
+    EXPECT_EQ(notes, Notes(2));
+    EXPECT_EQ("", Log());
+}
+
+// The viewer started again on the document after the tables' indexes were deleted shows the
+// bookmarks and notes stored before and tells nothing (the plug-ins' logs name the indexes built
+// again). Started while another program holds the tables so that nobody may write them, it shows
+// them too, and tells once for each plug-in that changes to the document cannot be kept.
+TEST_F(ViewerRestartTest, StoredBookmarksAndNotesShowWithoutIndexesAndWhenTheTablesCannotBeWritten) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(AddBookmark(L"Mine", 3, 0));
+    ASSERT_TRUE(GoTo(2));
+    ASSERT_TRUE(CallBool(doc, viewer::kAVDocAddTextNote, {Long(2), Text(L"Kept"), Text(L"reviewer")}));
+    const std::string tree = Bookmarks(), notes = Notes(2);
+    ASSERT_NO_FATAL_FAILURE(End());
+
+    const std::string data = program.PluginFolder() + "\\tessdata\\";
+    for (const char* index : {"Tessmarks.tdx", "Tessbmstr.tdx", "tessanno.tdx"})
+        ASSERT_TRUE(DeleteFileA((data + index).c_str())) << index;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(tree, Bookmarks());
+    EXPECT_EQ(notes, Notes(2));
+    EXPECT_EQ("", Log());
+    ASSERT_NO_FATAL_FAILURE(End());
+    std::string log;
+    ASSERT_TRUE(testpdf::ReadFileText(data + "BookmarkLog.txt", log));
+    EXPECT_TRUE(Contains(log, "it was built again from the table's rows: " + data + "Tessmarks.dbf")) << log;
+
+    std::vector<HANDLE> held;
+    for (const char* table : {"Tessmarks.dbf", "Tessbmstr.dbf", "Tessbmstr.dbt", "tessanno.dbf", "tessanno.dbt"}) {
+        held.push_back(CreateFileA((data + table).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_NE(INVALID_HANDLE_VALUE, held.back()) << table;
+    }
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(tree, Bookmarks());
+    EXPECT_EQ(notes, Notes(2));
+    ASSERT_TRUE(AddBookmark(L"Not kept", 4, 0));
+    ASSERT_TRUE(CallBool(doc, viewer::kAVDocAddTextNote, {Long(2), Text(L"Not kept"), Text(L"reviewer")}));
+    EXPECT_TRUE(GoTo(3) && GoTo(2));
+    // Each once, in whichever order the plug-ins first meet the tables.
+    const std::string told = Log();
+    const std::string marks = "alert: The bookmark tables cannot be written (they are read-only or in use): the "
+                              "bookmarks stored are shown, but changes to this document's bookmarks cannot be kept.\n";
+    const std::string noted = "alert: The notes table cannot be written (it is read-only or in use): the notes stored "
+                              "are shown, but changes to this document's notes cannot be kept.\n";
+    EXPECT_TRUE(told == marks + noted || told == noted + marks) << told;
+    ASSERT_NO_FATAL_FAILURE(End());
+    for (HANDLE h : held) CloseHandle(h);
+
     ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_EQ(tree, Bookmarks());
     EXPECT_EQ(notes, Notes(2));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,7 +18,7 @@
 namespace {
 
 std::vector<UINT> g_alerts;
-void RecordAlert(UINT id) { g_alerts.push_back(id); }
+void RecordAlert(UINT id, const char* /*path*/) { g_alerts.push_back(id); }
 
 class TableTest : public ::testing::Test {
 protected:
@@ -275,19 +276,26 @@ TEST_F(TableTest, OpenOrCreateMakesOpensAndNeverReplacesADamagedTable)
 }
 
 // A table any of whose files is a link (made from the Unix side: under Wine it looks like a plain
-// file and leads reads and writes to its target) is not used, and the user is told so; the
-// target stays as it was.
+// file and leads reads and writes to its target), or whose data or memo file is a link that
+// leads nowhere, is not used, and the user is told so; the target stays as it was.
 TEST_F(TableTest, ATableWhoseFileIsALinkIsNotUsedAndSaysSo)
 {
     const std::string target = Path("target");
-    for (const char* file : {"marks.dbf", "marks.dbt", "marks.tdx", "notes.dbf", "notes.dbt"}) {
-        SCOPED_TRACE(file);
+    struct Case {
+        const char* file;
+        bool targetThere;
+    } cases[] = {{"marks.dbf", true}, {"marks.dbt", true}, {"marks.tdx", true}, {"notes.dbf", true},
+                 {"notes.dbt", true}, {"marks.dbf", false}, {"notes.dbf", false}, {"notes.dbt", false}};
+    for (const Case& c : cases) {
+        const char* file = c.file;
+        SCOPED_TRACE(std::string(file) + (c.targetThere ? "" : " to nothing"));
         const bool notes = file[0] == 'n';
         std::ofstream(target, std::ios::binary | std::ios::trunc) << "the user's own";
         g_alerts.clear();
         {
             testfiles::UnixLink link(Path(file), target);
             ASSERT_TRUE(link.made());
+            if (!c.targetThere) DeleteFileA(target.c_str());
             if (notes) {
                 CAnnotDB db(Path("notes.dbf").c_str(), RecordAlert);
                 EXPECT_FALSE(db.IsOpen());
@@ -300,8 +308,99 @@ TEST_F(TableTest, ATableWhoseFileIsALinkIsNotUsedAndSaysSo)
             }
         }
         EXPECT_EQ(g_alerts, std::vector<UINT>{notes ? IDS_ANNOT_DB_LINK : IDS_BOOKMARK_DB_LINK});
-        EXPECT_EQ("the user's own", testfiles::ReadFileBytes(target));
+        if (c.targetThere) EXPECT_EQ("the user's own", testfiles::ReadFileBytes(target));
+        else EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(target.c_str()));
     }
+}
+
+// An index that is missing, cannot be read, or is a link that leads nowhere is built again from
+// the table's rows when the table opens, and the owner is told (for its log); the index is the
+// table's own file again, current, so the next opening builds nothing.
+TEST_F(TableTest, AnIndexThatIsMissingOrUnreadableIsBuiltAgainFromTheRows)
+{
+    const std::string path = Path("marks.dbf"), index = Path("marks.tdx");
+    {
+        CBookmarkTable table(path.c_str(), RecordAlert);
+        for (const char* key : {"4", "2"}) {
+            table.m_key = key;
+            table.m_title = (std::string("title ") + key).c_str();
+            table.m_docId = "1025501231";
+            ASSERT_EQ(table.AppendRecord(), 0);
+        }
+    }
+    const std::string good = testfiles::ReadFileBytes(index);
+    struct Case {
+        const char* what;
+        int damage;   // 0 deleted, 1 cut, 2 a link to nothing
+    } cases[] = {{"deleted", 0}, {"cut", 1}, {"a link to nothing", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileA(index.c_str());
+        if (c.damage == 1) std::ofstream(index, std::ios::binary) << good.substr(0, 10);
+        std::unique_ptr<testfiles::UnixLink> link;
+        if (c.damage == 2) {
+            std::ofstream(Path("gone"), std::ios::binary) << "x";
+            link.reset(new testfiles::UnixLink(index, Path("gone")));
+            ASSERT_TRUE(link->made());
+            DeleteFileA(Path("gone").c_str());
+        }
+        g_alerts.clear();
+        uint32_t row = 0;
+        {
+            CBookmarkTable table(path.c_str(), RecordAlert);
+            EXPECT_TRUE(table.Writable());
+            EXPECT_TRUE(table.IndexRebuilt());
+            table.Find("2", "1025501231", &row);
+            EXPECT_EQ(table.m_title, "title 2");
+        }
+        EXPECT_EQ(g_alerts, std::vector<UINT>{IDS_BOOKMARK_INDEX_REBUILT});
+        EXPECT_EQ(testfiles::ReadFileBytes(index).substr(0, 4), "TDX1");
+        CBookmarkTable again(path.c_str(), RecordAlert);
+        EXPECT_FALSE(again.IndexRebuilt());
+        again.Find("4", "1025501231", &row);
+        EXPECT_EQ(again.m_title, "title 4");
+        EXPECT_EQ(g_alerts.size(), 1u);
+    }
+}
+
+// Files that another program holds so that nobody may write them are opened for reading: what
+// is stored reads as ever, nothing can be stored, nothing is told by the table (its owner tells
+// once for each document), and the files stay as they are.
+TEST_F(TableTest, ATableThatCannotBeWrittenIsOpenedForReading)
+{
+    const std::string path = Path("tessanno.dbf");
+    CNoteRecord note = MakeNoteRecord();
+    note[NF_DOC_ID] = "7";
+    note[NF_PAGE] = "1";
+    note[NF_TEXT] = "stored before";
+    {
+        CAnnotDB db(path.c_str(), RecordAlert);
+        ASSERT_TRUE(db.ReplaceNotes({}, {note}));
+    }
+    std::vector<HANDLE> held;
+    std::vector<std::string> bytes;
+    for (const char* name : {"tessanno.dbf", "tessanno.dbt", "tessanno.tdx"}) {
+        bytes.push_back(testfiles::ReadFileBytes(Path(name)));
+        held.push_back(CreateFileA(Path(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_NE(held.back(), INVALID_HANDLE_VALUE) << name;
+    }
+    {
+        CAnnotDB db(path.c_str(), RecordAlert);
+        EXPECT_TRUE(db.IsOpen());
+        EXPECT_FALSE(db.Writable());
+        EXPECT_TRUE(db.CannotBeWritten());
+        CNoteRecord read;
+        uint32_t row = 0;
+        ASSERT_TRUE(db.ReadPageRow(db.PageKey("7", 1), {}, &read, &row));
+        EXPECT_EQ(read[NF_TEXT], "stored before");
+        EXPECT_FALSE(db.ReplaceNotes({row}, {note}));
+        EXPECT_NE(db.DeleteRows({row}), 0);
+        EXPECT_EQ(db.Compress(), 0);
+    }
+    for (HANDLE h : held) CloseHandle(h);
+    EXPECT_TRUE(g_alerts.empty());
+    const char* names[] = {"tessanno.dbf", "tessanno.dbt", "tessanno.tdx"};
+    for (size_t i = 0; i < bytes.size(); ++i) EXPECT_EQ(testfiles::ReadFileBytes(Path(names[i])), bytes[i]) << names[i];
 }
 
 TEST_F(TableTest, AppendWithoutUniqueTagNeverReportsADuplicate)
@@ -442,13 +541,15 @@ protected:
         return texts;
     }
 
-    // Stores the notes into the page's rows first, then deletes the rows left over.
+    // Stores the notes in place of the rows the page's load put back on it.
     void StorePage(CAnnotDB& db, std::vector<CNoteRecord> notes, CFreeRows& rows)
     {
-        for (CNoteRecord& n : notes) ASSERT_TRUE(db.StoreRecord(n, rows));
+        ASSERT_TRUE(db.ReplaceNotes(rows.Rows(), notes));
         for (uint32_t r : rows.Rows()) onPages.erase(r);
-        db.DeleteRows(rows.Rest());
+        rows.Clear();
     }
+    // Stores notes as a page without earlier rows does.
+    bool Store(CAnnotDB& db, std::vector<CNoteRecord> notes) { return db.ReplaceNotes({}, notes); }
 
     static int32_t CountRows(const std::string& path, bool liveOnly = false)
     {
@@ -468,7 +569,6 @@ protected:
     }
 
     std::set<uint32_t> onPages;
-    CFreeRows none;
 };
 
 TEST_F(AnnotTest, APageLoadsOnlyItsOwnDocumentsNotesOnce)
@@ -477,11 +577,8 @@ TEST_F(AnnotTest, APageLoadsOnlyItsOwnDocumentsNotesOnce)
     {
         CAnnotDB db(path.c_str(), RecordAlert);
         ASSERT_TRUE(db.IsOpen());
-        for (auto n : {Note("123", 4, "doc 123 page 4"), Note("12", 34, "doc 12 page 34"), Note("123", 4, ""),
-                       Note("123", 40, "doc 123 page 40"), Note("123", 4, std::string(254, 'z').c_str())}) {
-            EXPECT_TRUE(db.StoreRecord(n, none));
-            EXPECT_TRUE(n[NF_TEXT].IsEmpty());
-        }
+        EXPECT_TRUE(Store(db, {Note("123", 4, "doc 123 page 4"), Note("12", 34, "doc 12 page 34"), Note("123", 4, ""),
+                               Note("123", 40, "doc 123 page 40"), Note("123", 4, std::string(254, 'z').c_str())}));
     }
     CAnnotDB db(path.c_str(), RecordAlert);
     CFreeRows page4, again, page34;
@@ -502,20 +599,17 @@ TEST_F(AnnotTest, APageLoadsOnlyItsOwnDocumentsNotesOnce)
     EXPECT_EQ(CountRows(path, true), 5);
 }
 
-TEST_F(AnnotTest, StoresFillTheRowsTheirPageLoadedThenAppend)
+TEST_F(AnnotTest, AStoreReplacesTheRowsItsPageLoaded)
 {
     std::string path = Path("tessanno.dbf");
     CAnnotDB db(path.c_str(), RecordAlert);
-    for (int i = 0; i < 3; ++i) {
-        CNoteRecord n = Note("9", 0, ("old " + std::to_string(i)).c_str());
-        ASSERT_TRUE(db.StoreRecord(n, none));
-    }
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Store(db, {Note("9", 0, ("old " + std::to_string(i)).c_str())}));
     CFreeRows rows;
     ASSERT_EQ(LoadPage(db, "9", 0, rows).size(), 3u);
     std::vector<CNoteRecord> notes;
     for (int i = 0; i < 5; ++i) notes.push_back(Note("9", 0, ("new " + std::to_string(i)).c_str()));
     StorePage(db, notes, rows);
-    EXPECT_EQ(CountRows(path), 5);
+    EXPECT_EQ(CountRows(path, true), 5);
     CFreeRows back;
     EXPECT_EQ(LoadPage(db, "9", 0, back), (std::vector<std::string>{"new 0", "new 1", "new 2", "new 3", "new 4"}));
 
@@ -526,7 +620,7 @@ TEST_F(AnnotTest, StoresFillTheRowsTheirPageLoadedThenAppend)
     EXPECT_EQ(LoadPage(db, "9", 0, last), std::vector<std::string>{"kept"});
 }
 
-// Any number of notes on one page load and store again without growing the table.
+// Any number of notes on one page load and store again.
 TEST_F(AnnotTest, MoreThan250NotesOfAPageAreLoadedAndStoredAgain)
 {
     std::string path = Path("tessanno.dbf");
@@ -534,13 +628,13 @@ TEST_F(AnnotTest, MoreThan250NotesOfAPageAreLoadedAndStoredAgain)
     CAnnotDB db(path.c_str(), RecordAlert);
     std::vector<CNoteRecord> notes;
     for (int i = 0; i <= count; ++i) notes.push_back(Note("5", 1, std::to_string(i).c_str()));
-    for (int i = 0; i < count; ++i) ASSERT_TRUE(db.StoreRecord(notes[size_t(i)], none));
+    ASSERT_TRUE(Store(db, std::vector<CNoteRecord>(notes.begin(), notes.end() - 1)));
     for (int round = 0; round < 2; ++round) {
         CFreeRows rows;
         ASSERT_EQ(LoadPage(db, "5", 1, rows).size(), size_t(count + round));
         for (int i = 0; i <= count; ++i) notes[size_t(i)][NF_TEXT] = std::to_string(i).c_str();
         StorePage(db, notes, rows);
-        EXPECT_EQ(CountRows(path), count + 1);
+        EXPECT_EQ(CountRows(path, true), count + 1);
     }
     EXPECT_TRUE(g_alerts.empty());
 }
@@ -550,10 +644,7 @@ TEST_F(AnnotTest, CompressKeepsTheRowsInUse)
     std::string path = Path("tessanno.dbf");
     {
         CAnnotDB db(path.c_str(), RecordAlert);
-        for (int p = 0; p < 4; ++p) {
-            CNoteRecord n = Note("7", p, ("page " + std::to_string(p)).c_str());
-            ASSERT_TRUE(db.StoreRecord(n, none));
-        }
+        for (int p = 0; p < 4; ++p) ASSERT_TRUE(Store(db, {Note("7", p, ("page " + std::to_string(p)).c_str())}));
         CFreeRows one, two;
         LoadPage(db, "7", 1, one);
         LoadPage(db, "7", 2, two);
@@ -576,8 +667,7 @@ TEST_F(AnnotTest, ATableThatCannotBeOpenedStoresNothingAndSaysSo)
     CAnnotDB db(path.c_str(), RecordAlert);
     EXPECT_FALSE(db.IsOpen());
     EXPECT_EQ(g_alerts, std::vector<UINT>{IDS_ANNOT_DB_NOT_CREATED});
-    CNoteRecord n = Note("1", 0, "kept on the page");
-    EXPECT_FALSE(db.StoreRecord(n, none));
+    EXPECT_FALSE(Store(db, {Note("1", 0, "kept on the page")}));
     EXPECT_EQ(db.Compress(), 0);
 }
 
@@ -621,7 +711,6 @@ TEST(ReaderFixture, WritesThePluginTables)
         store.Write();
     }
     {
-        CFreeRows rows;
         CAnnotDB notes((folder + "\\tessanno.dbf").c_str(), RecordAlert);
         CNoteRecord n = MakeNoteRecord();
         n[NF_TOP] = "700";
@@ -633,10 +722,11 @@ TEST(ReaderFixture, WritesThePluginTables)
         n[NF_PAGE] = "4";
         n[NF_STATE] = "1";
         n[NF_TEXT] = "first line\r\nsecond line";
-        ASSERT_TRUE(notes.StoreRecord(n, rows));
-        n[NF_PAGE] = "5";
-        n[NF_STATE] = "0";
-        ASSERT_TRUE(notes.StoreRecord(n, rows));   // TEXT emptied by the first store
+        CNoteRecord second = n;
+        second[NF_PAGE] = "5";
+        second[NF_STATE] = "0";
+        second[NF_TEXT].Empty();
+        ASSERT_TRUE(notes.ReplaceNotes({}, {n, second}));
     }
     if (!keep) searchkit::RemoveTree(folder);
 }
