@@ -532,13 +532,19 @@ public:
     }
     ~CacheFolder() { testfiles::RemoveTree(m_path); }
     const std::string& path() const { return m_path; }
-    // Whether any file lies below the folder.
-    bool holdsFiles() const { return !testfiles::FilesBelow(m_path).empty(); }
-    // The files below the folder but the program's record of its copies (".tessarin-copies").
+    // Whether any file but the lock of the program's record (".tessarin-copies.lock") lies below
+    // the folder.
+    bool holdsFiles() const {
+        for (const std::string& f : testfiles::FilesBelow(m_path))
+            if (f != ".tessarin-copies.lock") return true;
+        return false;
+    }
+    // The files below the folder but the program's record of its copies (".tessarin-copies") and
+    // its lock.
     std::vector<std::string> copies() const {
         std::vector<std::string> files;
         for (std::string& f : testfiles::FilesBelow(m_path))
-            if (f != ".tessarin-copies") files.push_back(std::move(f));
+            if (f != ".tessarin-copies" && f != ".tessarin-copies.lock") files.push_back(std::move(f));
         return files;
     }
 
