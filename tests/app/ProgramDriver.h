@@ -494,6 +494,18 @@ protected:
         closeViewer();
         ProgramTest::TearDown();
     }
+    // The library's document server, which the program copies documents from into the cache
+    // folder: every document has the ranges of pdf and a hit list of one hit.
+    void serveCopies(FakeDocServer& server, FakeSearchLibrary& library, const std::string& pdf) {
+        server.SetHandler([&](const RecordedRequest& r) {
+            std::vector<std::string> f = FakeSearchLibrary::Fields(r.text);
+            if (f[0] == "5151") return ScriptedReply::Whole(ByteRange(f[2]).Of(pdf));
+            if (f[0] == "5250") return ScriptedReply::Whole("<XML><Highlight><loc pg=0 pos=3></Highlight></XML>");
+            return library.Answer(r);
+        });
+        useServer(server);
+        setDword(kPrefs, "ServerDocTransferMode", 0);
+    }
     SavedValues m_viewing;
     Registrations m_registrations;
 };

@@ -953,14 +953,7 @@ TEST_F(ViewingProgramTest, AnotherProgramHoldingTheCacheRecordDelaysTheOpeningAn
     const std::string pdf = serverPdf();
     FakeDocServer server;
     FakeSearchLibrary library = manualsLibrary();
-    server.SetHandler([&](const RecordedRequest& r) {
-        std::vector<std::string> f = FakeSearchLibrary::Fields(r.text);
-        if (f[0] == "5151") return ScriptedReply::Whole(ByteRange(f[2]).Of(pdf));
-        if (f[0] == "5250") return ScriptedReply::Whole("<XML><Highlight><loc pg=0 pos=3></Highlight></XML>");
-        return library.Answer(r);
-    });
-    useServer(server);
-    setDword(kPrefs, "ServerDocTransferMode", 0);
+    serveCopies(server, library, pdf);
     Process app(tessarin(), m_errors);
     Browser b = logInAndListManuals(app);
     ASSERT_TRUE(b.form);
@@ -1007,14 +1000,7 @@ TEST_F(ViewingProgramTest, LinksInTheCacheFolderLeadNoStartOrCopyToAFileOutsideI
     const std::string pdf = serverPdf();
     FakeDocServer server;
     FakeSearchLibrary library = manualsLibrary();
-    server.SetHandler([&](const RecordedRequest& r) {
-        std::vector<std::string> f = FakeSearchLibrary::Fields(r.text);
-        if (f[0] == "5151") return ScriptedReply::Whole(ByteRange(f[2]).Of(pdf));
-        if (f[0] == "5250") return ScriptedReply::Whole("<XML><Highlight><loc pg=0 pos=3></Highlight></XML>");
-        return library.Answer(r);
-    });
-    useServer(server);
-    setDword(kPrefs, "ServerDocTransferMode", 0);
+    serveCopies(server, library, pdf);
     CreateDirectoryA((cache + "\\manuals").c_str(), nullptr);
     CreateDirectoryA((cache + "\\manuals\\docs").c_str(), nullptr);
     const std::string thesis = outside + "\\thesis.pdf", letter = outside + "\\letter.txt", list = outside + "\\list.txt";
