@@ -273,6 +273,7 @@
 #define IDS_CACHE_COPY_IS_FOLDER    5244  // %s cache path: a folder has the copy's name
 #define IDS_CACHE_FOLDER_LEADS_OUT  5245  // %s cache path: a folder on its way leads out of the cache folder
 #define IDS_CACHE_RECORD_BLOCKED    5246  // %s cache path: the record of copies cannot be written anew
+#define IDS_CACHE_RECORD_IN_USE     5247  // %s cache path: another program holds the record of copies
 #define IDS_DOCUMENT_NO_BYTES       5147  // why: none of the bytes asked for came
 #define IDS_DOCUMENT_NOT_READ       5156  // %s document key, %s why (a reason of the requests)
 #define IDS_DOCUMENT_KEY_DEVICE     5236  // %s document key, %s the part of it that names a device

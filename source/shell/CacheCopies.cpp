@@ -7,6 +7,9 @@
 
 namespace {
 
+// The pause between two tries for a lock another program holds.
+const DWORD kLockPauseMs = 5;
+
 CString withBackslash(const char* lpszFolder) {
     CString folder(lpszFolder);
     if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '\\') folder += '\\';
@@ -130,8 +133,9 @@ bool recordRenewable(const ResolvedFolder& folder) {
 
 // Deletes what the record names, and keeps in it only what could not be deleted now.
 void purgeRecorded(const ResolvedFolder& folder) {
+    const CacheRecordLock lock(folder.Path().c_str());
     std::vector<CString> lines;
-    if (!folder.Known() || !readRecord(folder, lines)) return;
+    if (!folder.Known() || !lock.Held() || !readRecord(folder, lines)) return;
     std::vector<CString> kept;
     for (const CString& relative : lines) {
         // A line that names nothing of ours below the folder is dropped, never followed.
@@ -153,6 +157,33 @@ CString relativeTo(const CString& folder, const char* lpszPath) {
 }
 
 } // namespace
+
+CacheRecordLock::CacheRecordLock(const char* lpszCacheFolder) {
+    const ResolvedFolder folder(lpszCacheFolder);
+    if (!folder.Known()) return;
+    const DWORD start = fw::TickCount();
+    for (;;) {
+        // Opened for reading: sharing counts only openings for the file's bytes.
+        m_hFile = OpenOwnFile(folder, kCacheRecordLockName, GENERIC_READ, 0, true, &m_bRefused);
+        if (m_hFile != INVALID_HANDLE_VALUE || m_bRefused) return;
+        // Held, or made this very moment, by another program; any other failure lasts.
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            const DWORD attributes = ::GetFileAttributesA((folder.Path() + kCacheRecordLockName).c_str());
+            m_bRefused = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+            return;
+        }
+        if (fw::TickCount() - start >= kCacheRecordWaitMs) {
+            m_bInUse = true;
+            return;
+        }
+        ::Sleep(kLockPauseMs);
+    }
+}
+
+CacheRecordLock::~CacheRecordLock() {
+    if (m_hFile != INVALID_HANDLE_VALUE) ::CloseHandle(m_hFile);
+}
 
 CString CacheFolderOf(const char* lpszValue) {
     const CString value(lpszValue);
@@ -179,13 +210,16 @@ CString CacheFolderOf(const char* lpszValue) {
     return full + "\\";
 }
 
-bool RecordCacheCopy(const char* lpszCacheFolder, const char* lpszPath) {
+bool RecordCacheCopy(const char* lpszCacheFolder, const char* lpszPath, bool* pInUse) {
+    if (pInUse) *pInUse = false;
     const CString folder = withBackslash(lpszCacheFolder);
     const CString relative = relativeTo(folder, lpszPath);
     if (relative.IsEmpty()) return false;
+    const CacheRecordLock lock(folder);
+    if (pInUse) *pInUse = lock.InUse();
     // A record that could never be written anew would only grow: nothing more goes into it.
     const ResolvedFolder resolved(str(folder));
-    return recordRenewable(resolved) && appendToRecord(resolved, relative);
+    return lock.Held() && recordRenewable(resolved) && appendToRecord(resolved, relative);
 }
 
 bool IsCacheFolderARoot(const char* lpszCacheFolder) {
@@ -193,8 +227,11 @@ bool IsCacheFolderARoot(const char* lpszCacheFolder) {
     return folder.Exists() && !folder.Known();
 }
 
-bool CacheRecordRenewable(const char* lpszCacheFolder) {
-    return recordRenewable(ResolvedFolder(lpszCacheFolder));
+bool CacheRecordRenewable(const char* lpszCacheFolder, bool* pInUse) {
+    // A folder not there yet has no lock to wait for: its record is made new.
+    const CacheRecordLock lock(lpszCacheFolder);
+    if (pInUse) *pInUse = lock.InUse();
+    return !lock.InUse() && !lock.Refused() && recordRenewable(ResolvedFolder(lpszCacheFolder));
 }
 
 bool CachePathTooLong(const char* lpszValue) {
@@ -232,9 +269,10 @@ void ForgetCacheCopy(const char* lpszCacheFolder, const char* lpszPath) {
     const CString folder = withBackslash(lpszCacheFolder);
     const CString relative = relativeTo(folder, lpszPath);
     if (relative.IsEmpty()) return;
+    const CacheRecordLock lock(folder);
     const ResolvedFolder resolved(str(folder));
     std::vector<CString> lines;
-    if (!resolved.Known() || !readRecord(resolved, lines)) return;
+    if (!lock.Held() || !readRecord(resolved, lines)) return;
     // The latest line of the name goes: an earlier one was written for another file of it.
     for (size_t i = lines.size(); i-- > 0;)
         if (lines[i].CompareNoCase(relative) == 0) {

@@ -39,12 +39,14 @@ bool fileHoldsBytes(const char* lpszPath) {
 
 // Makes a new temporary file in the folder, written down in the cache folder's record before it
 // exists: a run killed while it copies leaves nothing that the next start does not delete.
-HANDLE createRecordedTempFile(const CString& strCache, const CString& strFolder, char (&name)[MAX_PATH]) {
+// inUse tells a failure because another program held the record.
+HANDLE createRecordedTempFile(const CString& strCache, const CString& strFolder, char (&name)[MAX_PATH], bool& inUse) {
+    inUse = false;
     const UINT first = ::GetTickCount() ^ ::GetCurrentProcessId();
     for (UINT attempt = 0; attempt < 64; ++attempt) {
         UINT unique = (first + attempt) & 0xFFFF;
         if (!unique || !::GetTempFileNameA(strFolder, "tes", unique, name)) continue;
-        if (!RecordCacheCopy(strCache, name)) return INVALID_HANDLE_VALUE;
+        if (!RecordCacheCopy(strCache, name, &inUse)) return INVALID_HANDLE_VALUE;
         HANDLE h = ::CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) return h;
         // The name was not made here: it leaves the record again (a file of that name is not
@@ -212,10 +214,11 @@ CString CHelperViewer::CopyToCache(const CString& strCachePath) {
     // and a folder that holds the copy's name is told as what it is.
     const DWORD attributes = ::GetFileAttributesA(strCachePath);
     UINT refusal = 0;
+    bool recordInUse = false;
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         refusal = IDS_CACHE_COPY_IS_FOLDER;
-    else if (!CacheRecordRenewable(cache))
-        refusal = IDS_CACHE_RECORD_BLOCKED;
+    else if (!CacheRecordRenewable(cache, &recordInUse))
+        refusal = recordInUse ? IDS_CACHE_RECORD_IN_USE : IDS_CACHE_RECORD_BLOCKED;
     else if (MakeCacheFolders(cache, strCachePath) == CacheFolderMade::Outside)
         refusal = IDS_CACHE_FOLDER_LEADS_OUT;
     if (refusal) {
@@ -224,9 +227,10 @@ CString CHelperViewer::CopyToCache(const CString& strCachePath) {
         return CString();
     }
     char tempName[MAX_PATH];
-    HANDLE hTemp = createRecordedTempFile(cache, folder, tempName);
+    HANDLE hTemp = createRecordedTempFile(cache, folder, tempName, recordInUse);
     if (hTemp == INVALID_HANDLE_VALUE) {
-        ShowRequestMessage(IDS_CACHE_NOT_CREATED, MB_OK | MB_ICONSTOP, (const char*)strCachePath);
+        ShowRequestMessage(recordInUse ? IDS_CACHE_RECORD_IN_USE : IDS_CACHE_NOT_CREATED, MB_OK | MB_ICONSTOP,
+                           (const char*)strCachePath);
         return CString();
     }
     CFile file(hTemp);   // closed below on every way out
@@ -285,7 +289,7 @@ CString CHelperViewer::CopyToCache(const CString& strCachePath) {
     dialog.DestroyWindow();
 
     // The copy takes the temporary file's place in the record, or neither stays.
-    const bool kept = ok && RecordCacheCopy(cache, strCachePath) &&
+    const bool kept = ok && RecordCacheCopy(cache, strCachePath, &recordInUse) &&
                       ::MoveFileExA(tempName, strCachePath, MOVEFILE_REPLACE_EXISTING);
     if (!kept) DeleteCacheFile(cache, tempName);
     ForgetCacheCopy(cache, tempName);
@@ -294,7 +298,8 @@ CString CHelperViewer::CopyToCache(const CString& strCachePath) {
         return CString();
     }
     if (!kept) {
-        ShowRequestMessage(IDS_CACHE_WRITE_FAILED, MB_OK | MB_ICONSTOP, (const char*)strCachePath);
+        ShowRequestMessage(recordInUse ? IDS_CACHE_RECORD_IN_USE : IDS_CACHE_WRITE_FAILED, MB_OK | MB_ICONSTOP,
+                           (const char*)strCachePath);
         return CString();
     }
     m_pDocument->AddTempFile(strCachePath);

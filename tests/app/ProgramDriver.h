@@ -494,6 +494,18 @@ protected:
         closeViewer();
         ProgramTest::TearDown();
     }
+    // The library's document server, which the program copies documents from into the cache
+    // folder: every document has the ranges of pdf and a hit list of one hit.
+    void serveCopies(FakeDocServer& server, FakeSearchLibrary& library, const std::string& pdf) {
+        server.SetHandler([&](const RecordedRequest& r) {
+            std::vector<std::string> f = FakeSearchLibrary::Fields(r.text);
+            if (f[0] == "5151") return ScriptedReply::Whole(ByteRange(f[2]).Of(pdf));
+            if (f[0] == "5250") return ScriptedReply::Whole("<XML><Highlight><loc pg=0 pos=3></Highlight></XML>");
+            return library.Answer(r);
+        });
+        useServer(server);
+        setDword(kPrefs, "ServerDocTransferMode", 0);
+    }
     SavedValues m_viewing;
     Registrations m_registrations;
 };
@@ -532,13 +544,19 @@ public:
     }
     ~CacheFolder() { testfiles::RemoveTree(m_path); }
     const std::string& path() const { return m_path; }
-    // Whether any file lies below the folder.
-    bool holdsFiles() const { return !testfiles::FilesBelow(m_path).empty(); }
-    // The files below the folder but the program's record of its copies (".tessarin-copies").
+    // Whether any file but the lock of the program's record (".tessarin-copies.lock") lies below
+    // the folder.
+    bool holdsFiles() const {
+        for (const std::string& f : testfiles::FilesBelow(m_path))
+            if (f != ".tessarin-copies.lock") return true;
+        return false;
+    }
+    // The files below the folder but the program's record of its copies (".tessarin-copies") and
+    // its lock.
     std::vector<std::string> copies() const {
         std::vector<std::string> files;
         for (std::string& f : testfiles::FilesBelow(m_path))
-            if (f != ".tessarin-copies") files.push_back(std::move(f));
+            if (f != ".tessarin-copies" && f != ".tessarin-copies.lock") files.push_back(std::move(f));
         return files;
     }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include "AllocationFault.h"
 #include "CacheCopies.h"
+#include "CacheRecordHolder.h"
 #include "ResourceLibraryList.h"
 #include "TessarinApp.h"
 #include "TessBrowserDoc.h"
@@ -17,6 +18,8 @@
 #include "TessBrowserView.h"
 #include "resource.h"
 #include "../../platform/viewer/include/viewerauto.h"
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -146,9 +149,9 @@ TEST(AppStartup, TheViewersLimitLeftByARunThatNeverShutDownIsPutBackByTheNextRun
 // A process of the given program that runs until it is ended.
 struct ChildProcess {
     PROCESS_INFORMATION pi{};
-    explicit ChildProcess(const std::string& exe) {
+    explicit ChildProcess(const std::string& exe, const std::string& arguments = "") {
         STARTUPINFOA si{sizeof si};
-        std::string cmd = "\"" + exe + "\"";
+        std::string cmd = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
         CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
     }
     ~ChildProcess() {
@@ -574,6 +577,18 @@ TEST(AppStartup, NoPurgeDeletesOrWritesAFileThatALinkInTheCacheFolderLeadsTo) {
              ForgetCacheCopy(cache.c_str(), kept.c_str());
              app.PurgeCache();
          }},
+        // The lock is the folder's own file or nothing: the record then stays as it is.
+        {"the record's lock a link", {{kCacheRecordLockName, "d.pdf"}}, "docs\\kept.pdf\r\n", [&] {
+             EXPECT_FALSE(RecordCacheCopy(cache.c_str(), copy.c_str()));
+             EXPECT_FALSE(CacheRecordRenewable(cache.c_str()));
+             PurgeCacheCopies(cache.c_str());
+             EXPECT_TRUE(exists(kept));
+             EXPECT_EQ("docs\\kept.pdf\r\n", testfiles::ReadFileBytes(record));
+         }},
+        {"the record's lock a link that leads to no file", {{kCacheRecordLockName, "none.txt"}}, nullptr, [&] {
+             EXPECT_FALSE(RecordCacheCopy(cache.c_str(), copy.c_str()));
+             app.PurgeCache();
+         }},
     };
     bool firstLink = true;
     for (const Case& c : cases) {
@@ -609,6 +624,114 @@ TEST(AppStartup, NoPurgeDeletesOrWritesAFileThatALinkInTheCacheFolderLeadsTo) {
         }   // the links go here, from the Unix side, before the folders
     }
     testfiles::RemoveTree(base);
+}
+
+// A record another program holds for longer than the wait is neither read nor written: a copy
+// is refused as in use (not as a disc that cannot take it), a line to forget stays, and the purge
+// leaves the record to a later start.
+TEST(CacheRecord, ARecordHeldLongerThanTheWaitIsToldInUseAndLeftAsItIs) {
+    const std::string cache = tempFolder("tess app tests held record");
+    CreateDirectoryA((cache + "\\docs").c_str(), nullptr);
+    const std::string one = cache + "\\docs\\one.pdf", two = cache + "\\docs\\two.pdf";
+    const std::string record = cache + "\\" + kCacheRecordName;
+    writeFile(one, "x");
+    ASSERT_TRUE(RecordCacheCopy(cache.c_str(), one.c_str()));
+    std::atomic<DWORD> now{GetTickCount()};
+    fw::SetClockHook([&] { return now += 1000; });   // the wait passes in a few turns
+    {
+        CacheRecordHolder other(cache);
+        EXPECT_TRUE(other.Holds());
+        bool inUse = false;
+        EXPECT_FALSE(RecordCacheCopy(cache.c_str(), two.c_str(), &inUse));
+        EXPECT_TRUE(inUse);
+        inUse = false;
+        EXPECT_FALSE(CacheRecordRenewable(cache.c_str(), &inUse));
+        EXPECT_TRUE(inUse);
+        ForgetCacheCopy(cache.c_str(), one.c_str());
+        PurgeCacheCopies(cache.c_str());
+        EXPECT_EQ("docs\\one.pdf\r\n", testfiles::ReadFileBytes(record));
+        EXPECT_TRUE(exists(one));
+    }
+    fw::SetClockHook(nullptr);
+    // Let go, the record takes changes again.
+    bool inUse = true;
+    EXPECT_TRUE(RecordCacheCopy(cache.c_str(), two.c_str(), &inUse));
+    EXPECT_FALSE(inUse);
+    EXPECT_EQ("docs\\one.pdf\r\ndocs\\two.pdf\r\n", testfiles::ReadFileBytes(record));
+    testfiles::RemoveTree(cache);
+}
+
+const int kSharedCacheOpenings = 50;
+
+// Run only as a child of the test below: one program's openings of documents copied into the
+// shared cache folder, one after another, each recorded as the viewer records it (the record
+// checked, the temporary file recorded and made, the copy recorded, the temporary file renamed
+// to it and forgotten). Fails at the first refusal.
+TEST(CacheRecord, DISABLED_OneProgramOpensDocumentsIntoTheSharedCacheFolder) {
+    char value[MAX_PATH] = "";
+    ASSERT_GT(GetEnvironmentVariableA("TESS_SHARED_CACHE", value, MAX_PATH), 0u);
+    const std::string cache = value;
+    ASSERT_GT(GetEnvironmentVariableA("TESS_SHARED_CACHE_PART", value, MAX_PATH), 0u);
+    const std::string part = cache + "\\" + value + "\\";
+    ASSERT_GT(GetEnvironmentVariableA("TESS_SHARED_CACHE_GO", value, MAX_PATH), 0u);
+    HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, value);
+    ASSERT_TRUE(go);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(go, 60000));
+    CloseHandle(go);
+    for (int i = 0; i < kSharedCacheOpenings; ++i) {
+        SCOPED_TRACE(i);
+        const std::string temp = part + "tes" + std::to_string(i) + ".tmp", copy = part + "doc" + std::to_string(i) + ".pdf";
+        bool inUse = false;
+        ASSERT_TRUE(CacheRecordRenewable(cache.c_str(), &inUse)) << inUse;
+        ASSERT_TRUE(RecordCacheCopy(cache.c_str(), temp.c_str(), &inUse)) << inUse;
+        writeFile(temp, "the document");
+        ASSERT_TRUE(RecordCacheCopy(cache.c_str(), copy.c_str(), &inUse)) << inUse;
+        ASSERT_TRUE(MoveFileExA(temp.c_str(), copy.c_str(), MOVEFILE_REPLACE_EXISTING));
+        ForgetCacheCopy(cache.c_str(), temp.c_str());
+    }
+}
+
+// Two programs sharing one cache folder (from two sessions of a machine, or from two machines)
+// open their documents side by side: neither is refused, and the record holds every copy of both
+// and none of their temporary files.
+TEST(CacheRecord, TwoProgramsOpeningDocumentsSideBySideKeepEveryCopyInTheRecord) {
+    const std::string cache = tempFolder("tess app tests shared cache");
+    testfiles::RemoveTree(cache);
+    CreateDirectoryA(cache.c_str(), nullptr);
+    const char* const parts[] = {"first", "second"};
+    for (const char* part : parts) CreateDirectoryA((cache + "\\" + part).c_str(), nullptr);
+    const std::string goName = "TessAppTestsSharedCacheGo" + std::to_string(GetCurrentProcessId());
+    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, goName.c_str());
+    ASSERT_TRUE(go);
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    SetEnvironmentVariableA("TESS_SHARED_CACHE", cache.c_str());
+    SetEnvironmentVariableA("TESS_SHARED_CACHE_GO", goName.c_str());
+    std::vector<std::unique_ptr<ChildProcess>> programs;
+    for (const char* part : parts) {
+        SetEnvironmentVariableA("TESS_SHARED_CACHE_PART", part);
+        programs.emplace_back(new ChildProcess(
+            self, "--gtest_also_run_disabled_tests --gtest_filter=CacheRecord.DISABLED_OneProgramOpensDocumentsIntoTheSharedCacheFolder"));
+        ASSERT_TRUE(programs.back()->pi.hProcess);
+    }
+    for (const char* name : {"TESS_SHARED_CACHE", "TESS_SHARED_CACHE_GO", "TESS_SHARED_CACHE_PART"})
+        SetEnvironmentVariableA(name, nullptr);
+    SetEvent(go);
+    for (size_t n = 0; n < programs.size(); ++n) {
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(programs[n]->pi.hProcess, 300000)) << parts[n];
+        EXPECT_EQ(0u, programs[n]->exitCode()) << parts[n] << " was refused";
+    }
+    CloseHandle(go);
+
+    std::vector<std::string> expected, lines;
+    for (const char* part : parts)
+        for (int i = 0; i < kSharedCacheOpenings; ++i) expected.push_back(std::string(part) + "\\doc" + std::to_string(i) + ".pdf");
+    std::istringstream text(testfiles::ReadFileBytes(cache + "\\" + kCacheRecordName));
+    for (std::string line; std::getline(text, line);) lines.push_back(line.substr(0, line.find('\r')));
+    std::sort(expected.begin(), expected.end());
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(expected, lines);
+    testfiles::RemoveTree(cache);
 }
 
 // Only an absolute path to a folder below the root of a drive or a share is a cache folder: a

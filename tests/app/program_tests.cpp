@@ -943,6 +943,51 @@ TEST_F(ViewingProgramTest, CopiesLeftByAKilledRunAreDeletedAtTheNextStartAndTheD
     EXPECT_EQ(std::string::npos, app.errors().find("message ")) << app.errors();
 }
 
+// Another program sharing the cache folder (of another session, or another machine) holds the
+// record of copies for a moment: the opening waits for it, the document opens, and the line the
+// other program wrote meanwhile stays in the record with the copy's. Held for longer than the
+// wait, the record refuses the opening as being in use (not as a disc without room).
+TEST_F(ViewingProgramTest, AnotherProgramHoldingTheCacheRecordDelaysTheOpeningAndLosesNoLine) {
+    CacheFolder cacheFolder(m_library + " cache");
+    const std::string& cache = cacheFolder.path();
+    const std::string pdf = serverPdf();
+    FakeDocServer server;
+    FakeSearchLibrary library = manualsLibrary();
+    serveCopies(server, library, pdf);
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndListManuals(app);
+    ASSERT_TRUE(b.form);
+    b.search("oil");
+    ASSERT_TRUE(b.waitStatus("All 3 documents listed in manuals")) << b.status() << app.errors();
+
+    // The other program's turn with the record: its lock held open, a line of its own written.
+    const std::string record = cache + "\\.tessarin-copies", lockFile = cache + "\\.tessarin-copies.lock";
+    auto takeRecord = [&] {
+        return CreateFileA(lockFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE held = takeRecord();
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    pressOpen(b, b.rowTitled("Document 1"));
+    EXPECT_FALSE(waitViewerWindow("doc1.pdf", 1500)) << "the opening did not wait for the record";
+    testfiles::WriteFileBytes(record, testfiles::ReadFileBytes(record) + "other\\guide.pdf\r\n");
+    CloseHandle(held);
+    ASSERT_TRUE(waitViewerWindow("doc1.pdf")) << app.errors();
+    EXPECT_EQ("other\\guide.pdf\r\nmanuals\\docs\\doc1.pdf\r\n", testfiles::ReadFileBytes(record));
+    EXPECT_EQ(std::string::npos, app.errors().find("message ")) << app.errors();
+
+    held = takeRecord();
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    pressOpen(b, b.rowTitled("Document 2"));
+    const std::string inUse = "message 5247: The copy of the document " + cache +
+                              "\\manuals\\docs\\doc2.pdf cannot be made now: another program has been using";
+    EXPECT_TRUE(waitFor([&] { return app.errors().find(inUse) != std::string::npos; }, 20000)) << app.errors();
+    CloseHandle(held);
+    EXPECT_FALSE(waitViewerWindow("doc2.pdf", 500));
+    EXPECT_EQ(std::string::npos, app.errors().find("message 5084")) << app.errors();
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+}
+
 // Links made from the Unix side, where Wine shows a link to a file as a plain file and deletes its
 // target when asked to delete it: a recorded copy that a link replaced, a link at the top of the
 // cache folder, and the record itself a link. No start, copy or shut-down deletes or writes the
@@ -955,14 +1000,7 @@ TEST_F(ViewingProgramTest, LinksInTheCacheFolderLeadNoStartOrCopyToAFileOutsideI
     const std::string pdf = serverPdf();
     FakeDocServer server;
     FakeSearchLibrary library = manualsLibrary();
-    server.SetHandler([&](const RecordedRequest& r) {
-        std::vector<std::string> f = FakeSearchLibrary::Fields(r.text);
-        if (f[0] == "5151") return ScriptedReply::Whole(ByteRange(f[2]).Of(pdf));
-        if (f[0] == "5250") return ScriptedReply::Whole("<XML><Highlight><loc pg=0 pos=3></Highlight></XML>");
-        return library.Answer(r);
-    });
-    useServer(server);
-    setDword(kPrefs, "ServerDocTransferMode", 0);
+    serveCopies(server, library, pdf);
     CreateDirectoryA((cache + "\\manuals").c_str(), nullptr);
     CreateDirectoryA((cache + "\\manuals\\docs").c_str(), nullptr);
     const std::string thesis = outside + "\\thesis.pdf", letter = outside + "\\letter.txt", list = outside + "\\list.txt";

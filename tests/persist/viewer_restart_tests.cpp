@@ -144,6 +144,27 @@ TEST_F(ViewerRestartTest, TheBookmarkTreeAndTheNotesOfEachPageComeBackWhenTheVie
     EXPECT_EQ("", Log());
 }
 
+// The most common way to add a note: on the page shown when the document opens, no page turned.
+// The note is stored when the document closes, and it is back on that page when the document
+// opens again, before any page is turned.
+TEST_F(ViewerRestartTest, ANoteOnThePageShownAtOpeningIsStoredAndShownAtTheNextOpening) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(CallBool(doc, viewer::kAVDocAddTextNote, {Long(0), Text(L"On the first page"), Text(L"reviewer")}));
+    const std::string note = "Text\t72\t720\t90\t702\t0\treviewer\tOn the first page\n";
+    ASSERT_EQ(note, CallText(doc, viewer::kAVDocGetAnnots, {Long(0)}));
+    ASSERT_NO_FATAL_FAILURE(End());
+    // Its row, with the text in the row's memo.
+    std::string row, memo;
+    ASSERT_TRUE(testpdf::ReadFileText(program.PluginFolder() + "\\tessdata\\tessanno.dbf", row));
+    ASSERT_TRUE(testpdf::ReadFileText(program.PluginFolder() + "\\tessdata\\tessanno.dbt", memo));
+    EXPECT_NE(std::string::npos, row.find("reviewer"));
+    EXPECT_NE(std::string::npos, memo.find("On the first page"));
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(note, CallText(doc, viewer::kAVDocGetAnnots, {Long(0)}));
+    EXPECT_EQ("", Log());
+}
+
 // Titles with typographic characters, Greek and Japanese (which the viewer holds as UTF-16), and
 // Latin-1 titles that begin as a byte order mark, come back exact after the viewer starts again,
 // and the table keeps them readable for any dBASE reader (read_titles.py, with the tables copied

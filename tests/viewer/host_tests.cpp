@@ -163,7 +163,8 @@ TEST_F(HostTest, NotifiesOpeningPagingAndClosingAndRoutesTheCloseThroughTheRepla
     EXPECT_TRUE(GoToPage(session, doc, 2));
     EXPECT_FALSE(GoToPage(session, doc, 4));   // outside: nothing happens, nobody is told
     EXPECT_TRUE(host->RequestClose(doc));
-    EXPECT_EQ("init\nopen paged.pdf 0\npage 2 flags 2\nclose-entry 0\nwill-close paged.pdf\n"
+    // The page shown at opening is reported as the viewer first draws it, after the opening.
+    EXPECT_EQ("init\nopen paged.pdf 0\npage 0 flags 2\npage 2 flags 2\nclose-entry 0\nwill-close paged.pdf\n"
               "pd-will-close 4\ndid-close\n",
               ProbeEvents());
     EXPECT_EQ(0u, session.documents.Count());

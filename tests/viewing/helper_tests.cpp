@@ -2,6 +2,7 @@
 // with its progress dialog, and the viewer program's command line.
 #include "HelperViewer.h"
 #include "CacheCopies.h"
+#include "CacheRecordHolder.h"
 #include "ViewingSupport.h"
 #include "StderrCapture.h"
 #include "TestFiles.h"
@@ -61,10 +62,17 @@ protected:
         app.SetMachineValue("Cache", cache);
         return cache;
     }
+    // What the program left below the cache folder: every file but the lock of its record.
+    static std::vector<std::string> leftIn(const std::string& cache) {
+        std::vector<std::string> files;
+        for (const std::string& f : testfiles::FilesBelow(cache))
+            if (f != kCacheRecordLockName) files.push_back(f);
+        return files;
+    }
     // The copies below the cache folder, sorted: every file but the folder's record of them.
     static std::vector<std::string> copiesIn(const std::string& cache) {
         std::vector<std::string> copies;
-        for (const std::string& f : testfiles::FilesBelow(cache))
+        for (const std::string& f : leftIn(cache))
             if (f != kCacheRecordName) copies.push_back(f);
         std::sort(copies.begin(), copies.end());
         return copies;
@@ -301,7 +309,7 @@ TEST_F(HelperTest, RefusalsStartNothingAndLeaveNoFile) {
             EXPECT_NE(std::string::npos, said.find(c.key)) << said;
         if (strchr(c.key, ';')) EXPECT_NE(std::string::npos, said.find("a request to the document server cannot carry")) << said;
         EXPECT_EQ(c.asksBytes, server.Ranges().size() > before);
-        EXPECT_TRUE(testfiles::FilesBelow(cache).empty());
+        EXPECT_TRUE(leftIn(cache).empty());
     }
     EXPECT_TRUE(Launches(1, 300).empty());
     EXPECT_FALSE(Exists(folder.path() + "\\..\\outside.pdf"));
@@ -349,6 +357,8 @@ TEST_F(HelperTest, ACopyIsMadeOnlyInTheCacheFolderAndARefusalNamesItsCause) {
          {{".tessarin-copies.new", outside + "\\guide.pdf"}}, IDS_CACHE_RECORD_BLOCKED},
         {"the record's new form a link that leads nowhere", "Manuals/guide.pdf", [](const std::string& c) { return c; },
          {{".tessarin-copies.new", outside + "\\none.pdf"}}, IDS_CACHE_RECORD_BLOCKED},
+        {"the record's lock a link", "Manuals/guide.pdf", [](const std::string& c) { return c; },
+         {{kCacheRecordLockName, outside + "\\guide.pdf"}}, IDS_CACHE_RECORD_BLOCKED},
         {"the Cache value a link to a drive's root", "Manuals/guide.pdf",
          [](const std::string& cache) { return cache + "\\root"; }, {{"root", "C:\\"}}, IDS_CACHE_FOLDER_REFUSED},
         {"the Cache value longer than a path may be", "Manuals/guide.pdf",
@@ -434,10 +444,45 @@ TEST_F(HelperTest, ACopyThatFailsSaysWhyAndLeavesNoFile) {
         EXPECT_EQ(0, ok);
         EXPECT_EQ(c.messages, messages.ids());
         if (!messages.calls.empty()) EXPECT_EQ(kNotRead + c.why + ".", std::string(messages.calls.back().text));
-        EXPECT_TRUE(testfiles::FilesBelow(cache).empty());
+        EXPECT_TRUE(leftIn(cache).empty());
         EXPECT_FALSE(FindWindowA("#32770", "Copying Document"));
     }
     server.replyInstead = nullptr;
+    EXPECT_TRUE(Launches(1, 300).empty());
+}
+
+// A record another program holds for longer than the wait refuses the copy and says so, before
+// a byte of the document is copied, or, when it was taken meanwhile, as the copy would take the
+// temporary file's place (told before as a disc without room). No copy is left.
+TEST_F(HelperTest, ACopyWhoseRecordAnotherProgramHoldsIsToldAsInUse) {
+    const std::string cache = useCache();
+    server.AddDocument("/Manuals/guide.pdf", MakeLinearisedPdf(3 * 131072));
+    app.m_prefs.m_nTimeout = 90000;   // the clock below runs fast
+    std::atomic<DWORD> now{GetTickCount()};
+    fw::SetClockHook([&] { return now += 1000; });
+    struct Case {
+        const char* name;
+        const char* takenAt;   // the range being served when the other program takes the record
+    };
+    const Case cases[] = {{"held before the copy", nullptr}, {"taken while the last range comes", "262144-393215"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CacheRecordHolder> other(c.takenAt ? nullptr : new CacheRecordHolder(cache));
+        server.replyInstead = [&](const std::string& range, const std::string&, ScriptedReply&) {
+            if (c.takenAt && range == c.takenAt) other.reset(new CacheRecordHolder(cache));
+            return false;
+        };
+        messages.calls.clear();
+        int ok = -1;
+        EXPECT_EQ(0, openWithHelper(MakeRecord("Manuals/guide.pdf"), &ok));
+        EXPECT_EQ(0, ok);
+        EXPECT_TRUE(other && other->Holds());
+        EXPECT_EQ(std::vector<UINT>{UINT(IDS_CACHE_RECORD_IN_USE)}, messages.ids());
+        other.reset();
+        server.replyInstead = nullptr;
+        EXPECT_TRUE(copiesIn(cache).empty());
+    }
+    fw::SetClockHook(nullptr);
     EXPECT_TRUE(Launches(1, 300).empty());
 }
 

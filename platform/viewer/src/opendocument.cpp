@@ -46,7 +46,12 @@ DocumentPtr OpenPdfDocument(ViewerSession& session, const std::string& fullPath,
             }
         }
     }
-    if (session.host) session.host->DocumentOpened(doc, doc ? 0 : VP_ERR_PDMODEL(VP_ERR_GENERAL));
+    if (session.host) {
+        session.host->DocumentOpened(doc, doc ? 0 : VP_ERR_PDMODEL(VP_ERR_GENERAL));
+        // The page view's first drawing is a change of page as any later one: the plug-ins learn
+        // of the page shown at opening (unless a handler closed the document meanwhile).
+        if (doc && doc->pageCount() > 0) session.host->PageChanged(doc);
+    }
     return doc;
 }
 

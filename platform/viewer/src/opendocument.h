@@ -1,5 +1,5 @@
 // Opening a PDF file: its bytes read once for the page count, the outline and the identifier, a
-// window made for it, and the plug-ins told (of a failure as well).
+// window made for it, and the plug-ins told (of a failure as well), then of the page shown.
 #pragma once
 #include <string>
 
