@@ -7,6 +7,7 @@ IMPLEMENT_DYNCREATE(CTessarinView, CView)
 
 BEGIN_MESSAGE_MAP(CTessarinView, CView)
     ON_WM_SIZE()
+    ON_MESSAGE(WM_SETFOCUS, OnSetFocus)
     ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
 END_MESSAGE_MAP()
 
@@ -35,6 +36,15 @@ void CTessarinView::OnSize(UINT, int, int) {
     Default();
     CTessarinDoc* pDoc = GetDocument();
     if (pDoc && pDoc->m_pViewer && pDoc->m_pViewer->m_hViewWnd) pDoc->m_pViewer->Resize();
+}
+
+// The hosted viewer's window covers the view: it takes the focus the view is given, so that the
+// keys and the mouse wheel reach the document.
+LRESULT CTessarinView::OnSetFocus(WPARAM, LPARAM) {
+    LRESULT result = Default();
+    HWND hPlugin = ::GetWindow(m_hWnd, GW_CHILD);
+    if (hPlugin && ::IsWindowVisible(hPlugin) && ::IsWindowEnabled(hPlugin)) ::SetFocus(hPlugin);
+    return result;
 }
 
 void CTessarinView::OnFilePrint() {

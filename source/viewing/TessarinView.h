@@ -1,6 +1,7 @@
 // CTessarinView: the view of a PDF document window. The hosted viewer draws into its window; the
-// view itself draws nothing. It starts the viewer on its first activation and keeps the browser
-// view's result list pointing at the active document.
+// view itself draws nothing and passes the focus on to the viewer's window. It starts the viewer
+// on its first activation and keeps the browser view's result list pointing at the active
+// document.
 #pragma once
 #include "framework.h"
 
@@ -14,6 +15,7 @@ public:
     void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
     void OnDraw(HDC) override {}
     void OnSize(UINT nType, int cx, int cy);
+    LRESULT OnSetFocus(WPARAM, LPARAM);
     void OnFilePrint();
     DECLARE_MESSAGE_MAP()
 

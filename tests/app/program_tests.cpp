@@ -1,6 +1,8 @@
 // Whole-program runs of Tessarin.exe: single instance, start-up and shut-down order as seen from
 // outside (the viewer's limit, the splash, the announced viewer process, the saved placement).
 #include "ProgramDriver.h"
+#include "DrawnText.h"
+#include "PdfWriter.h"
 
 using namespace programdriver;
 
@@ -1275,6 +1277,126 @@ TEST_F(ProgramTest, AHostedServerDocumentThatCannotBeShownOrIsClosedWhileARangeI
     closeProgram(app);
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
     EXPECT_EQ(std::string::npos, app.errors().find("message 5135")) << app.errors();
+}
+
+// A hosted document whose first page is longer than its window. The plug-in's window has the
+// focus once the document shows, and again when its document window is activated anew, so the
+// keys and the wheel reach it as a viewer's: they scroll within the page until its last line
+// shows, and Page Down and Page Up turn pages, each shown from its top.
+TEST_F(ProgramTest, AHostedDocumentScrollsWithTheKeysAndTheWheelToTheLastLineOfALongPage) {
+    SavedValues viewing(kPrefs, {"ViewingMethod", "PluginLoc"});
+    setDword(kPrefs, "ViewingMethod", 1);
+    setString(kPrefs, "PluginLoc", buildFolder() + "bin\\Viewer\\Browser");
+    auto lineOf = [](int i) {
+        char text[48];
+        snprintf(text, sizeof text, "Pump manual, first page, line %03d", i);
+        return std::string(text);
+    };
+    std::string firstPage;
+    for (int i = 1; i <= 150; ++i) firstPage += lineOf(i) + "\n";
+    const std::string pdf = PdfWriter::Build({firstPage, "Pump manual, second page"}, "Pump manual", "long page");
+    FakeDocServer server;
+    FakeSearchLibrary library = manualsLibrary();
+    server.SetHandler([&](const RecordedRequest& r) {
+        std::vector<std::string> f = FakeSearchLibrary::Fields(r.text);
+        if (f[0] != "5151") return library.Answer(r);
+        ByteRange range(f[2]);
+        return ScriptedReply::Whole(range.first < pdf.size() ? range.Of(pdf) : std::string());
+    });
+    useServer(server);
+    const std::string log = m_library + "\\plugin.log";
+    DeleteFileA(log.c_str());
+    SetEnvironmentVariableA("TESS_BROWSERPLUGIN_LOG", log.c_str());
+    Process app(tessarin(), m_errors);
+    SetEnvironmentVariableA("TESS_BROWSERPLUGIN_LOG", nullptr);
+    Browser b = logInAndListManuals(app);
+    ASSERT_TRUE(b.form);
+    HWND main = windowOf(app, false);
+
+    // What the plug-in drew last, from its log: "show page P lines A-B of N".
+    auto lastShown = [&] {
+        const std::string text = testfiles::ReadFileBytes(log);
+        const size_t at = text.rfind("show page ");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    };
+    auto shows = [&](const std::string& what) { return waitFor([&] { return lastShown() == what; }, 20000); };
+    pressOpen(b, 0);
+    ASSERT_TRUE(waitFor([&] { return lastShown().find("show page 1 lines 1-") == 0; }, 30000))
+        << testfiles::ReadFileBytes(log) << app.errors();
+    HWND plugin = findDescendant(main, "TessPdfPluginView");
+    ASSERT_TRUE(plugin);
+    const std::string first = lastShown();
+    const int rows = atoi(first.c_str() + first.find('-') + 1);
+    ASSERT_GT(rows, 3) << first;
+    ASSERT_LT(rows, 150) << first;
+    const std::string ofPage = " of 150";
+    EXPECT_EQ("show page 1 lines 1-" + std::to_string(rows) + ofPage, first);
+
+    // The keys and the wheel go where the keyboard and the mouse send them: to the focus.
+    const DWORD thread = GetWindowThreadProcessId(plugin, nullptr);
+    auto focus = [&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+    };
+    EXPECT_TRUE(waitFor([&] { return focus() == plugin; }, 5000)) << focus();
+    auto key = [&](UINT vk) {
+        HWND to = focus();
+        PostMessageA(to, WM_KEYDOWN, vk, 1);
+        PostMessageA(to, WM_KEYUP, vk, 0xC0000001);
+    };
+    auto wheel = [&](int notches) {
+        RECT r{};
+        GetWindowRect(plugin, &r);
+        for (int i = 0; i < notches; ++i)
+            PostMessageA(focus(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), MAKELPARAM(r.left + 40, r.top + 40));
+    };
+    auto range = [&](int from) {
+        return "show page 1 lines " + std::to_string(from) + "-" + std::to_string(from + rows - 1) + ofPage;
+    };
+    key(VK_DOWN);
+    key(VK_DOWN);
+    EXPECT_TRUE(shows(range(3))) << lastShown();
+    wheel(1);
+    EXPECT_TRUE(shows(range(6))) << lastShown();   // three lines a notch
+    wheel(60);
+    EXPECT_TRUE(shows(range(151 - rows))) << lastShown();
+    // The last line shows whole on the screen.
+    EXPECT_GE(drawntext::RowOf(drawntext::OfWindow(plugin, true), lineOf(150)), 0);
+    key(VK_UP);
+    EXPECT_TRUE(shows(range(150 - rows))) << lastShown();
+
+    // Page Down turns to the next page, Page Up back to the first, shown from its top; the
+    // document window's status line names the page.
+    HWND frame = GetParent(GetParent(plugin));
+    HWND statusLine = findDescendant(frame, "msctls_statusbar32");
+    ASSERT_TRUE(statusLine);
+    auto status = [&] {
+        char text[128] = "";
+        SendMessageA(statusLine, WM_GETTEXT, sizeof text, LPARAM(text));
+        return std::string(text);
+    };
+    EXPECT_EQ("Page 1 of 2", status());
+    key(VK_NEXT);
+    EXPECT_TRUE(shows("show page 2 lines 1-1 of 1")) << lastShown();
+    EXPECT_TRUE(waitFor([&] { return status() == "Page 2 of 2"; }, 5000)) << status();
+    key(VK_PRIOR);
+    EXPECT_TRUE(shows(range(1))) << lastShown();
+    EXPECT_TRUE(waitFor([&] { return status() == "Page 1 of 2"; }, 5000)) << status();
+
+    // Another window activated and the document's again: the plug-in has the focus once more.
+    HWND client = GetParent(frame);
+    SendMessageA(client, WM_MDIACTIVATE, WPARAM(GetParent(b.form)), 0);
+    EXPECT_TRUE(waitFor([&] { return focus() != plugin; }, 5000));
+    SendMessageA(client, WM_MDIACTIVATE, WPARAM(frame), 0);
+    EXPECT_TRUE(waitFor([&] { return focus() == plugin; }, 5000)) << focus();
+    key(VK_DOWN);
+    EXPECT_TRUE(shows(range(2))) << lastShown();
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+    EXPECT_NE(std::string::npos, testfiles::ReadFileBytes(log).find("destroy\nshutdown\n"));
+    DeleteFileA(log.c_str());
 }
 
 TEST_F(RoundTripProgramTest, AnOpenedDocumentReceivesItsHitListThroughTheEventsPlugin) {

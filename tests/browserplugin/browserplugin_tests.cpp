@@ -1,4 +1,5 @@
 #include "TestFiles.h"
+#include "DrawnText.h"
 #include <gtest/gtest.h>
 #include "browserplugin.h"
 #include "DocumentImage.h"
@@ -114,6 +115,39 @@ TEST(DocumentImageTest, FilesBuiltToExhaustTheReaderShowTheirText) {
     }
 }
 
+// The lines of a page are found by their number however far down it they lie, across pages of
+// any length, the marks that find them included (one every 1,024 lines over all pages).
+TEST(DocumentImageTest, LinesAreFoundFromAnyLineOfAnyPage) {
+    browserplugin::DocumentText text;
+    const size_t lengths[] = {1500, 0, 3000, 1};
+    for (size_t page = 0; page < 4; ++page) {
+        text.AddPage();
+        for (size_t i = 0; i < lengths[page]; ++i) {
+            // Lines of one and of two length bytes.
+            std::string line = std::to_string(page) + ":" + std::to_string(i) + std::string(i % 3 == 0 ? 130 : 0, '.');
+            ASSERT_TRUE(text.AddLine(line.data(), line.size(), SIZE_MAX));
+        }
+    }
+    auto line = [](size_t page, size_t i) { return std::to_string(page) + ":" + std::to_string(i) + std::string(i % 3 == 0 ? 130 : 0, '.'); };
+    struct Case {
+        size_t page, first, most, expected;
+    } cases[] = {
+        {0, 0, 3, 3}, {0, 1023, 2, 2}, {0, 1024, 1, 1}, {0, 1498, 5, 2}, {0, 1500, 1, 0},
+        {1, 0, 1, 0},
+        {2, 0, 1, 1}, {2, 547, 2, 2}, {2, 548, 1, 1}, {2, 2047, 3, 3}, {2, 2999, 9, 1}, {2, 3000, 1, 0},
+        {3, 0, 4, 1}, {4, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.page) + " " + std::to_string(c.first));
+        const std::vector<std::string> lines = text.LinesFrom(c.page, c.first, c.most);
+        ASSERT_EQ(c.expected, lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(line(c.page, c.first + i), lines[i]);
+    }
+    const size_t counts[] = {1500, 0, 3000, 1, 0};
+    for (size_t page = 0; page < 5; ++page) EXPECT_EQ(counts[page], text.LineCount(page)) << page;
+    EXPECT_EQ(1500u, text.Lines(0).size());
+}
+
 // A host for one instance: serves the document's ranges from memory, latest asked first, and
 // records what the plug-in asks of it.
 struct TestHost {
@@ -165,6 +199,13 @@ TestHost* TestHost::current;
 
 class PluginLibraryTest : public ::testing::Test {
 protected:
+    // A numbered line of a page, its number of three digits: no line's picture is a part of
+    // another's.
+    static std::string lineOf(int page, int line) {
+        char text[32];
+        snprintf(text, sizeof text, "Page %d line %03d", page, line);
+        return text;
+    }
     void SetUp() override {
         char tmp[MAX_PATH];
         GetTempPathA(MAX_PATH, tmp);
@@ -183,6 +224,18 @@ protected:
     void load() {
         m_lib = LoadLibraryA(m_path.c_str());
         ASSERT_TRUE(m_lib) << m_path;
+    }
+    // Loads the library, exchanges the function tables with the host and makes a full-page
+    // instance.
+    void startInstance(TestHost& host) {
+        ASSERT_NO_FATAL_FAILURE(load());
+        TestHost::current = &host;
+        host.plugin.size = sizeof host.plugin;
+        ASSERT_EQ(NPERR_NO_ERROR, entry<NP_GetEntryPointsProc>("NP_GetEntryPoints")(&host.plugin));
+        NPNetscapeFuncs table = host.table();
+        ASSERT_EQ(NPERR_NO_ERROR, entry<NP_InitializeProc>("NP_Initialize")(&table));
+        char mime[] = "application/pdf";
+        ASSERT_EQ(NPERR_NO_ERROR, host.plugin.newp(mime, &host.instance, NP_FULL, 0, nullptr, nullptr, nullptr));
     }
     std::string m_log, m_path;
     HMODULE m_lib = nullptr;
@@ -228,18 +281,12 @@ TEST_F(PluginLibraryTest, ReadsTheDocumentRangeByRangeShowsItAndAsksForTheHighli
     std::vector<std::string> pages;
     for (int i = 0; i < 40; ++i) pages.push_back("Page " + std::to_string(i + 1) + "\n" + std::string(3000, 'a' + i % 26));
     TestHost host;
-    TestHost::current = &host;
     host.document = PdfWriter::Build(pages, "Long manual", "seed");
     ASSERT_GT(host.document.size(), 100000u);
     SetEnvironmentVariableA("TESS_BROWSERPLUGIN_WRITE_LIMIT", "30000");   // takes part of each write
 
-    load();
-    host.plugin.size = sizeof host.plugin;
-    ASSERT_EQ(NPERR_NO_ERROR, entry<NP_GetEntryPointsProc>("NP_GetEntryPoints")(&host.plugin));
-    NPNetscapeFuncs table = host.table();
-    ASSERT_EQ(NPERR_NO_ERROR, entry<NP_InitializeProc>("NP_Initialize")(&table));
+    ASSERT_NO_FATAL_FAILURE(startInstance(host));
     char mime[] = "application/pdf";
-    ASSERT_EQ(NPERR_NO_ERROR, host.plugin.newp(mime, &host.instance, NP_FULL, 0, nullptr, nullptr, nullptr));
 
     HWND parent = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(parent);
@@ -296,6 +343,174 @@ TEST_F(PluginLibraryTest, ReadsTheDocumentRangeByRangeShowsItAndAsksForTheHighli
     log = testfiles::ReadFileBytes(m_log);
     EXPECT_NE(std::string::npos, log.find("asfile file:///c|/tessxml.tmp " + highlight + " 24\n")) << log;
     EXPECT_NE(std::string::npos, log.find("destroy\nshutdown\n"));
+}
+
+// A page longer than the window scrolls within it: the scroll bar spans the page's lines and its
+// thumb the lines that show whole; the arrow keys, the wheel and the bar move through them until
+// the last line shows at the window's foot. Page Down and Page Up turn pages, each shown from its
+// top. A window made taller shows more of the page and no space below its last line.
+TEST_F(PluginLibraryTest, TheWindowScrollsWithinALongPageAndTurnsPagesToTheirTop) {
+    auto numbered = [](int page, int count) {
+        std::string text;
+        for (int i = 1; i <= count; ++i) text += lineOf(page, i) + "\n";
+        return text;
+    };
+    TestHost host;
+    host.document = PdfWriter::Build({numbered(1, 150), numbered(2, 3), numbered(3, 60)}, "Long pages", "scroll");
+    ASSERT_NO_FATAL_FAILURE(startInstance(host));
+    char mime[] = "application/pdf";
+    // The host gives the size of its whole window, border included, as Tessarin does.
+    HWND parent = CreateWindowExA(0, "STATIC", "host", WS_POPUP | WS_BORDER | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_TRUE(parent);
+    NPWindow window{parent, 0, 0, 400, 300, {}};
+    ASSERT_EQ(NPERR_NO_ERROR, host.plugin.setwindow(&host.instance, &window));
+    HWND view = FindWindowExA(parent, nullptr, "TessPdfPluginView", nullptr);
+    ASSERT_TRUE(view);
+    // The plug-in's window fills the host's client area and goes no further.
+    auto fitsHost = [&] {
+        RECT room{}, own{};
+        GetClientRect(parent, &room);
+        GetWindowRect(view, &own);
+        EXPECT_LT(room.bottom, LONG(window.height));
+        EXPECT_EQ(room.right, own.right - own.left);
+        EXPECT_EQ(room.bottom, own.bottom - own.top);
+    };
+    fitsHost();
+    host.stream.ndata = &host;
+    host.stream.url = "C:\\library\\docs\\long.pdf";
+    host.stream.end = uint32_t(host.document.size());
+    uint16_t stype = 0;
+    ASSERT_EQ(NPERR_NO_ERROR, host.plugin.newstream(&host.instance, mime, &host.stream, 1, &stype));
+    host.serve(&host.stream, 0, uint32_t(host.document.size()));
+    MSG msg;
+    for (int i = 0; i < 500 && host.statuses.empty(); ++i) {
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        Sleep(10);
+    }
+    ASSERT_EQ((std::vector<std::string>{"Page 1 of 3"}), host.statuses);
+
+    auto bar = [&] {
+        SCROLLINFO si{};
+        si.cbSize = sizeof si;
+        si.fMask = SIF_ALL;
+        EXPECT_TRUE(GetScrollInfo(view, SB_VERT, &si));
+        return si;
+    };
+    auto send = [&](UINT message, int value) { SendMessageA(view, message, WPARAM(value), 0); };
+    auto wheel = [&](int delta) { send(WM_MOUSEWHEEL, MAKEWPARAM(0, delta)); };
+    auto rowOf = [&](const std::string& text) {
+        UpdateWindow(view);
+        return drawntext::RowOf(drawntext::OfWindow(view), text);
+    };
+    SCROLLINFO si = bar();
+    EXPECT_EQ(0, si.nMin);
+    EXPECT_EQ(149, si.nMax);
+    EXPECT_EQ(0, si.nPos);
+    const int rows = int(si.nPage);
+    ASSERT_GE(rows, 5);
+    ASSERT_LT(rows, 150);
+    // The page's number above its first line; the lines that fit whole below it.
+    const int top = rowOf(lineOf(1, 1)), step = rowOf(lineOf(1, 2)) - top;
+    ASSERT_GT(top, 0);
+    ASSERT_GT(step, 0);
+    EXPECT_GE(rowOf("Page 1 of 3"), 0);
+    EXPECT_LT(rowOf("Page 1 of 3"), top);
+    EXPECT_EQ(top + (rows - 1) * step, rowOf(lineOf(1, rows)));
+    EXPECT_EQ(-1, rowOf(lineOf(1, rows + 2)));
+
+    // Arrow keys: a line a press, not past the top.
+    send(WM_KEYDOWN, VK_UP);
+    EXPECT_EQ(0, bar().nPos);
+    send(WM_KEYDOWN, VK_DOWN);
+    send(WM_KEYDOWN, VK_DOWN);
+    EXPECT_EQ(2, bar().nPos);
+    EXPECT_EQ(top, rowOf(lineOf(1, 3)));
+    EXPECT_EQ(-1, rowOf(lineOf(1, 2)));
+    send(WM_KEYDOWN, VK_UP);
+    EXPECT_EQ(1, bar().nPos);
+
+    // The wheel: the lines the system gives a notch, two half notches as one.
+    UINT perNotch = 3;
+    SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &perNotch, 0);
+    const int notch = std::min(int(perNotch), rows);
+    wheel(-WHEEL_DELTA);
+    EXPECT_EQ(1 + notch, bar().nPos);
+    wheel(-WHEEL_DELTA / 2);
+    wheel(-WHEEL_DELTA / 2);
+    EXPECT_EQ(1 + 2 * notch, bar().nPos);
+    wheel(WHEEL_DELTA);
+    EXPECT_EQ(1 + notch, bar().nPos);
+    EXPECT_EQ(top, rowOf(lineOf(1, 2 + notch)));
+
+    // The bar: its end shows the last line whole at the foot; neither a key nor the wheel goes on.
+    send(WM_VSCROLL, SB_BOTTOM);
+    EXPECT_EQ(150 - rows, bar().nPos);
+    EXPECT_EQ(top + (rows - 1) * step, rowOf(lineOf(1, 150)));
+    send(WM_KEYDOWN, VK_DOWN);
+    wheel(-WHEEL_DELTA);
+    EXPECT_EQ(150 - rows, bar().nPos);
+    send(WM_VSCROLL, SB_PAGEUP);
+    EXPECT_EQ(150 - 2 * rows, bar().nPos);
+    send(WM_VSCROLL, SB_TOP);
+    EXPECT_EQ(0, bar().nPos);
+    send(WM_VSCROLL, SB_LINEDOWN);
+    EXPECT_EQ(1, bar().nPos);
+
+    // A taller window at the page's end shows more lines above the last one; the range stays.
+    send(WM_VSCROLL, SB_BOTTOM);
+    SetWindowPos(parent, nullptr, 0, 0, 400, 500, SWP_NOZORDER | SWP_NOACTIVATE);
+    window.height = 500;
+    ASSERT_EQ(NPERR_NO_ERROR, host.plugin.setwindow(&host.instance, &window));
+    fitsHost();
+    si = bar();
+    EXPECT_EQ(149, si.nMax);
+    EXPECT_GT(int(si.nPage), rows);
+    EXPECT_EQ(150 - int(si.nPage), si.nPos);
+    EXPECT_EQ(top + (int(si.nPage) - 1) * step, rowOf(lineOf(1, 150)));
+    SetWindowPos(parent, nullptr, 0, 0, 400, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+    window.height = 300;
+    ASSERT_EQ(NPERR_NO_ERROR, host.plugin.setwindow(&host.instance, &window));
+    EXPECT_EQ(rows, int(bar().nPage));
+
+    // Page Down and Page Up turn pages, each from its top, and the host's status line follows;
+    // a page that fits has no bar to move.
+    send(WM_KEYDOWN, VK_NEXT);
+    EXPECT_EQ("Page 2 of 3", host.statuses.back());
+    si = bar();
+    EXPECT_EQ(2, si.nMax);
+    EXPECT_EQ(0, si.nPos);
+    EXPECT_FALSE(GetWindowLongA(view, GWL_STYLE) & WS_VSCROLL);
+    EXPECT_GE(rowOf("Page 2 of 3"), 0);
+    EXPECT_EQ(top, rowOf(lineOf(2, 1)));
+    send(WM_KEYDOWN, VK_DOWN);
+    EXPECT_EQ(0, bar().nPos);
+    send(WM_KEYDOWN, VK_NEXT);
+    send(WM_KEYDOWN, VK_DOWN);
+    si = bar();
+    EXPECT_EQ(59, si.nMax);
+    EXPECT_EQ(1, si.nPos);
+    EXPECT_TRUE(GetWindowLongA(view, GWL_STYLE) & WS_VSCROLL);
+    send(WM_KEYDOWN, VK_NEXT);   // the last page stays as it is
+    EXPECT_EQ(1, bar().nPos);
+    EXPECT_EQ(3u, host.statuses.size());
+    send(WM_KEYDOWN, VK_PRIOR);
+    send(WM_KEYDOWN, VK_PRIOR);
+    EXPECT_EQ((std::vector<std::string>{"Page 1 of 3", "Page 2 of 3", "Page 3 of 3", "Page 2 of 3", "Page 1 of 3"}),
+              host.statuses);
+    si = bar();
+    EXPECT_EQ(149, si.nMax);
+    EXPECT_EQ(0, si.nPos);
+    EXPECT_EQ(top, rowOf(lineOf(1, 1)));
+    send(WM_KEYDOWN, VK_NEXT);
+    send(WM_KEYDOWN, VK_NEXT);
+    EXPECT_EQ(0, bar().nPos);
+
+    EXPECT_EQ(NPERR_NO_ERROR, host.plugin.destroystream(&host.instance, &host.stream, NPRES_DONE));
+    NPSavedData* saved = nullptr;
+    EXPECT_EQ(NPERR_NO_ERROR, host.plugin.destroy(&host.instance, &saved));
+    EXPECT_EQ(NPERR_NO_ERROR, entry<NP_ShutdownProc>("NP_Shutdown")());
+    DestroyWindow(parent);
 }
 
 // Files built to make the reader crash, hang or take memory out of all proportion, each fed to

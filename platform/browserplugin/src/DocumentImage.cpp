@@ -73,18 +73,35 @@ std::string DocumentImage::Fingerprint() const {
     return hex;
 }
 
-std::vector<std::string> DocumentText::Lines(size_t page, size_t most) const {
+size_t DocumentText::readLength(size_t& at, size_t end) const {
+    size_t length = 0;
+    for (int shift = 0; at < end; shift += 7) {
+        const unsigned char b = static_cast<unsigned char>(m_bytes[at++]);
+        length |= size_t(b & 0x7f) << shift;
+        if (!(b & 0x80)) break;
+    }
+    return length;
+}
+
+size_t DocumentText::LineCount(size_t page) const {
+    if (page >= m_pageStarts.size()) return 0;
+    const size_t next = page + 1 < m_pageStarts.size() ? m_pageFirstLines[page + 1] : m_lines;
+    return next - m_pageFirstLines[page];
+}
+
+std::vector<std::string> DocumentText::LinesFrom(size_t page, size_t first, size_t most) const {
     std::vector<std::string> lines;
-    if (page >= m_pageStarts.size()) return lines;
-    size_t at = m_pageStarts[page];
+    if (first >= LineCount(page)) return lines;
     const size_t end = page + 1 < m_pageStarts.size() ? m_pageStarts[page + 1] : m_bytes.size();
+    // From the nearest mark before the line, skip to it line by line.
+    const size_t line = m_pageFirstLines[page] + first;
+    size_t at = m_marks[line / kMarkEvery];
+    for (size_t skip = line % kMarkEvery; skip > 0 && at < end; --skip) {
+        const size_t length = readLength(at, end);
+        at += std::min(length, end - at);
+    }
     while (at < end && lines.size() < most) {
-        size_t length = 0;
-        for (int shift = 0; at < end; shift += 7) {
-            const unsigned char b = static_cast<unsigned char>(m_bytes[at++]);
-            length |= size_t(b & 0x7f) << shift;
-            if (!(b & 0x80)) break;
-        }
+        const size_t length = readLength(at, end);
         const size_t n = std::min(length, end - at);
         lines.emplace_back(m_bytes.begin() + at, m_bytes.begin() + at + n);
         at += n;
@@ -100,8 +117,10 @@ bool DocumentText::AddLine(const char* text, size_t length, size_t budget) {
         if (rest <= 0x7f) break;
     }
     if (m_bytes.size() > budget || budget - m_bytes.size() < k + length) return false;
+    if (m_lines % kMarkEvery == 0) m_marks.push_back(m_bytes.size());
     m_bytes.insert(m_bytes.end(), prefix, prefix + k);
     m_bytes.insert(m_bytes.end(), text, text + length);
+    ++m_lines;
     return true;
 }
 

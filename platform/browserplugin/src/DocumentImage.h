@@ -44,19 +44,34 @@ public:
     size_t size() const { return m_pageStarts.size(); }
     bool empty() const { return m_pageStarts.empty(); }
     // The first `most` lines of the page (all of them by default).
-    std::vector<std::string> Lines(size_t page, size_t most = SIZE_MAX) const;
+    std::vector<std::string> Lines(size_t page, size_t most = SIZE_MAX) const { return LinesFrom(page, 0, most); }
+    // The page's lines from its line `first` (counted from 0) on, at most `most` of them.
+    std::vector<std::string> LinesFrom(size_t page, size_t first, size_t most) const;
+    size_t LineCount(size_t page) const;
     // The bytes held for the lines, their lengths included.
     size_t HeldBytes() const { return m_bytes.size(); }
 
     // Starts the next page; its lines are the ones added until the next.
-    void AddPage() { m_pageStarts.push_back(m_bytes.size()); }
+    void AddPage() {
+        m_pageStarts.push_back(m_bytes.size());
+        m_pageFirstLines.push_back(m_lines);
+    }
     // Adds a line to the last page; false (nothing added) when it would take the bytes held
     // past budget.
     bool AddLine(const char* text, size_t length, size_t budget);
 
 private:
+    // The length of the line at `at`, read from its prefix; `at` moves to the line's text.
+    size_t readLength(size_t& at, size_t end) const;
+
+    // Where every kMarkEvery-th line begins (counted over all pages): a line deep in a long page
+    // is found without reading every line before it.
+    static const size_t kMarkEvery = 1024;
     std::deque<char> m_bytes;
     std::vector<size_t> m_pageStarts;
+    std::vector<size_t> m_pageFirstLines;   // the number of each page's first line over all pages
+    std::vector<size_t> m_marks;
+    size_t m_lines = 0;
 };
 
 // The text each page shows: the strings of its content streams, one a line, in the page tree's

@@ -1,6 +1,7 @@
 #include "PluginInstance.h"
 #include "PluginLog.h"
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,19 @@ void registerClass() {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = kWindowClass;
     RegisterClassA(&wc);
+}
+
+// The height of a line of the window's font.
+int lineHeightOf(HWND window) {
+    HDC dc = GetDC(window);
+    if (!dc) return 16;
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICA tm{};
+    const bool measured = GetTextMetricsA(dc, &tm) != 0;
+    SelectObject(dc, oldFont);
+    ReleaseDC(window, dc);
+    const int height = tm.tmHeight + tm.tmExternalLeading;
+    return measured && height > 0 ? height : 16;
 }
 
 } // namespace
@@ -78,15 +92,23 @@ NPError PluginInstance::SetWindow(const NPWindow* window) {
         DestroyWindow(m_window);
         m_window = nullptr;
     }
+    // The window keeps within the host's client area: a size given for the host's whole window,
+    // its border included, would put the foot of the page and of the scroll bar out of sight.
+    RECT room{};
+    if (parent) GetClientRect(parent, &room);
+    const int width = int(std::min<int64_t>(window->width, room.right));
+    const int height = int(std::min<int64_t>(window->height, room.bottom));
     if (!m_window && parent) {
         registerClass();
-        m_window = CreateWindowExA(0, kWindowClass, "", WS_CHILD | WS_VISIBLE, 0, 0, int(window->width),
-                                   int(window->height), parent, nullptr, nullptr, nullptr);
+        m_window = CreateWindowExA(0, kWindowClass, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, width, height, parent,
+                                   nullptr, nullptr, nullptr);
         if (!m_window) return NPERR_GENERIC_ERROR;
         SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         SetWindowLongPtrA(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PluginInstance::WindowProc));
+        m_lineHeight = lineHeightOf(m_window);
+        updateScrollBar();
     } else if (m_window) {
-        MoveWindow(m_window, 0, 0, int(window->width), int(window->height), TRUE);
+        MoveWindow(m_window, 0, 0, width, height, TRUE);
     }
     return NPERR_NO_ERROR;
 }
@@ -113,6 +135,7 @@ NPError PluginInstance::NewStream(const char* type, NPStream* stream, uint16_t* 
     m_pages = DocumentText();
     m_complete = false;
     m_page = 0;
+    m_top = 0;
     return NPERR_NO_ERROR;
 }
 
@@ -194,26 +217,31 @@ void PluginInstance::documentComplete() {
         length = m_image.Length();
     }
     Log("complete %u %s %u", length, fingerprint.c_str(), unsigned(m_pages.size()));
-    char status[64];
-    snprintf(status, sizeof status, "Page 1 of %u", unsigned(m_pages.size()));
-    if (m_host.status) m_host.status(m_instance, status);
+    reportPage();
     if (!m_highlightURL.empty() && m_host.geturl) {
         Log("geturl %s", m_highlightURL.c_str());
         m_host.geturl(m_instance, m_highlightURL.c_str(), nullptr);
     }
+    m_top = 0;
+    m_wheelRest = 0;
+    updateScrollBar();
     if (m_window) InvalidateRect(m_window, nullptr, TRUE);
 }
 
-void PluginInstance::paint(HDC dc, const RECT& area) {
+// The host's status line names the page shown.
+void PluginInstance::reportPage() {
+    char status[64];
+    snprintf(status, sizeof status, "Page %d of %u", m_page + 1, unsigned(m_pages.size()));
+    if (m_host.status) m_host.status(m_instance, status);
+}
+
+void PluginInstance::paint(HDC dc) {
     SetBkMode(dc, TRANSPARENT);
     HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    int lineHeight = tm.tmHeight + tm.tmExternalLeading;
     int y = 8;
     auto line = [&](const std::string& text) {
         TextOutA(dc, 12, y, text.c_str(), int(text.size()));
-        y += lineHeight;
+        y += m_lineHeight;
     };
     line(m_fileName);
     char text[128];
@@ -226,12 +254,102 @@ void PluginInstance::paint(HDC dc, const RECT& area) {
                  m_highlightBytes ? " - hits highlighted" : "");
     }
     line(text);
-    y += lineHeight / 2;
-    // The lines that fit the window (and one cut at its foot).
-    const size_t fit = lineHeight > 0 && area.bottom >= y ? size_t((area.bottom - y) / lineHeight) + 1 : 1;
-    if (m_page < int(m_pages.size()))
-        for (const std::string& s : m_pages.Lines(size_t(m_page), fit)) line(s);
+    if (m_pages.empty()) {
+        SelectObject(dc, oldFont);
+        return;
+    }
+    // The lines from the first one scrolled to that fit the window, and one cut at its foot.
+    y = textTop();
+    const int rows = rowsShown(), count = pageLineCount();
+    for (const std::string& s : m_pages.LinesFrom(size_t(m_page), size_t(m_top), size_t(rows) + 1)) line(s);
     SelectObject(dc, oldFont);
+    Log("show page %d lines %d-%d of %d", m_page + 1, count ? m_top + 1 : 0, std::min(m_top + rows, count), count);
+}
+
+int PluginInstance::pageLineCount() const {
+    if (m_page < 0 || size_t(m_page) >= m_pages.size()) return 0;
+    return int(std::min<size_t>(m_pages.LineCount(size_t(m_page)), INT_MAX));
+}
+
+int PluginInstance::rowsShown() const {
+    RECT client{};
+    if (m_window) GetClientRect(m_window, &client);
+    return std::max(1, int(client.bottom - textTop()) / m_lineHeight);
+}
+
+// The scroll bar spans the page's lines, its thumb the lines that show; it hides while they all
+// show. A window grown taller shows the lines of the page's end rather than space below them.
+void PluginInstance::updateScrollBar() {
+    if (!m_window) return;
+    const int count = pageLineCount(), rows = rowsShown();
+    m_top = std::max(0, std::min(m_top, count - rows));
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.nMin = 0;
+    si.nMax = std::max(count - 1, 0);
+    si.nPage = UINT(rows);
+    si.nPos = m_top;
+    SetScrollInfo(m_window, SB_VERT, &si, TRUE);
+}
+
+void PluginInstance::scrollTo(int top) {
+    if (!m_window) return;
+    top = std::max(0, std::min(top, pageLineCount() - rowsShown()));
+    if (top == m_top) return;
+    m_top = top;
+    SetScrollPos(m_window, SB_VERT, m_top, TRUE);
+    RECT lines{};
+    GetClientRect(m_window, &lines);
+    lines.top = textTop();
+    InvalidateRect(m_window, &lines, TRUE);
+}
+
+void PluginInstance::turnPage(int page) {
+    if (page < 0 || size_t(page) >= m_pages.size() || page == m_page) return;
+    m_page = page;
+    m_top = 0;
+    m_wheelRest = 0;
+    updateScrollBar();
+    if (m_window) InvalidateRect(m_window, nullptr, TRUE);
+    reportPage();
+}
+
+// The wheel scrolls the lines the system's setting gives a notch (at most what shows), and keeps
+// what a fine wheel turns short of a line for its next turn the same way.
+void PluginInstance::wheel(int delta) {
+    UINT perNotch = 3;
+    SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &perNotch, 0);
+    if (perNotch == 0) return;
+    const int rows = rowsShown();
+    const int lines = perNotch > UINT(rows) ? rows : int(perNotch);
+    if ((m_wheelRest < 0) != (delta < 0)) m_wheelRest = 0;
+    m_wheelRest += delta;
+    const int up = m_wheelRest * lines / WHEEL_DELTA;
+    if (up == 0) return;
+    m_wheelRest -= up * WHEEL_DELTA / lines;
+    scrollTo(m_top - up);
+}
+
+void PluginInstance::scroll(WORD request) {
+    switch (request) {
+    case SB_LINEUP: scrollTo(m_top - 1); break;
+    case SB_LINEDOWN: scrollTo(m_top + 1); break;
+    case SB_PAGEUP: scrollTo(m_top - rowsShown()); break;
+    case SB_PAGEDOWN: scrollTo(m_top + rowsShown()); break;
+    case SB_TOP: scrollTo(0); break;
+    case SB_BOTTOM: scrollTo(pageLineCount()); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+        // The track position has the bar's full range; the message's has 16 bits.
+        SCROLLINFO si{};
+        si.cbSize = sizeof si;
+        si.fMask = SIF_TRACKPOS;
+        if (GetScrollInfo(m_window, SB_VERT, &si)) scrollTo(si.nTrackPos);
+        break;
+    }
+    default: break;
+    }
 }
 
 LRESULT CALLBACK PluginInstance::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -253,21 +371,29 @@ LRESULT CALLBACK PluginInstance::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPAR
         SetFocus(hwnd);
         return 0;
     case WM_KEYDOWN:
-        if ((wp == VK_NEXT || wp == VK_PRIOR) && !self->m_pages.empty()) {
-            int page = self->m_page + (wp == VK_NEXT ? 1 : -1);
-            if (page >= 0 && page < int(self->m_pages.size())) {
-                self->m_page = page;
-                InvalidateRect(hwnd, nullptr, TRUE);
-            }
+        // Page Down and Page Up turn pages; the arrow keys scroll within the page.
+        if (wp == VK_NEXT || wp == VK_PRIOR) {
+            self->turnPage(self->m_page + (wp == VK_NEXT ? 1 : -1));
             return 0;
         }
+        if (wp == VK_DOWN || wp == VK_UP) {
+            self->scrollTo(self->m_top + (wp == VK_DOWN ? 1 : -1));
+            return 0;
+        }
+        break;
+    case WM_MOUSEWHEEL:
+        self->wheel(GET_WHEEL_DELTA_WPARAM(wp));
+        return 0;
+    case WM_VSCROLL:
+        self->scroll(LOWORD(wp));
+        return 0;
+    case WM_SIZE:
+        self->updateScrollBar();
         break;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
-        RECT area;
-        GetClientRect(hwnd, &area);
-        self->paint(dc, area);
+        self->paint(dc);
         EndPaint(hwnd, &ps);
         return 0;
     }

@@ -37,7 +37,19 @@ private:
     static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
     void requestMissing();
     void documentComplete();
-    void paint(HDC dc, const RECT& area);
+    void reportPage();
+    void paint(HDC dc);
+
+    // The window shows the file name and the page's number above the page's lines, which scroll
+    // within the page a line at a time; Page Down and Page Up turn pages.
+    int textTop() const { return 8 + 2 * m_lineHeight + m_lineHeight / 2; }
+    int pageLineCount() const;
+    int rowsShown() const;              // the lines that fit whole below the page's number
+    void updateScrollBar();
+    void scrollTo(int top);
+    void turnPage(int page);
+    void wheel(int delta);
+    void scroll(WORD request);
 
     NPP m_instance;
     const NPNetscapeFuncs& m_host;
@@ -58,6 +70,9 @@ private:
     DocumentText m_pages;
     bool m_complete = false;            // every byte arrived and was read
     int m_page = 0;
+    int m_top = 0;                      // the page's first line shown
+    int m_wheelRest = 0;                // wheel turns not yet worth a line
+    int m_lineHeight = 16;
     DWORD m_highlightBytes = 0;
 };
 
