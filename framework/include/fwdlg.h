@@ -66,7 +66,7 @@ public:
     CWnd* m_pParentWnd = nullptr;
 
 protected:
-    // The window a modal dialog without parent belongs to: the main window, or none.
+    // The window the modal dialog belongs to (see AfxGetModalOwner).
     HWND GetSafeOwner() const;
     // Finds the template in the resource library first, then in the program.
     static LPCDLGTEMPLATEA LoadTemplate(const char* lpszTemplateName, HINSTANCE* phInst);

@@ -460,6 +460,10 @@ const char* AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr, HBR
 // The module (resource library first, then the program) that holds a resource.
 HINSTANCE AfxFindResourceHandle(const char* lpszName, const char* lpszType);
 CWnd* AfxGetMainWnd();
+// The top-level window that a modal dialog or sheet with the given parent belongs to. Without a
+// parent: the main window, or, while a modal dialog is up over it (the main window disabled), that
+// dialog, the window the user was working in, so that nothing below the new one can be clicked.
+HWND AfxGetModalOwner(HWND hParent);
 // The handler of an exception that is not the framework's and escapes a message handler (a
 // framework exception is reported by its own ReportError); without one the process terminates.
 typedef void (*AFX_UNEXPECTED_HANDLER)();

@@ -321,16 +321,7 @@ LPCDLGTEMPLATEA CDialog::LoadTemplate(const char* lpszTemplateName, HINSTANCE* p
     return static_cast<LPCDLGTEMPLATEA>(::LockResource(hGlobal));
 }
 
-HWND CDialog::GetSafeOwner() const {
-    HWND h = m_pParentWnd->GetSafeHwnd();
-    if (!h) {
-        CWnd* pMain = AfxGetMainWnd();
-        h = pMain->GetSafeHwnd();
-    }
-    // Owners are top-level windows.
-    while (h && (::GetWindowLongPtrA(h, GWL_STYLE) & WS_CHILD)) h = ::GetParent(h);
-    return h;
-}
+HWND CDialog::GetSafeOwner() const { return AfxGetModalOwner(m_pParentWnd->GetSafeHwnd()); }
 
 INT_PTR CDialog::DoModal() {
     HINSTANCE hInst = nullptr;

@@ -98,9 +98,7 @@ INT_PTR CPropertySheet::DoModal() {
     if (fw::IsProgramClosing()) return IDCANCEL;
     fw::ModalScope modal;
 
-    HWND hOwner = m_pParentWnd->GetSafeHwnd();
-    if (!hOwner) hOwner = AfxGetMainWnd()->GetSafeHwnd();
-    while (hOwner && (::GetWindowLongPtrA(hOwner, GWL_STYLE) & WS_CHILD)) hOwner = ::GetParent(hOwner);
+    HWND hOwner = AfxGetModalOwner(m_pParentWnd->GetSafeHwnd());
     BOOL bEnableOwner = FALSE;
     if (hOwner && ::IsWindowEnabled(hOwner)) {
         ::EnableWindow(hOwner, FALSE);

@@ -532,6 +532,18 @@ CWnd* AfxGetMainWnd() {
     return pThread ? pThread->GetMainWnd() : nullptr;
 }
 
+HWND AfxGetModalOwner(HWND hParent) {
+    HWND h = hParent;
+    if (!h) h = AfxGetMainWnd()->GetSafeHwnd();
+    // Owners are top-level windows.
+    while (h && (::GetWindowLongPtrA(h, GWL_STYLE) & WS_CHILD)) h = ::GetParent(h);
+    if (!hParent && h && !::IsWindowEnabled(h)) {
+        HWND popup = ::GetLastActivePopup(h);
+        if (popup && popup != h && ::IsWindowVisible(popup) && ::IsWindowEnabled(popup)) h = popup;
+    }
+    return h;
+}
+
 // ------------------------------------------------------------------ windows
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 END_MESSAGE_MAP()
@@ -808,7 +820,8 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner) {
     RECT rc, area;
     ::GetWindowRect(m_hWnd, &rc);
     HWND hCenter = pAlternateOwner ? pAlternateOwner->m_hWnd : nullptr;
-    if (!hCenter && (GetStyle() & WS_CHILD)) hCenter = ::GetParent(m_hWnd);
+    // A child window centres in its parent, a popup over its owner.
+    if (!hCenter) hCenter = (GetStyle() & WS_CHILD) ? ::GetParent(m_hWnd) : ::GetWindow(m_hWnd, GW_OWNER);
     if (hCenter && ::IsWindowVisible(hCenter) && !::IsIconic(hCenter)) {
         ::GetWindowRect(hCenter, &area);
     } else {
@@ -816,7 +829,15 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner) {
     }
     int w = rc.right - rc.left, h = rc.bottom - rc.top;
     POINT pt{(area.left + area.right - w) / 2, (area.top + area.bottom - h) / 2};
-    if (GetStyle() & WS_CHILD) ::ScreenToClient(::GetParent(m_hWnd), &pt);
+    if (GetStyle() & WS_CHILD) {
+        ::ScreenToClient(::GetParent(m_hWnd), &pt);
+    } else {
+        // Over an owner that reaches off the screen, the window stays on it.
+        RECT work;
+        ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+        pt.x = std::max(work.left, std::min(pt.x, work.right - w));
+        pt.y = std::max(work.top, std::min(pt.y, work.bottom - h));
+    }
     ::SetWindowPos(m_hWnd, nullptr, pt.x, pt.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -65,7 +65,7 @@ BOOL CAsyncServerSocket::Connect() {
         int err = WSAGetLastError();
         Close();   // the next attempt starts on a fresh socket
         if (WasAbandoned()) return FALSE;
-        int answer = AfxMessageBox(IDS_ERR_NO_CONNECTION, MB_RETRYCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2);
+        int answer = AfxMessageBox(IDS_ERR_NO_CONNECTION, MB_RETRYCANCEL | MB_ICONERROR | MB_DEFBUTTON2);
         if (answer != IDRETRY) {
             m_bCancelled = answer == IDCANCEL;
             WSASetLastError(err);

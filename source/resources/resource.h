@@ -118,6 +118,7 @@
 #define IDC_INFO_KEY                1083
 #define IDC_INFO_COLLECTION         1084
 #define IDC_INFO_ADDRESS            1085
+#define IDC_INFO_ADDRESS_LABEL      1086
 #define IDC_INFO_CATEGORIES         1087
 #define IDC_SERVER_VERSION          1094
 #define IDC_SERVER_LABEL            1113
@@ -178,7 +179,7 @@
 #define IDC_MAIL_SERVER_NAME        1005
 
 // Strings of the program's own table (shown before a language library is loaded).
-#define IDS_RESLIB_VERSION_ENGLISH  6000  // %s build, %s required, %s found
+#define IDS_RESLIB_VERSION_ENGLISH  6000  // %s build, %s required, %s found, %s library, %s language
 #define IDS_RESLIB_VERSION_FRENCH   6001
 #define IDS_NO_MEMORY_SHORT         6002
 #define IDS_RESLIB_PRODUCT          6003  // "Tessarin Documentation Tool"
@@ -240,6 +241,8 @@
 #define IDS_MAIL_REFUSED            5197  // %s the server's reply line
 #define IDS_MAIL_BAD_ADDRESS        5198  // %s the address
 #define IDS_MAIL_LONG_REPLY         5199
+#define IDS_MAIL_NO_SUPPORT         5262  // shown in place of a support address the installation lacks
+#define IDS_HELP_NOT_INSTALLED      5263
 #define IDS_NO_VIEWER               5203  // no viewer registered or found
 #define IDS_NO_MAIN_WINDOW          5235  // the main window cannot be created: the start ends
 #define IDS_NO_HILITE               579

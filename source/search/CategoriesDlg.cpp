@@ -111,6 +111,7 @@ void CCategoriesDlg::BuildFilter() {
 
 BOOL CCategoriesDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    CenterWindow();   // over the main window, whose search it narrows
     m_comboCategory.ResetContent();
     for (UINT id : kDisplayNames) m_comboCategory.AddString(loadString(id));
     for (CategoryEntry& entry : m_entries) entry.saved = entry.selected;

@@ -51,6 +51,8 @@ BOOL CCollectionBrowserDlg::OnInitDialog() {
         MoveWindow(r.left, r.top, r.right - r.left, height, FALSE);
     }
     CDialog::OnInitDialog();
+    // The server's message lies below the shorter dialog: hidden, Tab does not go there.
+    if (pApp && pApp->m_prefs.m_nDataSrc == 1) ::ShowWindow(::GetDlgItem(m_hWnd, IDC_SERVER_MESSAGE), SW_HIDE);
 
     CString heading;
     heading.LoadString(IDS_COLUMN_COLLECTION);

@@ -2,6 +2,7 @@
 #include "HTMLParser.h"
 #include "MemoryReport.h"
 #include "ServerRequest.h"
+#include "TessarinApp.h"
 #include "resource.h"
 #include <memory>
 #include <new>
@@ -24,6 +25,10 @@ void CDocumentInfoDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CDocumentInfoDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    // A local library's documents come from no server: their address is a placeholder.
+    CTessarinApp* pApp = GetTessarinApp();
+    if (pApp && pApp->m_prefs.m_nDataSrc == 1)
+        for (int id : {IDC_INFO_ADDRESS_LABEL, IDC_INFO_ADDRESS}) ::ShowWindow(::GetDlgItem(m_hWnd, id), SW_HIDE);
     FetchDetails();
     return TRUE;
 }

@@ -9,6 +9,7 @@
 #include "TessarinApp.h"
 #include "WordListDlg.h"
 #include "resource.h"
+#include <algorithm>
 #include <new>
 
 IMPLEMENT_DYNCREATE(CTessBrowserView, CFormView)
@@ -79,6 +80,21 @@ CString loadString(UINT id) {
     CString s;
     s.LoadString(id);
     return s;
+}
+
+// Makes the column at least WIDTH wide, and wide enough to show its heading whole (the header
+// keeps a margin on either side of the text).
+void widenToHeading(CListCtrl& list, int column, int width) {
+    const int kHeadingMargins = 16;
+    char text[64] = "";
+    LVCOLUMNA lvc{};
+    lvc.mask = LVCF_TEXT;
+    lvc.pszText = text;
+    lvc.cchTextMax = sizeof text;
+    if (::SendMessageA(list.m_hWnd, LVM_GETCOLUMNA, column, reinterpret_cast<LPARAM>(&lvc)))
+        width = std::max(width, (int)::SendMessageA(list.m_hWnd, LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(text)) +
+                                    kHeadingMargins);
+    if (list.GetColumnWidth(column) < width) list.SetColumnWidth(column, width);
 }
 
 } // namespace
@@ -167,7 +183,10 @@ void CTessBrowserView::OnInitialUpdate() {
         {IDS_COLUMN_REVISION, LVCFMT_CENTER, 60}, {IDS_COLUMN_TITLE, LVCFMT_LEFT, 101},
         {IDS_COLUMN_PRODUCT, LVCFMT_LEFT, 65}};
     int i = 0;
-    for (const auto& c : columns) m_listResults.InsertColumn(i++, loadString(c.text), c.format, c.width);
+    for (const auto& c : columns) {
+        m_listResults.InsertColumn(i, loadString(c.text), c.format, c.width);
+        widenToHeading(m_listResults, i++, c.width);
+    }
 
     m_status.m_bCollectionsOpened = 0;
     m_strStatus.LoadString(IDS_STATUS_NO_COLLECTIONS);
@@ -213,8 +232,8 @@ void CTessBrowserView::OnOpenCollections() {
         RunSearch(0, 0);
         EndBusy();
         for (int column : {3, 4}) m_listResults.SetColumnWidth(column, LVSCW_AUTOSIZE);
-        if (m_listResults.GetColumnWidth(3) < 101) m_listResults.SetColumnWidth(3, 101);
-        if (m_listResults.GetColumnWidth(4) < 65) m_listResults.SetColumnWidth(4, 65);
+        widenToHeading(m_listResults, 3, 101);
+        widenToHeading(m_listResults, 4, 65);
         if (!m_pCategoriesDlg) m_pCategoriesDlg = std::make_unique<CCategoriesDlg>(this, &m_records);
         m_pCategoriesDlg->CollectCategories();
         m_status.m_bCollectionsOpened = 1;

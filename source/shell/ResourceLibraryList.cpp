@@ -98,11 +98,11 @@ int CResourceLibraryList::CheckVersion(const char* lpszBuild, const char* lpszRe
     ::MessageBeep(MB_OK);
     CTessarinApp* pApp = GetTessarinApp();
     CString language = pApp ? pApp->m_prefs.GetLanguage() : CString("English");
+    // The library that does not fit cannot speak for itself: French has the program's own French
+    // text, every other language the English one.
+    const UINT id = language.CompareNoCase("French") == 0 ? IDS_RESLIB_VERSION_FRENCH : IDS_RESLIB_VERSION_ENGLISH;
     CString text;
-    UINT id = 0;
-    if (language.CompareNoCase("English") == 0) id = IDS_RESLIB_VERSION_ENGLISH;
-    else if (language.CompareNoCase("French") == 0) id = IDS_RESLIB_VERSION_FRENCH;
-    if (id) text.Format(programString(id), lpszBuild, lpszRequired, (const char*)found);
+    text.Format(programString(id), lpszBuild, lpszRequired, (const char*)found, lpszFileName, (const char*)language);
     AfxShowMessageBox(nullptr, text, nullptr, MB_ICONSTOP, id);
     return 0;
 }

@@ -36,6 +36,7 @@ void CSearchOptionsPage::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CSearchOptionsPage::OnInitDialog() {
+    m_bFilled = false;
     CPropertyPage::OnInitDialog();
     m_checkThesaurus.ShowWindow(SW_HIDE);
     m_editNear.LimitText(3);
@@ -46,6 +47,7 @@ BOOL CSearchOptionsPage::OnInitDialog() {
         ::SendDlgItemMessageA(m_hWnd, IDC_MULTI_WORDS, CB_ADDSTRING, 0, (LPARAM)(const char*)text);
     }
     UpdateData(FALSE);
+    m_bFilled = true;
     return TRUE;
 }
 

@@ -12,7 +12,10 @@ public:
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnClearHistory();
-    void OnChanged() { SetModified(TRUE); }
+    // Only the user's changes count: filling the controls as the page opens changes nothing.
+    void OnChanged() {
+        if (m_bFilled) SetModified(TRUE);
+    }
     DECLARE_MESSAGE_MAP()
 
     CButton m_checkThesaurus;
@@ -24,4 +27,7 @@ public:
     int m_nHistorySize;
     int m_nOnTop;
     int m_nHistorySizeBefore;
+
+private:
+    bool m_bFilled = false;
 };

@@ -1,4 +1,5 @@
 #include "SupportMailDlg.h"
+#include "Mailer.h"
 #include "TessarinApp.h"
 #include "resource.h"
 
@@ -30,7 +31,10 @@ BOOL CSupportMailDlg::OnInitDialog() {
     CTessarinApp* pApp = GetTessarinApp();
     pApp->SetKey(HKEY_LOCAL_MACHINE);
     m_strSupport = pApp->GetProfileStringA("Tessarin", "Support", "");
-    SetDlgItemText(IDC_MAIL_SUPPORT_ADDRESS, m_strSupport);
+    // An installation without support address says so where the address would stand.
+    CString shown = m_strSupport;
+    if (IsBlankAddress(m_strSupport)) shown.LoadString(IDS_MAIL_NO_SUPPORT);
+    SetDlgItemText(IDC_MAIL_SUPPORT_ADDRESS, shown);
     m_editAddresses.EnableWindow(FALSE);
     m_btnOK.EnableWindow(FALSE);
     ::CheckDlgButton(m_hWnd, IDC_MAIL_TO_SUPPORT, BST_CHECKED);
@@ -41,8 +45,30 @@ BOOL CSupportMailDlg::OnInitDialog() {
     return FALSE;
 }
 
+bool CSupportMailDlg::recipientHasAddress() const {
+    switch (m_nRecipient) {
+    case 0: return !IsBlankAddress(m_strSupport);
+    case 2:
+        for (const CString& address : SplitAddresses(m_strAddresses))
+            if (!IsBlankAddress(address)) return true;
+        return false;
+    default: return true;   // the submitter's address comes with the document
+    }
+}
+
 void CSupportMailDlg::updateOK() {
-    m_btnOK.EnableWindow(!m_strSender.IsEmpty() && !m_strComment.IsEmpty() && (m_nRecipient != 2 || !m_strAddresses.IsEmpty()));
+    m_btnOK.EnableWindow(!m_strSender.IsEmpty() && !m_strComment.IsEmpty() && recipientHasAddress());
+}
+
+void CSupportMailDlg::OnOK() {
+    if (!UpdateData(TRUE)) return;
+    if (!recipientHasAddress()) {
+        // Enter reaches here with Send disabled: what was written stays in the form.
+        AfxMessageBox(IDS_MAIL_NO_RECIPIENT, MB_OK | MB_ICONEXCLAMATION);
+        ::SetFocus(::GetDlgItem(m_hWnd, m_nRecipient == 2 ? IDC_MAIL_ADDRESSES : IDC_MAIL_TO_OTHERS));
+        return;
+    }
+    EndDialog(IDOK);
 }
 
 void CSupportMailDlg::onRecipient(int nID) {

@@ -12,6 +12,8 @@ public:
     void OnRecipientSubmitter();
     void OnRecipientOthers();
     void OnTextChanged();
+    // Sends only to a recipient with an address: otherwise says so and stays open with the text.
+    void OnOK() override;
     DECLARE_MESSAGE_MAP()
 
     CButton m_btnOK;
@@ -27,7 +29,10 @@ public:
 
 private:
     void onRecipient(int nID);
-    // OK needs a sender, a comment and, when the typed addresses are chosen, some text there.
+    // Whether the chosen recipient has an address: the support address set up, or a typed address
+    // that is more than blanks.
+    bool recipientHasAddress() const;
+    // OK needs a sender, a comment and a recipient with an address.
     void updateOK();
     // Set once the controls are filled: their change notifications before that are the filling.
     bool m_bReady = false;

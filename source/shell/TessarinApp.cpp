@@ -403,6 +403,16 @@ void CTessarinApp::RegisterHelpFile() {
     }
 }
 
+void CTessarinApp::WinHelp(DWORD_PTR dwData, UINT nCmd) {
+    if (fw::CallHelpHook(nCmd, dwData)) return;
+    const DWORD attributes = m_pszHelpFilePath ? ::GetFileAttributesA(m_pszHelpFilePath) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        AfxMessageBox(IDS_HELP_NOT_INSTALLED, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    CWinApp::WinHelp(dwData, nCmd);
+}
+
 void CTessarinApp::ReadVersionInfo() {
     char path[MAX_PATH];
     if (!::GetModuleFileNameA(m_hInstance, path, MAX_PATH)) return;

@@ -20,6 +20,8 @@ public:
     ~CTessarinApp() override;
     BOOL InitInstance() override;
     int ExitInstance() override;
+    // The help file's topic; without a help file installed, says so instead of showing nothing.
+    void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT) override;
 
     // Start-up steps.
     void LimitAcrobatDocuments();

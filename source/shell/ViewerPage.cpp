@@ -51,11 +51,13 @@ void CViewerPage::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CViewerPage::OnInitDialog() {
+    m_bFilled = false;
     CPropertyPage::OnInitDialog();
     OnViewingMethod();
     enableSize(m_nWindowSize != 0 && m_nWindowSize != 1);
     UpdateData(FALSE);
-    OnAutoLookup();
+    autoLookup(false);
+    m_bFilled = true;
     return TRUE;
 }
 
@@ -82,7 +84,9 @@ void CViewerPage::OnWindowSizeCustom() {
 
 void CViewerPage::OnViewingMethod() { readBack(&m_nViewingMethod); }
 
-void CViewerPage::OnAutoLookup() {
+void CViewerPage::OnAutoLookup() { autoLookup(true); }
+
+void CViewerPage::autoLookup(bool bClicked) {
     UpdateData(TRUE);
     BOOL bAuto = m_nAutoLookup != 0;
     if (bAuto) {
@@ -96,7 +100,7 @@ void CViewerPage::OnAutoLookup() {
     m_btnBrowsePlugin.EnableWindow(!bAuto);
     m_editHelper.SendMessage(EM_SETREADONLY, bAuto);
     m_editPlugin.SendMessage(EM_SETREADONLY, bAuto);
-    SetModified(TRUE);
+    if (bClicked || bAuto) SetModified(TRUE);
 }
 
 void CViewerPage::OnBrowseHelper() {

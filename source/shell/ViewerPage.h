@@ -18,7 +18,10 @@ public:
     void OnAutoLookup();
     void OnBrowseHelper();
     void OnBrowsePlugin();
-    void OnChanged() { SetModified(TRUE); }
+    // Only the user's changes count: filling the controls as the page opens changes nothing.
+    void OnChanged() {
+        if (m_bFilled) SetModified(TRUE);
+    }
     DECLARE_MESSAGE_MAP()
 
     CEdit m_editHelper;
@@ -42,4 +45,8 @@ private:
     // Reads the controls back and marks the page modified when *pValue changed meanwhile.
     void readBack(const int* pValue);
     void enableSize(BOOL bEnable);
+    // The automatic lookup's layout; the page is modified by a click on the box, or when the
+    // lookup ran as the page opened (it rewrote the viewer's settings).
+    void autoLookup(bool bClicked);
+    bool m_bFilled = false;
 };

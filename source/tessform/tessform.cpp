@@ -104,12 +104,17 @@ bool parse(int argc, char** argv, const FormQueryWords& words, FormQueryInput& i
             if (left < 1) return false;
             char* end = nullptr;
             long v = strtol(argv[i + 1], &end, 10);
-            if (end == argv[i + 1] || *end) return false;
+            // The setting's four ways of joining full-text rows.
+            if (end == argv[i + 1] || *end || v < 0 || v > 3) return false;
             input.multiSearchWords = static_cast<int>(v);
             i += 1;
         } else if (!strcmp(a, "--near")) {
+            // A number of words, as many digits as the setting holds (3).
             if (left < 1) return false;
-            input.nearDistance = CString(argv[++i]).Left(3);   // the setting holds 3 characters
+            const char* distance = argv[++i];
+            const size_t digits = strspn(distance, "0123456789");
+            if (digits == 0 || digits > 3 || distance[digits]) return false;
+            input.nearDistance = distance;
         } else if (!strcmp(a, "--filter")) {
             if (left < 1 || options.categories) return false;
             input.categoryFilter = argv[++i];

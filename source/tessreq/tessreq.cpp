@@ -56,6 +56,8 @@ Options parse(int argc, char** argv, CRequestDriverApp& app) {
             prefs.m_nDataSrc = 0;
             prefs.m_strServerIP = argv[++i];
             prefs.m_strServerPort = argv[++i];
+            int port = 0;
+            if (!parseNumber(argv[i], port) || port < 1 || port > 65535) o.ok = false;
         } else if (!strcmp(a, "--local")) {
             if (!need(1)) break;
             prefs.m_nDataSrc = 1;

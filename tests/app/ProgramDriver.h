@@ -369,17 +369,26 @@ HWND showPage(HWND sheet, int index);
 
 bool waitFor(const std::function<bool()>& done, DWORD ms);
 
-// A language library beside the program that serves "Testlan": a copy of the English one.
-class TestlanLibrary {
+// A language library beside the program (bin/FILE): a copy of the English one that serves another
+// language (a name of 7 letters, as "English" is) and, when given, gives another version (5 characters,
+// as "4.4.1" is).
+class LanguageLibraryCopy {
 public:
-    TestlanLibrary() : m_path(buildFolder() + "bin\\TessTestlan.dll") {
+    LanguageLibraryCopy(const char* file, const char* language, const char* version = nullptr)
+        : m_path(buildFolder() + "bin\\" + file) {
         std::string bytes = readFile(buildFolder() + "bin\\TessEnu.dll");
         auto utf16 = [](const char* t) { std::string s; for (; *t; ++t) s += std::string(1, *t) + '\0'; return s; };
-        size_t value = bytes.find(utf16("English"), bytes.find(utf16("InternalName")));
-        if (value != std::string::npos) bytes.replace(value, 14, utf16("Testlan"));
+        auto replace = [&](const char* key, const char* was, const char* now) {
+            size_t value = bytes.find(utf16(was), bytes.find(utf16(key)));
+            if (value != std::string::npos && strlen(was) == strlen(now)) bytes.replace(value, 2 * strlen(was), utf16(now));
+        };
+        replace("InternalName", "English", language);
+        if (version) replace("FileVersion", "4.4.1", version);
         writeFile(m_path, bytes);
     }
-    ~TestlanLibrary() { DeleteFileA(m_path.c_str()); }
+    ~LanguageLibraryCopy() { DeleteFileA(m_path.c_str()); }
+    LanguageLibraryCopy(const LanguageLibraryCopy&) = delete;
+    LanguageLibraryCopy& operator=(const LanguageLibraryCopy&) = delete;
 private:
     static std::string readFile(const std::string& path) {
         std::string text;
@@ -397,6 +406,12 @@ private:
         CloseHandle(h);
     }
     std::string m_path;
+};
+
+// A language library beside the program that serves "Testlan".
+class TestlanLibrary : public LanguageLibraryCopy {
+public:
+    TestlanLibrary() : LanguageLibraryCopy("TessTestlan.dll", "Testlan") {}
 };
 
 // The main window of a Tessarin other than the given process's, and that process's id.

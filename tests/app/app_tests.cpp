@@ -326,7 +326,7 @@ TEST(ResourceLibraries, NoMemoryForALibrarysVersionBlockIsMessage6002AndTheLibra
             raised = message;
         }
         allocfault::Stop();
-        EXPECT_EQ(CString("Insufficient memory availlable to complete operation."), raised);
+        EXPECT_EQ(CString("Insufficient memory available to complete operation."), raised);
 
         shown.clear();
         allocfault::Watch(failing);
@@ -335,7 +335,7 @@ TEST(ResourceLibraries, NoMemoryForALibrarysVersionBlockIsMessage6002AndTheLibra
         EXPECT_EQ(0, fits);
         ASSERT_EQ(1u, shown.size());
         EXPECT_EQ(6002u, shown[0].id);
-        EXPECT_EQ(CString("Insufficient memory availlable to complete operation."), shown[0].text);
+        EXPECT_EQ(CString("Insufficient memory available to complete operation."), shown[0].text);
         EXPECT_TRUE(shown[0].flags & MB_ICONSTOP);
     }
     fw::SetMessageBoxHook(nullptr);
@@ -365,27 +365,50 @@ TEST(ResourceLibraries, NoMemoryWhileTheCatalogueReadsALibrarysLanguageIsMessage
         allocfault::Stop();
         EXPECT_FALSE(escaped);
         for (const fw::MessageBoxCall& c : shown)
-            EXPECT_EQ(CString("Insufficient memory availlable to complete operation."), c.text);
+            EXPECT_EQ(CString("Insufficient memory available to complete operation."), c.text);
         EXPECT_LE(shown.size(), 1u);
     }
     fw::SetMessageBoxHook(nullptr);
 }
 
-TEST(ResourceLibraries, VersionMismatchNamesBothVersionsInEnglishAndShowsAnEmptyBoxOtherwise) {
+TEST(ResourceLibraries, VersionMismatchNamesTheVersionsTheLibraryAndTheLanguageSettingInEveryLanguage) {
     std::vector<fw::MessageBoxCall> shown;
     fw::SetMessageBoxHook([&](const fw::MessageBoxCall& c) { shown.push_back(c); return IDOK; });
     TestApp app;
     std::string lib = binFolder() + "TessEnu.dll";
-    app.m_prefs.m_strLanguage = "english";
-    EXPECT_EQ(0, CResourceLibraryList::CheckVersion("Build 9", "5.0", lib.c_str()));
-    app.m_prefs.m_strLanguage = "Italian";
-    EXPECT_EQ(0, CResourceLibraryList::CheckVersion("Build 9", "5.0", lib.c_str()));
+    const std::string english = "Tessarin version Build 9 requires resource DLL version 5.0 (not version 4.4.1).\nThe resource "
+                                "library \"" + lib + "\" of the Language setting \"%s\" does not fit this program.\n";
+    // A library that does not fit cannot give the text: French has the program's own, every other
+    // language the English one.
+    const struct {
+        const char* language;
+        UINT id;
+        std::string start;
+    } cases[] = {
+        {"english", IDS_RESLIB_VERSION_ENGLISH, english},
+        {"Italian", IDS_RESLIB_VERSION_ENGLISH, english},
+        {"German", IDS_RESLIB_VERSION_ENGLISH, english},
+        {"FRENCH", IDS_RESLIB_VERSION_FRENCH,
+         "La version Build 9 de Tessarin exige la version 5.0 de la DLL de ressources (et non la version 4.4.1).\nLa "
+         "biblioth\350que de ressources \"" + lib + "\" du r\351glage Language \"%s\" ne convient pas \340 ce programme.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        shown.clear();
+        app.m_prefs.m_strLanguage = c.language;
+        EXPECT_EQ(0, CResourceLibraryList::CheckVersion("Build 9", "5.0", lib.c_str()));
+        ASSERT_EQ(1u, shown.size());
+        CString start;
+        start.Format(c.start.c_str(), c.language);
+        EXPECT_EQ(c.id, shown[0].id);
+        EXPECT_EQ(start, shown[0].text.Left(start.GetLength()));
+        EXPECT_NE(-1, shown[0].text.Find("Kelvaro Works"));
+        EXPECT_TRUE(shown[0].flags & MB_ICONSTOP);
+    }
+    shown.clear();
     EXPECT_EQ(1, CResourceLibraryList::CheckVersion("Build 9", "4.4", lib.c_str()));
+    EXPECT_TRUE(shown.empty());
     fw::SetMessageBoxHook(nullptr);
-    ASSERT_EQ(2u, shown.size());
-    EXPECT_EQ(CString("Tessarin version Build 9 requires resource DLL version 5.0 (not version 4.4.1)."), shown[0].text);
-    EXPECT_EQ(CString(""), shown[1].text);
-    EXPECT_TRUE(shown[1].flags & MB_ICONSTOP);
 }
 
 std::string tempFolder(const char* name) {

@@ -240,6 +240,30 @@ TEST_F(ProgramTest, ALibraryThatCannotBeLoadedEndsTheStartWithItsMessage) {
     DeleteFileA(bad.c_str());
 }
 
+TEST_F(ProgramTest, ALanguageLibraryOfAnotherVersionEndsTheStartWithAMessageThatNamesItInEveryLanguage) {
+    // The library cannot give the text: the program's own, in English for a language other than
+    // French, never an empty box.
+    const struct {
+        const char* language;
+        const char* message;
+    } cases[] = {
+        {"Italian", "message 6000: Tessarin version "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageLibraryCopy other("TessOther.dll", c.language, "9.9.1");
+        setString(kPrefs, "Language", c.language);
+        Process app(tessarin(), m_errors);
+        ASSERT_TRUE(app.waitExit(15000));
+        EXPECT_EQ(nullptr, windowOf(app, false));
+        const std::string errors = app.errors();
+        EXPECT_NE(std::string::npos, errors.find(c.message)) << errors;
+        EXPECT_NE(std::string::npos, errors.find("version 9.9.1)")) << errors;
+        EXPECT_NE(std::string::npos, errors.find("\"TessOther.dll\"")) << errors;
+        EXPECT_NE(std::string::npos, errors.find(std::string("Language setting \"") + c.language + "\"")) << errors;
+    }
+}
+
 TEST_F(ProgramTest, LocalSearchListsRankedDocumentsThatSortByColumn) {
     Process app(tessarin(), m_errors);
     std::vector<std::string> collections;

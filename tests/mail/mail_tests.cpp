@@ -233,6 +233,60 @@ TEST_F(MailTest, TheFormEnablesSendByItsRuleAndSendsToTheSupportByDefault) {
     EXPECT_NE(std::string::npos, m_peer.Messages()[0].find("To: <support@example.com>\r\n"));
 }
 
+TEST_F(MailTest, ARecipientWithoutAddressIsNotSentToAndTheFormKeepsWhatWasWritten) {
+    MailPath path("0");
+    std::unique_ptr<CMailer> mailer = CreateMailer();
+    {
+        ModalDriver driver;
+        driver.Then(kServer, answerServer("127.0.0.1"));
+        ASSERT_EQ(1, mailer->Logon());
+    }
+    const struct {
+        const char* what;
+        const char* support;   // the installation's value
+        int recipient;         // the radio button chosen
+        const char* addresses;
+        bool sendable;
+    } cases[] = {
+        {"no support address", "", IDC_MAIL_TO_SUPPORT, "", false},
+        {"a support address of blanks", "   ", IDC_MAIL_TO_SUPPORT, "", false},
+        {"typed addresses of blanks", "support@example.com", IDC_MAIL_TO_OTHERS, " ; ;", false},
+        {"a typed address without support address", "", IDC_MAIL_TO_OTHERS, "dev@example.com", true},
+        {"the support address", "support@example.com", IDC_MAIL_TO_SUPPORT, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetMachineValue("Support", c.support);
+        m_shown.clear();
+        describeDocument(*mailer);
+        const size_t mailsBefore = m_peer.Messages().size();
+        HWND form = nullptr;
+        ModalDriver driver;
+        driver.Then(kForm, [&](HWND h) {
+            form = h;
+            const bool noSupport = CString(c.support).Trim().IsEmpty();
+            EXPECT_EQ(noSupport, ModalDriver::Text(h, IDC_MAIL_SUPPORT_ADDRESS).find("no support address") != std::string::npos)
+                << ModalDriver::Text(h, IDC_MAIL_SUPPORT_ADDRESS);
+            ModalDriver::SetText(h, IDC_MAIL_COMMENT, "Page 3 is missing.");
+            ModalDriver::ClickNow(h, c.recipient);
+            ModalDriver::SetText(h, IDC_MAIL_ADDRESSES, c.addresses);
+            EXPECT_EQ(c.sendable, ModalDriver::Enabled(h, IDOK));
+            // A Send that comes all the same (the keyboard's Enter) keeps the form open.
+            ModalDriver::Click(h, IDOK);
+        });
+        if (!c.sendable)
+            driver.ThenBackOn([&] { return form; }, [](HWND h) {
+                EXPECT_EQ("Page 3 is missing.", ModalDriver::Text(h, IDC_MAIL_COMMENT));
+                ModalDriver::Click(h, IDCANCEL);
+            });
+        EXPECT_EQ(c.sendable ? IDOK : IDCANCEL, mailer->Compose());
+        EXPECT_EQ(0u, driver.Pending());
+        EXPECT_EQ(c.sendable ? std::vector<UINT>() : std::vector<UINT>{IDS_MAIL_NO_RECIPIENT}, Shown());
+        EXPECT_EQ(mailsBefore + (c.sendable ? 1 : 0), m_peer.Messages().size());
+        mailer->ClearPresetAddresses();
+    }
+}
+
 TEST_F(MailTest, ACommentReachesTheServerAsAWellFormedMailOverAConnectionOfItsOwn) {
     MailPath path("0");
     std::unique_ptr<CMailer> mailer = CreateMailer();
@@ -288,10 +342,21 @@ TEST_F(MailTest, NothingReachesTheServerWithoutARecipientOrFromAnAddressThatWoul
     MailPath path("0");
     std::unique_ptr<CMailer> mailer = CreateMailer();
     ModalDriver driver;
-    driver.Then(kServer, answerServer("127.0.0.1")).Then(kForm, typeAndSend("Hello", "  ;   ; "));
+    HWND form = nullptr;
+    driver.Then(kServer, answerServer("127.0.0.1"))
+        .Then(kForm, [&](HWND h) {
+            form = h;
+            typeAndSend("Hello", "  ;   ; ")(h);
+        })
+        .ThenBackOn([&] { return form; }, [](HWND h) {
+            // Addresses of blanks reach nobody: the form said so and kept the comment.
+            EXPECT_EQ("Hello", ModalDriver::Text(h, IDC_MAIL_COMMENT));
+            ModalDriver::Click(h, IDCANCEL);
+        });
     ASSERT_EQ(1, mailer->Logon());
     describeDocument(*mailer);
-    EXPECT_EQ(IDOK, mailer->Compose());
+    EXPECT_EQ(IDCANCEL, mailer->Compose());
+    EXPECT_EQ(0u, driver.Pending());
     EXPECT_EQ(std::vector<UINT>{IDS_MAIL_NO_RECIPIENT}, Shown());
 
     // An address that comes with the document, as the submitter's does, is sent as it stands.

@@ -110,6 +110,8 @@ TEST_F(LoginTest, OnlyARefusalOfTheServerBlamesThePairAndAFailedConnectionSaysSo
             std::vector<UINT> shown = Shown();
             ASSERT_FALSE(shown.empty());
             if (c.first) EXPECT_EQ(c.first, shown.front());
+            // A server that cannot be reached is an error, and its box says so.
+            if (c.first == IDS_ERR_NO_CONNECTION) EXPECT_EQ(UINT(MB_ICONERROR), m_shown.front().flags & MB_ICONMASK);
             if (c.last) EXPECT_EQ(c.last, shown.back());
             // The password is blamed for the server's refusal alone, and then alone.
             bool blamed = std::find(shown.begin(), shown.end(), UINT(IDS_LOGIN_REFUSED)) != shown.end();

@@ -243,7 +243,7 @@ TEST_F(TcpRequestTest, RefusedConnectionAsksRetryThenReportsTheSocketError) {
     std::unique_ptr<CServerRequest> req(CreateServerRequest("5204;"));
     EXPECT_EQ(req->Execute(), -1);
     EXPECT_EQ(messages.ids(), (std::vector<UINT>{IDS_ERR_NO_CONNECTION, IDS_ERR_NO_CONNECTION, 10061}));
-    EXPECT_EQ(messages.calls[0].flags, UINT(MB_RETRYCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2));
+    EXPECT_EQ(messages.calls[0].flags, UINT(MB_RETRYCANCEL | MB_ICONERROR | MB_DEFBUTTON2));
     // Nothing was sent, so nothing is awaited.
     DWORD start = GetTickCount();
     char* p = reinterpret_cast<char*>(1);

@@ -105,7 +105,8 @@ TEST(RequestDriver, LocalModeStaysInsideTheLibrary) {
 }
 
 TEST(RequestDriver, BadCommandLines) {
-    for (const char* args : {"", "--server 127.0.0.1", "--timeout x 5204;", "--bogus 5204;", "5204; 5203;"}) {
+    for (const char* args : {"", "--server 127.0.0.1", "--server 127.0.0.1 notaport 5204;", "--server 127.0.0.1 0 5204;",
+                             "--server 127.0.0.1 65536 5204;", "--timeout x 5204;", "--bogus 5204;", "5204; 5203;"}) {
         ProcessRun run = runDriver(args);
         EXPECT_EQ(run.exitCode, 2u) << args;
         EXPECT_TRUE(contains(run.err, "usage: tessreq.exe [--server HOST PORT]")) << args;

@@ -8,6 +8,8 @@ TEST(FormDriver, PrintsTheFormsQueryForEachSetOfRows) {
         {"--row1 text engine", "(<MANY>engine)\n"},
         {"--row1 text engine --row2 text oil", "(<MANY>engine <SENTENCE> <MANY>oil)\n"},
         {"--multi 0 --row1 text engine --row2 text oil", "(<MANY>engine AND <MANY>oil)\n"},
+        {"--multi 3 --row1 text engine --row2 text oil", "(<MANY>engine <PHRASE> <MANY>oil)\n"},
+        {"--near 120 --row1 text engine --conn12 NEAR --row2 text oil", "(<MANY>engine<NEAR/120> <MANY>oil)\n"},
         {"--row1 text engine --conn12 AND --row2 title manual",
          "(<MANY>engine AND <FILTER>(DocumentTitle <CONTAINS> manual))\n"},
         {"--near 12 --row1 text engine --conn12 NEAR --row2 text oil", "(<MANY>engine<NEAR/12> <MANY>oil)\n"},
@@ -33,7 +35,8 @@ TEST(FormDriver, RefusedQueriesAndBadCommandLines) {
     EXPECT_EQ(std::string(), refused.out);
     EXPECT_EQ(0u, refused.err.find("message 5190: These search terms cannot be searched")) << refused.err;
 
-    for (const char* args : {"--row1 text", "--row1 body engine", "--conn12 XOR", "--multi", "--multi x", "--bogus",
+    for (const char* args : {"--row1 text", "--row1 body engine", "--conn12 XOR", "--multi", "--multi x", "--multi 9",
+                             "--multi -1", "--near", "--near abc", "--near 8x", "--near 1234", "--near \"\"", "--bogus",
                              "engine"}) {
         ProcessRun run = RunDriver("tessform.exe", args);
         EXPECT_EQ(2u, run.exitCode) << args;
