@@ -404,6 +404,53 @@ TEST_F(ListInputProgramTest, ASortChosenWhileRowsArriveHoldsForTheRowsThatComeAf
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
 }
 
+// After a sort, Shift+click extends the selection from the chosen row's new place, whether the
+// sort came at rest or while rows arrived (the rows merged in after it move the row further).
+// (Before, the list extended it from the row's place before the sort.)
+TEST_F(ListInputProgramTest, AfterASortShiftClickExtendsTheSelectionFromTheChosenRowsNewPlace) {
+    library.revisions = 5;
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndListManuals(app, 30);
+    ASSERT_TRUE(b.form);
+    HWND list = b.list();
+    for (bool arriving : {false, true}) {
+        SCOPED_TRACE(arriving ? "sorted while rows arrive" : "sorted at rest");
+        if (arriving) {
+            ASSERT_TRUE(startSlowSearch(b, 400, 1000)) << b.status();
+        } else {
+            library.documents["manuals"] = 400;
+            library.pageDelayMs = 0;
+            b.search("oil");
+            ASSERT_TRUE(b.waitStatus("All 400 documents listed in manuals")) << b.status();
+        }
+        ASSERT_TRUE(clickRow(list, 5));
+        ASSERT_TRUE(waitFor([&] { return selectedRows(list) == std::vector<int>{5} && focusedRow(list) == 5; }, 5000))
+            << currentRows(list);
+        const std::string chosen = b.cell(5, 3);
+        clickColumnHeader(list, 2);   // Revision: the first row of the server's order has C
+        ASSERT_TRUE(waitFor([&] { return b.cell(0, 2) == "A"; }, 5000)) << b.cell(0, 2);
+        if (arriving) {
+            EXPECT_LT(b.rows(), 400) << "the search ended before the sort was chosen";
+        }
+        ASSERT_TRUE(b.waitStatus("All 400 documents listed in manuals")) << b.status();
+        const int place = b.rowTitled(chosen);
+        ASSERT_GT(place, 5);
+        ASSERT_TRUE(settlesOn(list, place)) << currentRows(list);
+
+        // A row in view other than the chosen one (the list shows the chosen row).
+        const int top = (int)SendMessageA(list, LVM_GETTOPINDEX, 0, 0);
+        const int clicked = top + 1 != place ? top + 1 : top + 2;
+        ASSERT_TRUE(clickRow(list, clicked, MK_SHIFT));
+        std::vector<int> range;
+        for (int row = std::min(clicked, place); row <= std::max(clicked, place); ++row) range.push_back(row);
+        EXPECT_TRUE(waitFor([&] { return selectedRows(list) == range && focusedRow(list) == clicked; }, 5000))
+            << currentRows(list) << " (" << chosen << " is row " << place << ")";
+    }
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+}
+
 // The form's buttons have a mnemonic each: Alt+O opens the chosen row's document, not the search
 // occurrences. (Before, Occurrences and Open shared Alt+O, and Occurrences took it.)
 TEST_F(ListInputProgramTest, AltOOpensTheChosenRowsDocument) {
