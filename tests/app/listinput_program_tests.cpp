@@ -451,6 +451,46 @@ TEST_F(ListInputProgramTest, AfterASortShiftClickExtendsTheSelectionFromTheChose
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
 }
 
+// Rows that arrive after two sorts, by title and then by revision, take the places that the same
+// two sorts of every row give: by revision, and by title within a revision. (Before, they were
+// placed by revision alone, behind the rows of their revision in the order they came.)
+TEST_F(ListInputProgramTest, ASortChosenAfterAnotherWhileRowsArriveHoldsBothForTheRowsThatComeAfter) {
+    library.revisions = 5;
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndListManuals(app, 30);
+    ASSERT_TRUE(b.form);
+    HWND list = b.list();
+    const int documents = 500;
+
+    ASSERT_TRUE(startSlowSearch(b, documents, 1000)) << b.status();
+    clickColumnHeader(list, 3);   // Title, as text: Document 1, Document 10, Document 100...
+    ASSERT_TRUE(waitFor([&] { return b.cell(1, 3) == "Document 10"; }, 5000)) << b.cell(1, 3);
+    clickColumnHeader(list, 2);   // Revision
+    ASSERT_TRUE(waitFor([&] { return b.cell(0, 2) == "A"; }, 5000)) << b.cell(0, 2);
+    EXPECT_LT(b.rows(), documents) << "the search ended before the second sort was chosen";
+    ASSERT_TRUE(b.waitStatus("All 500 documents listed in manuals")) << b.status();
+
+    // The same two sorts of every row, in the order the server sent them.
+    std::vector<std::pair<std::string, std::string>> expected;   // revision, title
+    for (int i = 1; i <= documents; ++i)
+        expected.push_back({std::string(1, char('A' + i * 7 % 5)), "Document " + std::to_string(i)});
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& x, const auto& y) { return lstrcmpiA(x.second.c_str(), y.second.c_str()) < 0; });
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    ASSERT_EQ(documents, b.rows());
+    std::string first;
+    for (int row = 0; row < documents && first.empty(); ++row) {
+        std::string revision = b.cell(row, 2), title = b.cell(row, 3);
+        if (revision != expected[row].first || title != expected[row].second)
+            first = "row " + std::to_string(row) + ": " + revision + " " + title + ", not " + expected[row].first + " " +
+                    expected[row].second;
+    }
+    EXPECT_EQ("", first);
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+}
+
 // The form's buttons have a mnemonic each: Alt+O opens the chosen row's document, not the search
 // occurrences. (Before, Occurrences and Open shared Alt+O, and Occurrences took it.)
 TEST_F(ListInputProgramTest, AltOOpensTheChosenRowsDocument) {
