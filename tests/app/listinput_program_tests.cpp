@@ -491,6 +491,69 @@ TEST_F(ListInputProgramTest, ASortChosenAfterAnotherWhileRowsArriveHoldsBothForT
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
 }
 
+// A search whose hits fill their last page exactly asks for no page behind it, and a Stop that
+// lands while the last page is awaited leaves a complete list that says so; a Stop that leaves a
+// collection unsearched still says the list was stopped. (Before, 200 hits were asked for a
+// third page, and the Stop made the complete list read "Search stopped: All 200 documents...".)
+TEST_F(ListInputProgramTest, NoPagePastTheTotalIsAskedForAndAStopDuringTheLastPageLeavesAListThatSaysItIsComplete) {
+    library.collectionList = "[127.0.0.1];10243;manuals;manuals;Product manuals;[127.0.0.1];10243;notes;notes;Notes;";
+    library.documents = {{"manuals", 30}, {"notes", 0}};
+    std::atomic<HWND> form{nullptr};
+    std::atomic<int> stopAt{0};   // the first row of the manuals' page during which Stop is pressed
+    server.SetHandler([&](const RecordedRequest& r) {
+        std::vector<std::string> f = FakeSearchLibrary::Fields(r.text);
+        ScriptedReply reply = library.Answer(r);
+        if (f[0] == "5301" && f.size() > 8 && f[2] == "manuals" && stopAt != 0 && atoi(f[6].c_str()) == stopAt) {
+            stopAt = 0;
+            clickButton(form.load(), kSearch);
+            reply.steps[0].delayMs = 1500;   // the Stop is handled while this page is awaited
+        }
+        return reply;
+    });
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndChooseAll(app);
+    ASSERT_TRUE(b.form) << app.errors();
+    ASSERT_TRUE(b.waitStatus("All 30 documents listed in 2 collections")) << b.status() << app.errors();
+    form = b.form;
+
+    // The pages asked for since the given number of requests, as "collection:first row".
+    auto pagesSince = [&](size_t from) {
+        std::vector<std::string> pages;
+        std::vector<RecordedRequest> requests = server.Requests();
+        for (size_t i = from; i < requests.size(); ++i) {
+            std::vector<std::string> f = FakeSearchLibrary::Fields(requests[i].text);
+            if (f[0] == "5301" && f.size() > 8 && f[8] == "12") pages.push_back(f[2] + ":" + f[6]);
+        }
+        return pages;
+    };
+    const struct {
+        int manuals, notes;
+        int stopAt;   // 0: no Stop
+        std::vector<std::string> pages;
+        std::string status;
+    } cases[] = {
+        {200, 0, 0, {"manuals:1", "manuals:101", "notes:1"}, "All 200 documents listed in 2 collections"},
+        {200, 0, 101, {"manuals:1", "manuals:101"}, "All 200 documents listed in 2 collections"},
+        {250, 0, 201, {"manuals:1", "manuals:101", "manuals:201"}, "All 250 documents listed in 2 collections"},
+        {200, 50, 101, {"manuals:1", "manuals:101"}, "Search stopped: 200 of 250 documents listed in 2 collections"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.manuals) + " and " + std::to_string(c.notes) + " hits, Stop at " +
+                     std::to_string(c.stopAt));
+        library.documents = {{"manuals", c.manuals}, {"notes", c.notes}};
+        stopAt = c.stopAt;
+        const size_t before = server.Requests().size();
+        b.search("oil");
+        ASSERT_TRUE(waitFor([&] { return b.idle() && !b.status().empty(); }, 30000)) << b.status();
+        EXPECT_EQ(c.pages, pagesSince(before));
+        EXPECT_EQ(c.status, b.status());
+        EXPECT_EQ(0, stopAt.load()) << "the page to stop at was not asked for";
+    }
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+}
+
 // The form's buttons have a mnemonic each: Alt+O opens the chosen row's document, not the search
 // occurrences. (Before, Occurrences and Open shared Alt+O, and Occurrences took it.)
 TEST_F(ListInputProgramTest, AltOOpensTheChosenRowsDocument) {
