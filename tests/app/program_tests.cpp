@@ -677,8 +677,18 @@ TEST_F(ProgramTest, SearchOccurrencesListThePagesWithHitsAndTurnTheViewerToThem)
         ASSERT_TRUE(b.form);
         b.search("battery");
         ASSERT_TRUE(b.waitStatus("3 of 6 documents listed in 2 collections")) << b.status() << app.errors();
+        // The window opens over the main window, wherever that stands.
+        HWND main = windowOf(app, false);
+        ShowWindow(main, SW_RESTORE);
+        MoveWindow(main, 300, 200, 900, 700, TRUE);
         HWND window = showOccurrencesOf(app, b, "LX4 User Manual");
         ASSERT_TRUE(window) << app.errors();
+        RECT mainRect, rect;
+        GetWindowRect(main, &mainRect);
+        GetWindowRect(window, &rect);
+        EXPECT_TRUE(rect.left >= mainRect.left && rect.top >= mainRect.top && rect.right <= mainRect.right &&
+                    rect.bottom <= mainRect.bottom)
+            << rect.left << "," << rect.top << " - " << rect.right << "," << rect.bottom;
         HWND pages = GetDlgItem(window, 1091);
         ASSERT_TRUE(waitUpTo15s([&] { return rowsOf(pages) == 2; })) << rowsOf(pages);
         EXPECT_EQ("1", cellOf(pages, 0, 0));
@@ -695,7 +705,15 @@ TEST_F(ProgramTest, SearchOccurrencesListThePagesWithHitsAndTurnTheViewerToThem)
         EXPECT_TRUE(waitUpTo15s([] { return activePage() == 2; })) << activePage() << app.errors();
         EXPECT_EQ(1, (int)SendMessageA(pages, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED));
 
-        PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+        // Enter on a chosen row goes to its page, as a double click does, and leaves the window
+        // open (before, it closed the window); Escape closes it.
+        ASSERT_TRUE(clickRow(pages, 0));
+        ASSERT_TRUE(waitUpTo15s([&] { return selectedRows(pages) == std::vector<int>{0}; }));
+        pressKey(pages, VK_RETURN);
+        EXPECT_TRUE(waitUpTo15s([] { return activePage() == 0; })) << activePage() << app.errors();
+        Sleep(500);
+        EXPECT_TRUE(IsWindowVisible(window));
+        pressKey(pages, VK_ESCAPE);
         EXPECT_TRUE(waitUpTo15s([&] { return !IsWindow(window); }));
         closeProgram(app);
         ASSERT_TRUE(app.waitExit(15000)) << app.errors();
