@@ -176,7 +176,8 @@ private:
         return order;
     }
     // Puts the row order[i] at place i, in place (each cycle of the order followed once); the
-    // selected and focused rows go along. Throws std::bad_alloc before any row moves.
+    // selected and focused rows go along, and so does the row a Shift+click or Shift+arrow extends
+    // the selection from (the list's selection mark). Throws std::bad_alloc before any row moves.
     void Reorder(const std::vector<uint32_t>& order) {
         const size_t n = m_rows.size();
         bool moves = false;
@@ -185,11 +186,12 @@ private:
         std::vector<uint32_t> placeOf(n);
         for (size_t i = 0; i < n; ++i) placeOf[order[i]] = static_cast<uint32_t>(i);
         std::vector<int> selected;
-        int focused = -1;
+        int focused = -1, mark = -1;
         if (m_list.m_hWnd) {
             for (int i = m_list.GetNextItem(-1, LVNI_SELECTED); i >= 0; i = m_list.GetNextItem(i, LVNI_SELECTED))
                 selected.push_back(i);
             focused = m_list.GetNextItem(-1, LVNI_FOCUSED);
+            mark = static_cast<int>(m_list.SendMessage(LVM_GETSELECTIONMARK));
         }
         std::vector<bool> placed(n);
         for (size_t start = 0; start < n; ++start) {
@@ -217,6 +219,9 @@ private:
             if (focused >= 0 && static_cast<size_t>(focused) < n)
                 m_list.SetItemState(static_cast<int>(placeOf[static_cast<size_t>(focused)]), LVIS_FOCUSED, LVIS_FOCUSED);
         }
+        // Set last: a row selected above may have taken the mark.
+        if (mark >= 0 && static_cast<size_t>(mark) < n)
+            m_list.SendMessage(LVM_SETSELECTIONMARK, 0, static_cast<LPARAM>(placeOf[static_cast<size_t>(mark)]));
         m_list.Invalidate(FALSE);
     }
 

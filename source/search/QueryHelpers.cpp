@@ -142,7 +142,7 @@ void CTessBrowserView::LayoutPanel(BYTE bQueryLineMode) {
 }
 
 void CTessBrowserView::ShiftLowerPanel(int dy) {
-    for (int id : {IDC_LOWER_TEXT, IDC_OCCURRENCES, IDC_OPEN, IDC_STATUS}) {
+    for (int id : {IDC_LOWER_TEXT, IDC_OCCURRENCES, IDC_OPEN, IDC_STATUS, IDC_SEARCH, IDC_CLEAR, IDC_CATEGORIES_BUTTON}) {
         RECT r = childRect(m_hWnd, id);
         ::OffsetRect(&r, 0, dy);
         moveChild(m_hWnd, id, r);

@@ -102,6 +102,17 @@ const DWORD kShowRowsEveryMs = 200;
 auto resultOrder(int column) {
     return [column](const DocumentRecord* a, const DocumentRecord* b) { return CompareResultRecords(a, b, column) < 0; };
 }
+
+// The order that sorting by each of the columns in turn gives (a stable sort each time): by the
+// column sorted by last, rows equal there by the one before it, and so on; the columns are given
+// the last one first.
+auto resultOrder(std::vector<int> columns) {
+    return [columns](const DocumentRecord* a, const DocumentRecord* b) {
+        for (int column : columns)
+            if (int c = CompareResultRecords(a, b, column)) return c < 0;
+        return false;
+    };
+}
 } // namespace
 
 int CTessBrowserView::ParseResultPage(const char* reply, int nLength, const CollectionRecord& collection, int withQuery,
@@ -147,12 +158,13 @@ void CTessBrowserView::ShowResultRows(bool bNow) {
     if (!bNow && shown > 0 && now - m_dwRowsShownAt < kShowRowsEveryMs) return;
     m_dwRowsShownAt = now;
     m_rows.Show();
-    if (m_nSortColumn >= 0) {
-        // The rows shown before are in the order the user chose; the new ones join them there.
+    if (!m_sortColumns.empty()) {
+        // The rows shown before are in the order the user's sorts gave them; the new ones join
+        // them there, as if they had been listed before the first of those sorts.
         try {
-            m_rows.MergeSorted(static_cast<size_t>(shown), resultOrder(m_nSortColumn));
+            m_rows.MergeSorted(static_cast<size_t>(shown), resultOrder(m_sortColumns));
         } catch (const std::bad_alloc& e) {
-            m_nSortColumn = -1;   // the new rows stay behind the others, in the order they came
+            m_sortColumns.clear();   // the new rows stay behind the others, in the order they came
             ReportNoMemory(e, "TessBrowserView", __LINE__);
         }
     }
@@ -166,15 +178,20 @@ void CTessBrowserView::SortResultRows(int nColumn) {
     // rows only among the rows it has been told of.
     ShowResultRows(true);
     try {
+        // The columns the list is sorted by, the last first; a column sorted by again orders
+        // the rows as if it had been sorted by this time alone.
+        std::vector<int> columns{nColumn};
+        for (int column : m_sortColumns)
+            if (column != nColumn) columns.push_back(column);
         m_rows.SortWith(resultOrder(nColumn));
-        m_nSortColumn = nColumn;
+        m_sortColumns = std::move(columns);
     } catch (const std::bad_alloc& e) {
         ReportNoMemory(e, "TessBrowserView", __LINE__);   // the rows stay as they were
     }
 }
 
 void CTessBrowserView::DeleteResults() {
-    m_nSortColumn = -1;
+    m_sortColumns.clear();
     m_rows.Clear();
     m_records.clear();
 }

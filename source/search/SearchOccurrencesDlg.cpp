@@ -107,6 +107,8 @@ BOOL CSearchOccurrencesDlg::OnInitDialog() {
         }
     }
 
+    // Over the main window, whichever window asked for it: its parent is the desktop.
+    CenterWindow(AfxGetMainWnd());
     RequestOccurrences();
 
     bool onTop = pApp && pApp->m_prefs.m_nSearchOccurOnTop != 0;
@@ -114,6 +116,8 @@ BOOL CSearchOccurrencesDlg::OnInitDialog() {
     SetWindowPos(onTop ? &wndTopMost : &wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     return TRUE;
 }
+
+void CSearchOccurrencesDlg::OnOK() { GoToOccurrence(); }
 
 void CSearchOccurrencesDlg::OnCancel() {
     // Closed while its own request (or a box) is awaited further down the stack: the request

@@ -70,8 +70,9 @@ void CTessBrowserView::RunSearch(int withQuery, int quiet) {
 }
 
 int CTessBrowserView::Stopped() {
-    // Only the user's Stop ends a search this way without a failure told.
-    if (!m_bSearchFailed) m_bSearchStopped = 1;
+    // Only the user's Stop ends a search this way without a failure told. A list that holds
+    // every document of the collections already is complete, whenever the Stop came.
+    if (!m_bSearchFailed && m_rows.Count() != m_nTotalDocuments) m_bSearchStopped = 1;
     return 0;
 }
 
@@ -156,10 +157,11 @@ int CTessBrowserView::SearchCollection(const CollectionRecord& collection, int w
             bool totalRead = ReadReplyTotal(m_worker.m_pszReply, static_cast<size_t>(m_worker.m_nReplyLength), &total);
             int rows = 0;
             more = ParseResultPage(m_worker.m_pszReply, m_worker.m_nReplyLength, collection, withQuery, &rows);
-            // The last page: by the total in front of it, and whenever the server sent fewer rows
-            // than asked or a total that cannot be read, so that a server promising more than it
-            // sends is not asked again and again.
-            last = !totalRead || total < static_cast<int64_t>(page + 1) * kPageSize || rows < kPageSize;
+            // The last page: the one that reaches the total in front of it (a total of 200 has
+            // two pages, and no third is asked for), and whenever the server sent fewer rows than
+            // asked or a total that cannot be read, so that a server promising more than it sends
+            // is not asked again and again.
+            last = !totalRead || total <= static_cast<int64_t>(page + 1) * kPageSize || rows < kPageSize;
         }
         // The reply has been read: the worker deletes the request, and its reply with it.
         ::SetEvent(m_worker.m_hRelease);

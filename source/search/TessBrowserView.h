@@ -139,8 +139,8 @@ public:
     // Shows the rows added since the last time, and which row the listing has reached: the first
     // rows of a listing at once, later ones together at most five times a second, unless bNow.
     void ShowResultRows(bool bNow);
-    // Sorts the rows by the column, the chosen rows staying on their documents; the rows that
-    // arrive afterwards go to their places in that order.
+    // Sorts the rows by the column (a stable sort), the chosen rows staying on their documents;
+    // the rows that arrive afterwards go where the same sorts of every row would put them.
     void SortResultRows(int nColumn);
     void DeleteResults();
     // The row of the listed document that the file name or path names, or -1; *out gets its
@@ -228,8 +228,9 @@ public:
     int m_bSearchCancelled = 0;
     // Set when the user stopped the search before its last page: the status says the list is cut.
     int m_bSearchStopped = 0;
-    // The column the user sorted the list by, or -1: rows that arrive later are put in its order.
-    int m_nSortColumn = -1;
+    // The columns the user has sorted the list by since the search began, the last one first:
+    // rows that arrive later are put in the order those sorts give.
+    std::vector<int> m_sortColumns;
     CWinThread* m_pWorker = nullptr;
     SearchWorkerBlock m_worker;
 

@@ -404,6 +404,156 @@ TEST_F(ListInputProgramTest, ASortChosenWhileRowsArriveHoldsForTheRowsThatComeAf
     ASSERT_TRUE(app.waitExit(15000)) << app.errors();
 }
 
+// After a sort, Shift+click extends the selection from the chosen row's new place, whether the
+// sort came at rest or while rows arrived (the rows merged in after it move the row further).
+// (Before, the list extended it from the row's place before the sort.)
+TEST_F(ListInputProgramTest, AfterASortShiftClickExtendsTheSelectionFromTheChosenRowsNewPlace) {
+    library.revisions = 5;
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndListManuals(app, 30);
+    ASSERT_TRUE(b.form);
+    HWND list = b.list();
+    for (bool arriving : {false, true}) {
+        SCOPED_TRACE(arriving ? "sorted while rows arrive" : "sorted at rest");
+        if (arriving) {
+            ASSERT_TRUE(startSlowSearch(b, 400, 1000)) << b.status();
+        } else {
+            library.documents["manuals"] = 400;
+            library.pageDelayMs = 0;
+            b.search("oil");
+            ASSERT_TRUE(b.waitStatus("All 400 documents listed in manuals")) << b.status();
+        }
+        ASSERT_TRUE(clickRow(list, 5));
+        ASSERT_TRUE(waitFor([&] { return selectedRows(list) == std::vector<int>{5} && focusedRow(list) == 5; }, 5000))
+            << currentRows(list);
+        const std::string chosen = b.cell(5, 3);
+        clickColumnHeader(list, 2);   // Revision: the first row of the server's order has C
+        ASSERT_TRUE(waitFor([&] { return b.cell(0, 2) == "A"; }, 5000)) << b.cell(0, 2);
+        if (arriving) {
+            EXPECT_LT(b.rows(), 400) << "the search ended before the sort was chosen";
+        }
+        ASSERT_TRUE(b.waitStatus("All 400 documents listed in manuals")) << b.status();
+        const int place = b.rowTitled(chosen);
+        ASSERT_GT(place, 5);
+        ASSERT_TRUE(settlesOn(list, place)) << currentRows(list);
+
+        // A row in view other than the chosen one (the list shows the chosen row).
+        const int top = (int)SendMessageA(list, LVM_GETTOPINDEX, 0, 0);
+        const int clicked = top + 1 != place ? top + 1 : top + 2;
+        ASSERT_TRUE(clickRow(list, clicked, MK_SHIFT));
+        std::vector<int> range;
+        for (int row = std::min(clicked, place); row <= std::max(clicked, place); ++row) range.push_back(row);
+        EXPECT_TRUE(waitFor([&] { return selectedRows(list) == range && focusedRow(list) == clicked; }, 5000))
+            << currentRows(list) << " (" << chosen << " is row " << place << ")";
+    }
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+}
+
+// Rows that arrive after two sorts, by title and then by revision, take the places that the same
+// two sorts of every row give: by revision, and by title within a revision. (Before, they were
+// placed by revision alone, behind the rows of their revision in the order they came.)
+TEST_F(ListInputProgramTest, ASortChosenAfterAnotherWhileRowsArriveHoldsBothForTheRowsThatComeAfter) {
+    library.revisions = 5;
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndListManuals(app, 30);
+    ASSERT_TRUE(b.form);
+    HWND list = b.list();
+    const int documents = 500;
+
+    ASSERT_TRUE(startSlowSearch(b, documents, 1000)) << b.status();
+    clickColumnHeader(list, 3);   // Title, as text: Document 1, Document 10, Document 100...
+    ASSERT_TRUE(waitFor([&] { return b.cell(1, 3) == "Document 10"; }, 5000)) << b.cell(1, 3);
+    clickColumnHeader(list, 2);   // Revision
+    ASSERT_TRUE(waitFor([&] { return b.cell(0, 2) == "A"; }, 5000)) << b.cell(0, 2);
+    EXPECT_LT(b.rows(), documents) << "the search ended before the second sort was chosen";
+    ASSERT_TRUE(b.waitStatus("All 500 documents listed in manuals")) << b.status();
+
+    // The same two sorts of every row, in the order the server sent them.
+    std::vector<std::pair<std::string, std::string>> expected;   // revision, title
+    for (int i = 1; i <= documents; ++i)
+        expected.push_back({std::string(1, char('A' + i * 7 % 5)), "Document " + std::to_string(i)});
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& x, const auto& y) { return lstrcmpiA(x.second.c_str(), y.second.c_str()) < 0; });
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    ASSERT_EQ(documents, b.rows());
+    std::string first;
+    for (int row = 0; row < documents && first.empty(); ++row) {
+        std::string revision = b.cell(row, 2), title = b.cell(row, 3);
+        if (revision != expected[row].first || title != expected[row].second)
+            first = "row " + std::to_string(row) + ": " + revision + " " + title + ", not " + expected[row].first + " " +
+                    expected[row].second;
+    }
+    EXPECT_EQ("", first);
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+}
+
+// A search whose hits fill their last page exactly asks for no page behind it, and a Stop that
+// lands while the last page is awaited leaves a complete list that says so; a Stop that leaves a
+// collection unsearched still says the list was stopped. (Before, 200 hits were asked for a
+// third page, and the Stop made the complete list read "Search stopped: All 200 documents...".)
+TEST_F(ListInputProgramTest, NoPagePastTheTotalIsAskedForAndAStopDuringTheLastPageLeavesAListThatSaysItIsComplete) {
+    library.collectionList = "[127.0.0.1];10243;manuals;manuals;Product manuals;[127.0.0.1];10243;notes;notes;Notes;";
+    library.documents = {{"manuals", 30}, {"notes", 0}};
+    std::atomic<HWND> form{nullptr};
+    std::atomic<int> stopAt{0};   // the first row of the manuals' page during which Stop is pressed
+    server.SetHandler([&](const RecordedRequest& r) {
+        std::vector<std::string> f = FakeSearchLibrary::Fields(r.text);
+        ScriptedReply reply = library.Answer(r);
+        if (f[0] == "5301" && f.size() > 8 && f[2] == "manuals" && stopAt != 0 && atoi(f[6].c_str()) == stopAt) {
+            stopAt = 0;
+            clickButton(form.load(), kSearch);
+            reply.steps[0].delayMs = 1500;   // the Stop is handled while this page is awaited
+        }
+        return reply;
+    });
+    Process app(tessarin(), m_errors);
+    Browser b = logInAndChooseAll(app);
+    ASSERT_TRUE(b.form) << app.errors();
+    ASSERT_TRUE(b.waitStatus("All 30 documents listed in 2 collections")) << b.status() << app.errors();
+    form = b.form;
+
+    // The pages asked for since the given number of requests, as "collection:first row".
+    auto pagesSince = [&](size_t from) {
+        std::vector<std::string> pages;
+        std::vector<RecordedRequest> requests = server.Requests();
+        for (size_t i = from; i < requests.size(); ++i) {
+            std::vector<std::string> f = FakeSearchLibrary::Fields(requests[i].text);
+            if (f[0] == "5301" && f.size() > 8 && f[8] == "12") pages.push_back(f[2] + ":" + f[6]);
+        }
+        return pages;
+    };
+    const struct {
+        int manuals, notes;
+        int stopAt;   // 0: no Stop
+        std::vector<std::string> pages;
+        std::string status;
+    } cases[] = {
+        {200, 0, 0, {"manuals:1", "manuals:101", "notes:1"}, "All 200 documents listed in 2 collections"},
+        {200, 0, 101, {"manuals:1", "manuals:101"}, "All 200 documents listed in 2 collections"},
+        {250, 0, 201, {"manuals:1", "manuals:101", "manuals:201"}, "All 250 documents listed in 2 collections"},
+        {200, 50, 101, {"manuals:1", "manuals:101"}, "Search stopped: 200 of 250 documents listed in 2 collections"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.manuals) + " and " + std::to_string(c.notes) + " hits, Stop at " +
+                     std::to_string(c.stopAt));
+        library.documents = {{"manuals", c.manuals}, {"notes", c.notes}};
+        stopAt = c.stopAt;
+        const size_t before = server.Requests().size();
+        b.search("oil");
+        ASSERT_TRUE(waitFor([&] { return b.idle() && !b.status().empty(); }, 30000)) << b.status();
+        EXPECT_EQ(c.pages, pagesSince(before));
+        EXPECT_EQ(c.status, b.status());
+        EXPECT_EQ(0, stopAt.load()) << "the page to stop at was not asked for";
+    }
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+}
+
 // The form's buttons have a mnemonic each: Alt+O opens the chosen row's document, not the search
 // occurrences. (Before, Occurrences and Open shared Alt+O, and Occurrences took it.)
 TEST_F(ListInputProgramTest, AltOOpensTheChosenRowsDocument) {

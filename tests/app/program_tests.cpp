@@ -577,6 +577,76 @@ TEST_F(ProgramTest, QueryLineCompletesKeywordsSearchesAndRemembersTheQuery) {
     RegDeleteTreeA(HKEY_CURRENT_USER, history);
 }
 
+// The visible controls of the browser form that cover one another, cross the edge of the lower
+// frame or lie outside the form: "" when none does.
+std::string layoutFaults(HWND form) {
+    struct Shown {
+        std::string id;
+        RECT r;
+    };
+    std::vector<Shown> shown;
+    for (HWND h = GetWindow(form, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        RECT r;
+        if (IsWindowVisible(h) && GetWindowRect(h, &r)) shown.push_back({std::to_string(GetDlgCtrlID(h)), r});
+    }
+    auto inside = [](const RECT& outer, const RECT& r) {
+        return r.left >= outer.left && r.top >= outer.top && r.right <= outer.right && r.bottom <= outer.bottom;
+    };
+    RECT client, frame, common;
+    GetClientRect(form, &client);
+    MapWindowPoints(form, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    GetWindowRect(GetDlgItem(form, 1123), &frame);
+    std::string faults;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const Shown& a = shown[i];
+        if (!inside(client, a.r)) faults += a.id + " outside the form; ";
+        if (a.id == "1123") continue;
+        if (IntersectRect(&common, &a.r, &frame) && !inside(frame, a.r)) faults += a.id + " across the frame's edge; ";
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            if (shown[j].id != "1123" && IntersectRect(&common, &a.r, &shown[j].r)) faults += a.id + " over " + shown[j].id + "; ";
+    }
+    return faults;
+}
+
+// In either mode, at any size of the window, no control of the browser form covers another or
+// crosses the lower frame's edge: in the query line's mode Search, Clear and Categories move
+// down with the frame. (Before, they stayed where the four-row form has them, Search across Open
+// and the frame's top edge.)
+TEST_F(ProgramTest, QueryLineModeAndTheFormLayNoControlOverAnotherAtAnySize) {
+    Process app(tessarin(), m_errors);
+    Browser b = listWholeLibrary(app);
+    ASSERT_TRUE(b.form);
+    HWND main = windowOf(app, false);
+    HWND line = GetDlgItem(b.form, kQueryLine);
+    auto setMode = [&](bool queryLine) {
+        if ((IsWindowVisible(line) != 0) != queryLine) PostMessageA(main, WM_COMMAND, ID_QUERY_LINE_MODE_CMD, 0);
+        return waitUpTo15s([&] { return (IsWindowVisible(line) != 0) == queryLine; });
+    };
+    const struct {
+        const char* what;
+        std::function<void()> size;
+    } sizes[] = {
+        {"as it starts", [] {}},
+        {"maximised", [&] { ShowWindow(main, SW_MAXIMIZE); }},
+        {"800 x 600", [&] { ShowWindow(main, SW_RESTORE); MoveWindow(main, 40, 30, 800, 600, TRUE); }},
+        {"1200 x 950", [&] { MoveWindow(main, 10, 10, 1200, 950, TRUE); }},
+        {"720 x 560", [&] { MoveWindow(main, 60, 40, 720, 560, TRUE); }},
+        {"minimised and restored", [&] { ShowWindow(main, SW_MINIMIZE); Sleep(300); ShowWindow(main, SW_RESTORE); }},
+    };
+    for (const auto& size : sizes) {
+        size.size();
+        for (bool queryLine : {true, false, true}) {
+            SCOPED_TRACE(std::string(size.what) + (queryLine ? ", query line" : ", four-row form"));
+            ASSERT_TRUE(setMode(queryLine));
+            Sleep(300);
+            EXPECT_EQ("", layoutFaults(b.form));
+        }
+    }
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+}
+
 TEST_F(ProgramTest, CategoryFilterNarrowsTheListToTheChosenProductsOfAType) {
     Process app(tessarin(), m_errors);
     Browser b = listWholeLibrary(app);
@@ -633,8 +703,18 @@ TEST_F(ProgramTest, SearchOccurrencesListThePagesWithHitsAndTurnTheViewerToThem)
         ASSERT_TRUE(b.form);
         b.search("battery");
         ASSERT_TRUE(b.waitStatus("3 of 6 documents listed in 2 collections")) << b.status() << app.errors();
+        // The window opens over the main window, wherever that stands.
+        HWND main = windowOf(app, false);
+        ShowWindow(main, SW_RESTORE);
+        MoveWindow(main, 300, 200, 900, 700, TRUE);
         HWND window = showOccurrencesOf(app, b, "LX4 User Manual");
         ASSERT_TRUE(window) << app.errors();
+        RECT mainRect, rect;
+        GetWindowRect(main, &mainRect);
+        GetWindowRect(window, &rect);
+        EXPECT_TRUE(rect.left >= mainRect.left && rect.top >= mainRect.top && rect.right <= mainRect.right &&
+                    rect.bottom <= mainRect.bottom)
+            << rect.left << "," << rect.top << " - " << rect.right << "," << rect.bottom;
         HWND pages = GetDlgItem(window, 1091);
         ASSERT_TRUE(waitUpTo15s([&] { return rowsOf(pages) == 2; })) << rowsOf(pages);
         EXPECT_EQ("1", cellOf(pages, 0, 0));
@@ -651,7 +731,15 @@ TEST_F(ProgramTest, SearchOccurrencesListThePagesWithHitsAndTurnTheViewerToThem)
         EXPECT_TRUE(waitUpTo15s([] { return activePage() == 2; })) << activePage() << app.errors();
         EXPECT_EQ(1, (int)SendMessageA(pages, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED));
 
-        PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+        // Enter on a chosen row goes to its page, as a double click does, and leaves the window
+        // open (before, it closed the window); Escape closes it.
+        ASSERT_TRUE(clickRow(pages, 0));
+        ASSERT_TRUE(waitUpTo15s([&] { return selectedRows(pages) == std::vector<int>{0}; }));
+        pressKey(pages, VK_RETURN);
+        EXPECT_TRUE(waitUpTo15s([] { return activePage() == 0; })) << activePage() << app.errors();
+        Sleep(500);
+        EXPECT_TRUE(IsWindowVisible(window));
+        pressKey(pages, VK_ESCAPE);
         EXPECT_TRUE(waitUpTo15s([&] { return !IsWindow(window); }));
         closeProgram(app);
         ASSERT_TRUE(app.waitExit(15000)) << app.errors();

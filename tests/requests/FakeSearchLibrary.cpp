@@ -34,8 +34,9 @@ ScriptedReply FakeSearchLibrary::Answer(const RecordedRequest& r) {
         for (int i = first; i < first + count && i <= total; ++i) {
             char score[16];
             snprintf(score, sizeof score, "%d.%02d", (i * 37) % 3, (i * 53) % 100);
+            const std::string revision(1, char('A' + (i * 7) % (revisions > 0 ? revisions : 1)));
             const std::string cells[] = {name, name + "/docs/doc" + std::to_string(i) + ".pdf", "N-" + std::to_string(i),
-                                         "A", "Document " + std::to_string(i), score, "Guide", "Reference",
+                                         revision, "Document " + std::to_string(i), score, "Guide", "Reference",
                                          "Router", "10", "0", "docs@example.org", "EN"};
             body += "<TR>";
             for (const std::string& c : cells) body += "<TD>" + c + "</TD>\r\n";

@@ -21,6 +21,9 @@ struct FakeSearchLibrary {
     std::map<std::string, int> documents;   // collection name -> documents that match
     std::string collectionList = "[127.0.0.1];10243;manuals;manuals;Product manuals;[127.0.0.1];10243;notes;notes;Notes;";
     std::string serverMessage = "Welcome\n\nto the server";
+    // The revisions the documents spread over: document i has revision "A" + (7 i mod revisions),
+    // so that neighbours differ.
+    int revisions = 1;
     DWORD pageDelayMs = 0;
     bool failPages = false;                 // result pages end without a reply
     std::function<void()> onFirstPage;      // called on the server's thread as a first page is asked for

@@ -201,7 +201,7 @@ TEST_F(BrowserViewTest, ASearchPagesThroughEveryCollectionInScoreOrderRequests) 
     type(IDC_TERM1, "oil");
     view->OnSearch();
 
-    EXPECT_EQ((std::vector<std::string>{"manuals@1", "manuals@101", "manuals@201", "notes@1", "notes@101"}), pageStarts());
+    EXPECT_EQ((std::vector<std::string>{"manuals@1", "manuals@101", "manuals@201", "notes@1"}), pageStarts());
     std::vector<std::string> pages = requestsOf("5301");
     EXPECT_NE(std::string::npos, pages[0].find(";Score desc;(<MANY>oil)")) << pages[0];
     EXPECT_EQ(350, view->m_nTotalDocuments);
@@ -332,12 +332,13 @@ TEST_F(BrowserViewTest, CancelAtARequestsQuestionEndsTheSearchOrListingItBelongs
     }
 }
 
-TEST_F(BrowserViewTest, ExactlyOnePageOfMatchesAsksForASecondEmptyPage) {
+// A page that reaches the total is the last: no empty page is asked for behind it.
+TEST_F(BrowserViewTest, ExactlyOnePageOfMatchesAsksForNoSecondPage) {
     library.documents = {{"manuals", 100}};
     choose({{"manuals", 1}});
     type(IDC_TERM1, "oil");
     view->OnSearch();
-    EXPECT_EQ((std::vector<std::string>{"manuals@1", "manuals@101"}), pageStarts());
+    EXPECT_EQ((std::vector<std::string>{"manuals@1"}), pageStarts());
     EXPECT_EQ(100, view->m_listResults.GetItemCount());
 }
 

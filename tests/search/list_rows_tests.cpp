@@ -97,6 +97,8 @@ TEST_F(ListRowsTest, SortingKeepsTheSelectionAndTheFocusWithTheirRows) {
     rows.Show();
     list.SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     list.SetItemState(3, LVIS_SELECTED, LVIS_SELECTED);
+    // The row a Shift+click extends the selection from: page 12.
+    SendMessageA(list.m_hWnd, LVM_SETSELECTIONMARK, 0, 2);
 
     // By hits, ascending and stable: equal rows keep their order, however often it is asked for.
     for (int click = 0; click < 2; ++click) {
@@ -105,11 +107,12 @@ TEST_F(ListRowsTest, SortingKeepsTheSelectionAndTheFocusWithTheirRows) {
         EXPECT_EQ("5", cell(1, 0));
         EXPECT_EQ("3", cell(2, 0));
         EXPECT_EQ("12", cell(3, 0));
-        // Pages 12 and 5 stay selected, page 12 focused.
+        // Pages 12 and 5 stay selected, page 12 focused and the selection's mark.
         EXPECT_EQ(1, selected());
         EXPECT_EQ(3, list.GetNextItem(1, LVNI_SELECTED));
         EXPECT_EQ(-1, list.GetNextItem(3, LVNI_SELECTED));
         EXPECT_EQ(3, list.GetNextItem(-1, LVNI_FOCUSED));
+        EXPECT_EQ(3, SendMessageA(list.m_hWnd, LVM_GETSELECTIONMARK, 0, 0));
     }
     rows.SortBy([](const PageRow& r) { return r.page; });
     EXPECT_EQ("3", cell(0, 0));
@@ -132,13 +135,15 @@ TEST_F(ListRowsTest, SortingKeepsTheSelectionAndTheFocusWithTheirRows) {
 }
 
 // Rows that arrive behind a sorted list join it in its order, as a stable sort of all of them
-// would place them: a new row behind the listed rows equal to it. The chosen rows go along.
+// would place them: a new row behind the listed rows equal to it. The chosen rows and the
+// selection's mark go along.
 TEST_F(ListRowsTest, RowsMergedIntoASortedListTakeTheirPlacesAndTheSelectionStaysWithItsRows) {
     for (PageRow r : {PageRow{1, 2}, PageRow{2, 5}, PageRow{3, 9}}) rows.Append(r);
     rows.Show();
     list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     for (PageRow r : {PageRow{4, 5}, PageRow{5, 1}, PageRow{6, 12}, PageRow{7, 5}}) rows.Append(r);
     rows.Show();
+    SendMessageA(list.m_hWnd, LVM_SETSELECTIONMARK, 0, 1);
     auto byHits = [](const PageRow& a, const PageRow& b) { return a.hits < b.hits; };
     rows.MergeSorted(3, byHits);
     const std::vector<std::string> pages = {"5", "1", "2", "4", "7", "3", "6"};
@@ -146,6 +151,7 @@ TEST_F(ListRowsTest, RowsMergedIntoASortedListTakeTheirPlacesAndTheSelectionStay
     EXPECT_EQ(2, selected());
     EXPECT_EQ(-1, list.GetNextItem(2, LVNI_SELECTED));
     EXPECT_EQ(2, list.GetNextItem(-1, LVNI_FOCUSED));
+    EXPECT_EQ(2, SendMessageA(list.m_hWnd, LVM_GETSELECTIONMARK, 0, 0));
 
     // Nothing new, or all of it behind: nothing moves.
     rows.MergeSorted(7, byHits);
