@@ -11,7 +11,8 @@ BUILD=$ROOT/build
 tools/build.sh || exit 1
 
 . tools/wine-env.sh "$BUILD"
-trap 'tess_xvfb_stop; tess_wine_stop' EXIT
+# A Ctrl+C ends the command at any moment, and all it started is stopped.
+tess_on_exit 'tess_xvfb_stop; tess_wine_stop; tess_jobs_stop'
 # The display comes first: Wine's desktop opens on the display of its first program.
 HEADLESS=
 if [ -z "${DISPLAY:-}" ]; then
@@ -58,7 +59,7 @@ reg "$USER_PREFS" /v AutoAcroLookup /t REG_DWORD /d 1
 if [ -z "$HEADLESS" ]; then
   # The test sessions of this prefix run without a window manager; this display has one.
   tess_windows_managed yes
-  wine "$BUILD/bin/Tessarin.exe"
+  tess_interruptible wine "$BUILD/bin/Tessarin.exe"
   exit $?
 fi
 

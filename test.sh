@@ -9,8 +9,9 @@ tools/build.sh || exit 1
 
 . tools/wine-env.sh "$BUILD"
 # The session the test programs share; those that need one of their own start it themselves
-# (tools/wine-own.sh.in), and what an interrupted one left behind is ended at the end.
-trap 'tess_xvfb_stop; tess_wine_stop; tess_own_prefixes_drop' EXIT
+# (tools/wine-own.sh.in), and what an interrupted one left behind is ended at the end. A Ctrl+C
+# ends the run at any moment, and all of it is stopped.
+tess_on_exit 'tess_xvfb_stop; tess_wine_stop; tess_own_prefixes_drop; tess_jobs_stop'
 tess_wine_start
 tess_windows_managed no
 tess_xvfb_start

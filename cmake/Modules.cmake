@@ -26,7 +26,8 @@ function(tess_test name)
     return()
   endif()
 
-  add_dependencies(${name} wine_template)
+  # The session's prefix and the program that keeps its desktop (tools/wine-own.sh.in).
+  add_dependencies(${name} wine_template desktopkeeper)
   # Pairs of test name and gtest filter.
   set(runs)
   if(T_PARTS)

@@ -9,13 +9,40 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 TESS_STARTED_XVFB=
 TESS_XVFB_PID=
+TESS_XVFB_FDFILE=
+
+# Runs the commands when the shell ends, on a Ctrl+C or a TERM too. Wine's programs catch a
+# Ctrl+C and go on, and a shell without a trap of its own would go on after them: here the signal
+# ends the shell as soon as the command in the foreground has returned. A second Ctrl+C does not
+# cut the cleaning short.
+tess_on_exit() {
+  trap "trap '' INT TERM; $1" EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+}
+
+# Runs a command in the background and waits for it: a Ctrl+C ends the wait at once (where a
+# program in the foreground would hold the shell until it chose to end), and the shell's exit
+# then stops what the command started. Standard input stays the shell's. The command's status.
+tess_interruptible() {
+  "$@" <&0 &
+  wait $!
+}
+
+# Stops what the shell still runs in the background: a process started just before a Ctrl+C,
+# whose id the shell had no time to note.
+tess_jobs_stop() {
+  for p in $(jobs -p); do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  return 0
+}
 
 # Persistent wineserver and a booted prefix, with every standard stream detached so that no
 # service Wine spawns keeps a pipe of ours open.
 tess_wine_start() {
   mkdir -p "$WINEPREFIX"
-  wineserver -p </dev/null >/dev/null 2>&1
-  wineboot </dev/null >/dev/null 2>&1
+  tess_interruptible wineserver -p </dev/null >/dev/null 2>&1
+  tess_interruptible wineboot </dev/null >/dev/null 2>&1
 }
 
 # Whether Wine leaves its windows to a window manager (yes|no; needs a booted prefix). Xvfb runs
@@ -23,9 +50,9 @@ tess_wine_start() {
 # sessions on Xvfb say no. Each Wine process reads it when it starts.
 tess_windows_managed() {
   if [ "$1" = no ]; then
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+    tess_interruptible wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
   else
-    wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f
+    tess_interruptible wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f
   fi </dev/null >/dev/null 2>&1
   return 0
 }
@@ -49,13 +76,14 @@ tess_wine_stop() {
 
 # Xvfb on a display number it chooses itself (free even when other trees run tests at once).
 tess_xvfb_start() {
-  fdfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" </dev/null >/dev/null 2>&1 &
+  TESS_XVFB_FDFILE=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$TESS_XVFB_FDFILE" </dev/null >/dev/null 2>&1 &
   TESS_XVFB_PID=$!
   i=0
-  while [ ! -s "$fdfile" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
-  n=$(head -n1 "$fdfile")
-  rm -f "$fdfile"
+  while [ ! -s "$TESS_XVFB_FDFILE" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
+  n=$(head -n1 "$TESS_XVFB_FDFILE")
+  rm -f "$TESS_XVFB_FDFILE"
+  TESS_XVFB_FDFILE=
   if [ -z "$n" ]; then
     echo "Xvfb did not start" >&2
     return 1
@@ -69,6 +97,10 @@ tess_xvfb_stop() {
     kill "$TESS_XVFB_PID" 2>/dev/null || true
     wait "$TESS_XVFB_PID" 2>/dev/null || true
     TESS_XVFB_PID=
+  fi
+  if [ -n "$TESS_XVFB_FDFILE" ]; then
+    rm -f "$TESS_XVFB_FDFILE"
+    TESS_XVFB_FDFILE=
   fi
 }
 

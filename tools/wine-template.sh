@@ -10,8 +10,10 @@ stamp=$2
 rm -f "$stamp"
 tess_own_prefixes_drop
 export WINEPREFIX=$TESS_TEMPLATE_PREFIX
+# Interrupted, it leaves no wineserver and no stamp behind.
+tess_on_exit '[ -f "$stamp" ] || tess_wine_stop'
 mkdir -p "$WINEPREFIX"
-wineboot </dev/null >/dev/null 2>&1 || { echo "wine-template: wineboot failed in $WINEPREFIX" >&2; exit 1; }
+tess_interruptible wineboot </dev/null >/dev/null 2>&1 || { echo "wine-template: wineboot failed in $WINEPREFIX" >&2; exit 1; }
 # Its copies run on Xvfb, without a window manager.
 tess_windows_managed no
 wineserver -w </dev/null >/dev/null 2>&1

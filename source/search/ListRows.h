@@ -65,13 +65,7 @@ public:
     // so at their new places, as in a list that sorts its own items. Throws std::bad_alloc when
     // memory runs out, the rows then staying as they were.
     template <class KeyOf>
-    void SortBy(KeyOf keyOf) {
-        using Key = std::decay_t<decltype(keyOf(std::declval<const Row&>()))>;
-        std::vector<Key> keys;
-        keys.reserve(m_rows.size());
-        for (const Row& row : m_rows) keys.push_back(keyOf(row));
-        Reorder(SortedOrder([&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; }));
-    }
+    void SortBy(KeyOf keyOf) { Reorder(OrderBy(keyOf)); }
     // Sorts the rows ascending by a comparison of two rows (less(a, b): a goes before b); a
     // stable sort, as SortBy.
     template <class Less>
@@ -104,22 +98,52 @@ public:
     // their number (at most nSize); the keys lie one behind the other in one piece and are
     // compared byte by byte, a shorter key that begins a longer one first.
     template <class KeyOf>
-    void SortByBytes(KeyOf keyOf) {
+    void SortByBytes(KeyOf keyOf) { Reorder(OrderByBytes(keyOf)); }
+
+    // The orders that SortBy and SortByBytes give, made without moving a row: for a sort made on
+    // another thread while the rows stay as they are, then put in place with Arrange. Each calls
+    // check() now and then, which may throw to end the work early. Both throw std::bad_alloc when
+    // memory runs out.
+    template <class KeyOf, class Check = void (*)()>
+    std::vector<uint32_t> OrderBy(KeyOf keyOf, Check check = [] {}) const {
+        using Key = std::decay_t<decltype(keyOf(std::declval<const Row&>()))>;
+        std::vector<Key> keys;
+        keys.reserve(m_rows.size());
+        for (const Row& row : m_rows) {
+            if (keys.size() % kCheckEvery == 0) check();
+            keys.push_back(keyOf(row));
+        }
+        return SortedOrder(checked([&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; }, check));
+    }
+    template <class KeyOf, class Check = void (*)()>
+    std::vector<uint32_t> OrderByBytes(KeyOf keyOf, Check check = [] {}) const {
         std::vector<char> bytes;
         std::vector<size_t> starts;
         starts.reserve(m_rows.size() + 1);
         char key[1024];
         for (const Row& row : m_rows) {
+            if (starts.size() % kCheckEvery == 0) check();
             starts.push_back(bytes.size());
             int n = keyOf(row, key, static_cast<int>(sizeof key));
             bytes.insert(bytes.end(), key, key + (n > 0 ? n : 0));
         }
         starts.push_back(bytes.size());
-        Reorder(SortedOrder([&](uint32_t a, uint32_t b) {
+        return SortedOrder(checked([&](uint32_t a, uint32_t b) {
             const size_t la = starts[a + 1] - starts[a], lb = starts[b + 1] - starts[b];
             int c = memcmp(bytes.data() + starts[a], bytes.data() + starts[b], la < lb ? la : lb);
             return c < 0 || (c == 0 && la < lb);
-        }));
+        }, check));
+    }
+    // Puts the row order[i] at place i, an order from OrderBy or OrderByBytes of these rows; the
+    // selected and focused rows go along, as in SortBy.
+    void Arrange(const std::vector<uint32_t>& order) {
+        if (order.size() == m_rows.size()) Reorder(order);
+    }
+    // The rows replaced by these (the list first forgets the rows it had); the list shows them at
+    // the next Show.
+    void Assign(std::vector<Row>&& rows) {
+        Clear();
+        m_rows = std::move(rows);
     }
     // Answers the list's requests for a cell's text, in either character set, and its search for
     // the row whose first column begins with the typed letters; false for every other
@@ -167,6 +191,16 @@ public:
     }
 
 private:
+    // How many rows or comparisons go between two calls of a sort's check.
+    static constexpr size_t kCheckEvery = 4096;
+    // The comparison less, with check() called at every kCheckEvery-th use.
+    template <class Less, class Check>
+    static auto checked(Less less, Check check) {
+        return [less, check, n = size_t(0)](uint32_t a, uint32_t b) mutable {
+            if (++n % kCheckEvery == 0) check();
+            return less(a, b);
+        };
+    }
     // The row indices in the order of a stable sort by the comparison of two indices.
     template <class Less>
     std::vector<uint32_t> SortedOrder(Less less) const {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 BEGIN_MESSAGE_MAP(CWordListDlg, CDialog)
     ON_EN_CHANGE(IDC_WORD_PREFIX, OnPrefixChanged)
@@ -20,13 +21,16 @@ namespace {
 
 const int kHelpContext = 66;
 const int kWordSize = 100;   // the dragged block and a row's word, NUL included
+// Posted by the job when it has ended (wParam: the job's number).
+const UINT kJobEnded = WM_APP + 1;
 
 } // namespace
 
 CWordListDlg::CWordListDlg(CTessBrowserView* pView, const std::vector<CollectionRecord>* pCollections)
     : CDialog(IDD_WORD_LIST, pView), m_pView(pView), m_pCollections(pCollections) {}
 
-CWordListDlg::~CWordListDlg() = default;
+// The window stops its job when it goes: the rows the job reads go with it.
+CWordListDlg::~CWordListDlg() { m_job.Stop(); }
 
 void CWordListDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Control(pDX, IDC_LIST_WORDS, m_btnListWords);
@@ -39,13 +43,20 @@ BOOL CWordListDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     m_listWords.SetExtendedStyle(LVS_EX_FULLROWSELECT);
     m_listWords.ModifyStyle(0, LVS_SHOWSELALWAYS);
-    CString heading;
-    heading.LoadString(IDS_WORD_COLUMN_COUNT);
-    m_listWords.InsertColumn(0, heading, LVCFMT_LEFT, 70);
-    heading.LoadString(IDS_WORD_COLUMN_WORD);
-    m_listWords.InsertColumn(1, heading, LVCFMT_LEFT, 217);
+    // A heading is shown whole, however long the language's word for it: the column holds its
+    // text, the header's margins (three edges on each side) and an edge more on each side.
+    static const struct { UINT heading; int width; } columns[] = {{IDS_WORD_COLUMN_COUNT, 70}, {IDS_WORD_COLUMN_WORD, 217}};
+    const int padding = 8 * ::GetSystemMetrics(SM_CXEDGE);
+    for (int i = 0; i < 2; ++i) {
+        CString heading;
+        heading.LoadString(columns[i].heading);
+        const int needed = static_cast<int>(m_listWords.SendMessage(LVM_GETSTRINGWIDTHA, 0, (LPARAM)(const char*)heading)) + padding;
+        m_listWords.InsertColumn(i, heading, LVCFMT_LEFT, std::max(columns[i].width, needed));
+    }
     m_btnListWords.EnableWindow(FALSE);
     m_btnInsert.EnableWindow(FALSE);
+    // Over the window it belongs to.
+    if (HWND hOwner = ::GetWindow(m_hWnd, GW_OWNER)) CenterWindow(CWnd::FromHandle(hOwner));
     return TRUE;
 }
 
@@ -59,8 +70,10 @@ void CWordListDlg::OnCancel() {
 
 void CWordListDlg::OnPrefixChanged() {
     UpdateData(TRUE);
-    m_btnListWords.EnableWindow(!m_strPrefix.IsEmpty());
+    UpdateListButton();
 }
+
+void CWordListDlg::UpdateListButton() { m_btnListWords.EnableWindow(!m_strPrefix.IsEmpty() && !IsWorking()); }
 
 void CWordListDlg::OnHelp() {
     if (CWinApp* pApp = AfxGetApp()) pApp->WinHelp(kHelpContext, HELP_CONTEXT);
@@ -91,13 +104,101 @@ CString CWordListDlg::FormatRequest(const std::vector<CollectionRecord>& collect
 }
 
 void CWordListDlg::OnListWords() {
+    // One listing or sort at a time: a click meanwhile is refused.
+    if (IsWorking()) return;
+    m_bRequesting = true;
+    UpdateListButton();
     CWnd* pCancel = GetDlgItem(IDCANCEL);
     if (pCancel) pCancel->EnableWindow(FALSE);
-    int rows = RequestWords();
+    std::unique_ptr<CServerRequest> request;
+    const char* reply = nullptr;
+    int length = 0;
+    bool replied = RequestWords(request, &reply, &length);
     if (pCancel) pCancel->EnableWindow(TRUE);
+    m_bRequesting = false;
     // A dialog closed meanwhile goes once this returns: it has nothing more to say.
     if (fw::IsCloseKept(m_hWnd)) return;
-    if (rows == 0) AfxMessageBox(IDS_NO_WORDS, MB_OK | MB_ICONINFORMATION);
+    // A request that failed or found nothing leaves no rows of an earlier prefix behind.
+    DeleteRows();
+    m_btnInsert.EnableWindow(FALSE);
+    if (replied) {
+        StartReading(std::move(request), reply, length);
+    } else {
+        UpdateListButton();
+        EndListing(0);
+    }
+}
+
+bool CWordListDlg::RequestWords(std::unique_ptr<CServerRequest>& request, const char** ppReply, int* pLength) {
+    CWaitCursor wait;
+    fw::WaitOwner mine(m_hWnd);
+    UpdateData(TRUE);
+    m_strPrefix = CleanPrefix(m_strPrefix);
+    SetDlgItemText(IDC_WORD_PREFIX, m_strPrefix);
+    ::SendDlgItemMessageA(m_hWnd, IDC_WORD_PREFIX, EM_SETSEL, m_strPrefix.GetLength(), m_strPrefix.GetLength());
+    if (m_strPrefix.IsEmpty()) return false;
+    static const std::vector<CollectionRecord> none;
+    CString text = FormatRequest(m_pCollections ? *m_pCollections : none, m_strPrefix);
+    request.reset(CreateServerRequest(text));
+    char* reply = nullptr;
+    int length = 0;
+    if (request && request->Execute() == REQ_OK) length = request->GetResult(&reply);
+    if (!reply || length <= 0) return false;
+    *ppReply = reply;
+    *pLength = length;
+    return true;
+}
+
+void CWordListDlg::StartReading(std::unique_ptr<CServerRequest> request, const char* reply, int nLength) {
+    m_pReading = std::move(request);
+    m_read.clear();
+    m_work = Work::Reading;
+    m_job.Start(m_hWnd, kJobEnded, [this, reply, nLength] { ParseWords(reply, nLength, m_read, &m_job); });
+    UpdateListButton();
+}
+
+void CWordListDlg::StartSorting(int nColumn) {
+    m_order.clear();
+    m_work = Work::Sorting;
+    // The words compare in this thread's locale, wherever the keys are made.
+    const LCID locale = GetThreadLocale();
+    const CWindowJob* job = &m_job;
+    auto check = [job] { job->Check(); };
+    m_job.Start(m_hWnd, kJobEnded, [this, nColumn, locale, check] {
+        if (nColumn == 0)
+            m_order = m_rows.OrderBy([](const WordRow& row) { return row.occurrences; }, check);
+        else
+            m_order = m_rows.OrderByBytes([locale](const WordRow& row, char* key, int nSize) {
+                return WordSortKey(row.word, key, nSize, locale);
+            }, check);
+    });
+    UpdateListButton();
+}
+
+void CWordListDlg::OnJobEnd(WPARAM wParam) {
+    if (!m_job.End(wParam)) return;
+    const bool noMemory = m_job.RanOutOfMemory();
+    if (m_work == Work::Reading) {
+        // Out of memory the rows read so far are listed.
+        m_rows.Assign(std::move(m_read));
+        m_read = std::vector<WordRow>();
+        m_pReading.reset();
+        m_rows.Show();
+        UpdateListButton();
+        if (noMemory) ReportNoMemory(std::bad_alloc(), "WordListDlg", __LINE__);
+        EndListing(m_rows.Count());
+        return;
+    }
+    std::vector<uint32_t> order = std::move(m_order);
+    m_order = std::vector<uint32_t>();
+    UpdateListButton();
+    // Out of memory the rows stay as they were.
+    if (noMemory) ReportNoMemory(std::bad_alloc(), "WordListDlg", __LINE__);
+    else m_rows.Arrange(order);
+}
+
+void CWordListDlg::EndListing(int nRows) {
+    if (nRows == 0) AfxMessageBox(IDS_NO_WORDS, MB_OK | MB_ICONINFORMATION);
     if (m_listWords.GetItemCount() > 0) {
         m_listWords.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         m_btnInsert.EnableWindow(TRUE);
@@ -106,73 +207,62 @@ void CWordListDlg::OnListWords() {
     }
 }
 
-int CWordListDlg::RequestWords() {
-    CWaitCursor wait;
-    fw::WaitOwner mine(m_hWnd);
-    UpdateData(TRUE);
-    m_strPrefix = CleanPrefix(m_strPrefix);
-    SetDlgItemText(IDC_WORD_PREFIX, m_strPrefix);
-    ::SendDlgItemMessageA(m_hWnd, IDC_WORD_PREFIX, EM_SETSEL, m_strPrefix.GetLength(), m_strPrefix.GetLength());
-    if (m_strPrefix.IsEmpty()) {
-        OnPrefixChanged();
-        return 0;
-    }
-    static const std::vector<CollectionRecord> none;
-    CString text = FormatRequest(m_pCollections ? *m_pCollections : none, m_strPrefix);
-    std::unique_ptr<CServerRequest> request(CreateServerRequest(text));
-    int rows = 0;
-    char* reply = nullptr;
-    int length = 0;
-    if (request && request->Execute() == REQ_OK) length = request->GetResult(&reply);
-    // A request that failed or found nothing leaves no rows of an earlier prefix behind.
-    if (reply && length > 0) rows = ParseWords(reply, length);
-    else DeleteRows();
-    return rows;
-}
-
 void CWordListDlg::DeleteRows() { m_rows.Clear(); }
 
-int CWordListDlg::ParseWords(const char* reply, int nLength) {
-    DeleteRows();
+void CWordListDlg::ParseWords(const char* reply, int nLength, std::vector<WordRow>& rows, const CWindowJob* pJob) {
+    // Room for the most rows the reply can hold, in one piece; where that much cannot be had the
+    // rows grow as they come.
     try {
-        m_rows.Reserve(MostTwoCellRows(nLength));
-        // One pass over the reply: row numbers have no limit, and no row is looked for twice.
-        // The cells are read where they lie, no copy made of a row or a cell.
-        CHTMLRowReader rows(reply, nLength);
-        const char *rowStart, *rowEnd;
-        while (rows.NextRow(&rowStart, &rowEnd)) {
-            const char *word, *wordEnd, *count, *countEnd;
-            if (!FindCellIn(rowStart, rowEnd, 1, &word, &wordEnd) || word == wordEnd ||
-                !FindCellIn(rowStart, rowEnd, 2, &count, &countEnd) || count == countEnd)
-                break;
-            // A count that cannot be read is damaged: that row is left out, the others stay.
-            int32_t occurrences = 0;
-            if (!ReadReplyCount(count, static_cast<size_t>(countEnd - count), &occurrences)) continue;
-            WordRow row;
-            const size_t length = std::min(static_cast<size_t>(wordEnd - word), sizeof row.word - 1);
-            memcpy(row.word, word, length);
-            row.word[length] = '\0';
-            row.occurrences = occurrences;
-            AddWord(row);
-        }
-    } catch (const std::bad_alloc& e) {
-        m_rows.Show();
-        ReportNoMemory(e, "WordListDlg", __LINE__);
-        return m_rows.Count();
+        rows.reserve(rows.size() + MostTwoCellRows(nLength));
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
     }
-    m_rows.Show();
-    return m_rows.Count();
+    // One pass over the reply: row numbers have no limit, and no row is looked for twice.
+    // The cells are read where they lie, no copy made of a row or a cell.
+    CHTMLRowReader reader(reply, nLength);
+    const char *rowStart, *rowEnd;
+    for (size_t n = 0; reader.NextRow(&rowStart, &rowEnd); ++n) {
+        if (pJob && n % 4096 == 0) pJob->Check();
+        const char *word, *wordEnd, *count, *countEnd;
+        // A row without a word, or whose count cannot be read, is damaged: that row is left
+        // out, the others stay.
+        if (!FindCellIn(rowStart, rowEnd, 1, &word, &wordEnd) || word == wordEnd ||
+            !FindCellIn(rowStart, rowEnd, 2, &count, &countEnd))
+            continue;
+        int32_t occurrences = 0;
+        if (!ReadReplyCount(count, static_cast<size_t>(countEnd - count), &occurrences)) continue;
+        WordRow row;
+        const size_t length = std::min(static_cast<size_t>(wordEnd - word), sizeof row.word - 1);
+        memcpy(row.word, word, length);
+        row.word[length] = '\0';
+        row.occurrences = occurrences;
+        rows.push_back(row);
+    }
 }
-
-void CWordListDlg::AddWord(const WordRow& row) { m_rows.Append(row); }
 
 // ------------------------------------------------------------------ list notifications
 
 LRESULT CWordListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NOTIFY) {
+    switch (message) {
+    case WM_NOTIFY: {
         NMHDR* pNMHDR = reinterpret_cast<NMHDR*>(lParam);
         LRESULT result = 0;
         if (pNMHDR && pNMHDR->idFrom == IDC_WORD_ROWS && OnListNotify(pNMHDR, &result)) return result;
+        break;
+    }
+    case kJobEnded:
+        OnJobEnd(wParam);
+        return 0;
+    case WM_SETCURSOR:
+        // Work under way behind a window that still takes input.
+        if (m_job.IsRunning()) {
+            ::SetCursor(::LoadCursorA(nullptr, IDC_APPSTARTING));
+            return TRUE;
+        }
+        break;
+    case WM_DESTROY:
+        m_job.Stop();
+        break;
     }
     return CDialog::WindowProc(message, wParam, lParam);
 }
@@ -181,17 +271,11 @@ BOOL CWordListDlg::OnListNotify(NMHDR* pNMHDR, LRESULT* pResult) {
     *pResult = 0;
     if (m_rows.OnNotify(pNMHDR, pResult)) return TRUE;
     switch (pNMHDR->code) {
-    case LVN_COLUMNCLICK: {
-        try {
-            if (reinterpret_cast<NMLISTVIEW*>(pNMHDR)->iSubItem == 0)
-                m_rows.SortBy([](const WordRow& row) { return row.occurrences; });
-            else
-                m_rows.SortByBytes([](const WordRow& row, char* key, int nSize) { return WordSortKey(row.word, key, nSize); });
-        } catch (const std::bad_alloc& e) {
-            ReportNoMemory(e, "WordListDlg", __LINE__);
-        }
+    case LVN_COLUMNCLICK:
+        // One sort at a time, and none while words are asked for or read: a click meanwhile is
+        // refused.
+        if (!IsWorking()) StartSorting(reinterpret_cast<NMLISTVIEW*>(pNMHDR)->iSubItem == 0 ? 0 : 1);
         return TRUE;
-    }
     case LVN_BEGINDRAG: {
         auto* info = reinterpret_cast<NMLISTVIEW*>(pNMHDR);
         BeginDrag(info->iItem);
@@ -202,7 +286,7 @@ BOOL CWordListDlg::OnListNotify(NMHDR* pNMHDR, LRESULT* pResult) {
     }
 }
 
-int CWordListDlg::WordSortKey(const char* word, char* key, int nSize) {
+int CWordListDlg::WordSortKey(const char* word, char* key, int nSize, LCID locale) {
     // The key of the word in wide characters: the same key as of its narrow text, made in a
     // fraction of the time, which counts for a list of hundreds of thousands of words. A word
     // longer than a row's is cut there, as the row cuts it.
@@ -211,7 +295,7 @@ int CWordListDlg::WordSortKey(const char* word, char* key, int nSize) {
     int n = length > 0 ? MultiByteToWideChar(CP_ACP, 0, word, length, wide, kWordSize - 1) : 0;
     if (n > 0 || length == 0) {
         wide[n] = L'\0';
-        n = LCMapStringW(GetThreadLocale(), LCMAP_SORTKEY | NORM_IGNORECASE, wide, -1, reinterpret_cast<wchar_t*>(key), nSize);
+        n = LCMapStringW(locale, LCMAP_SORTKEY | NORM_IGNORECASE, wide, -1, reinterpret_cast<wchar_t*>(key), nSize);
     }
     if (n > 0) return n - 1;   // without the key's terminating zero
     // No key to be had: the word's own bytes.

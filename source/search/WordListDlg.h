@@ -7,9 +7,12 @@
 #include "framework.h"
 #include "CollectionRecord.h"
 #include "ListRows.h"
+#include "WindowJob.h"
+#include <memory>
 #include <vector>
 
 class CTessBrowserView;
+class CServerRequest;
 
 struct WordRow {
     long occurrences = 0;
@@ -33,13 +36,19 @@ public:
     // The list's texts, drag and sorting; FALSE for a notification it leaves to the default.
     BOOL OnListNotify(NMHDR* pNMHDR, LRESULT* pResult);
 
-    // Asks for the words that begin with the prefix; the number of listed rows, 0 when the
-    // request failed or found nothing (the list is then empty).
-    int RequestWords();
-    // Replaces the rows with those of a reply and lists them; the number of rows.
-    int ParseWords(const char* reply, int nLength);
-    // Appends a row; the list shows it once the reply has been read.
-    void AddWord(const WordRow& row);
+    // Whether words are being asked for, read or sorted: a List or a click on a heading is
+    // refused meanwhile.
+    bool IsWorking() const { return m_bRequesting || m_job.IsRunning(); }
+
+    // Asks for the words that begin with the prefix: true, with the request that holds the
+    // reply, when there is a reply to read; false when the prefix is empty once cleaned or the
+    // request failed or found nothing.
+    bool RequestWords(std::unique_ptr<CServerRequest>& request, const char** ppReply, int* pLength);
+    // Appends the rows of a reply to rows: a row whose word is empty or whose count cannot be
+    // read is left out, and the rows behind it are read all the same. A word keeps its first 99
+    // characters. Calls the job's Check now and then (when one is given). Throws std::bad_alloc
+    // when memory runs out, the rows read so far staying.
+    static void ParseWords(const char* reply, int nLength, std::vector<WordRow>& rows, const CWindowJob* pJob = nullptr);
     void DeleteRows();
     // The request text for the prefix and the chosen collections.
     static CString FormatRequest(const std::vector<CollectionRecord>& collections, const CString& prefix);
@@ -47,10 +56,11 @@ public:
     static CString CleanPrefix(const CString& prefix);
     static void WordCellText(const WordRow& row, int nColumn, char* text, int nSize);
     // The key by which the words (their first 99 characters, as a row keeps them) sort as
-    // lstrcmpi orders them (letter case aside), written into a buffer of nSize bytes; its length.
-    // Keys compared byte by byte give that order, each word's key made once instead of at every
-    // comparison.
-    static int WordSortKey(const char* word, char* key, int nSize);
+    // lstrcmpi orders them (letter case aside) in the locale, written into a buffer of nSize
+    // bytes; its length. Keys compared byte by byte give that order, each word's key made once
+    // instead of at every comparison.
+    static int WordSortKey(const char* word, char* key, int nSize, LCID locale);
+    static int WordSortKey(const char* word, char* key, int nSize) { return WordSortKey(word, key, nSize, GetThreadLocale()); }
     DECLARE_MESSAGE_MAP()
 
     CButton m_btnListWords;
@@ -64,6 +74,26 @@ public:
 
 private:
     void BeginDrag(int nRow);
+    // The List Words button: enabled when there is a prefix and no work under way.
+    void UpdateListButton();
+    // Reads the reply's rows on the job's thread; they are listed once read (OnJobEnd).
+    void StartReading(std::unique_ptr<CServerRequest> request, const char* reply, int nLength);
+    // Sorts the rows by a column on the job's thread; they are put in that order once it is made.
+    void StartSorting(int nColumn);
+    // The job's end, on this window's thread: its rows listed or put in order.
+    void OnJobEnd(WPARAM wParam);
+    // The last steps of a listing: the message when nothing was listed, the first row chosen.
+    void EndListing(int nRows);
+
+    bool m_bRequesting = false;
+    // The job and what it works on: the request whose reply it reads and the rows read, or the
+    // order of the rows it makes. The job reads m_rows while it sorts; this thread then changes
+    // neither them nor these until the job has ended.
+    enum class Work { Reading, Sorting } m_work = Work::Reading;
+    std::unique_ptr<CServerRequest> m_pReading;
+    std::vector<WordRow> m_read;
+    std::vector<uint32_t> m_order;
+    CWindowJob m_job;
 };
 
 // The drop target of a term edit of the search form: the dropped text goes where the caret is.

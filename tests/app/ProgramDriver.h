@@ -247,12 +247,16 @@ HWND waitMessageBox(const Process& p, const char* text, DWORD ms);
 // (taskkill without /f).
 DWORD endTask(const Process& p);
 
+// How long a window may leave a message unanswered before the system calls its program "Not
+// Responding".
+const DWORD kNotRespondingMs = 5000;
+
 // Asks a window of another process, every 100 ms on a thread of its own, to answer a message
-// within 2 s (as a task manager does before it calls a program "Not Responding"); notes the
-// longest answer and the questions left unanswered.
+// within the time (2 s unless told otherwise); notes the longest answer and the questions left
+// unanswered.
 class AnswerProbe {
 public:
-    explicit AnswerProbe(HWND hWnd) : m_hWnd(hWnd), m_thread([this] { run(); }) {}
+    explicit AnswerProbe(HWND hWnd, DWORD msAnswer = 2000) : m_hWnd(hWnd), m_msAnswer(msAnswer), m_thread([this] { run(); }) {}
     ~AnswerProbe() { Stop(); }
     void Stop() {
         m_stop = true;
@@ -267,7 +271,7 @@ private:
         while (!m_stop && IsWindow(m_hWnd)) {
             DWORD start = GetTickCount();
             DWORD_PTR result = 0;
-            bool answered = SendMessageTimeoutA(m_hWnd, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result) != 0;
+            bool answered = SendMessageTimeoutA(m_hWnd, WM_NULL, 0, 0, SMTO_NORMAL, m_msAnswer, &result) != 0;
             DWORD took = GetTickCount() - start;
             ++m_asked;
             if (!answered && IsWindow(m_hWnd)) ++m_unanswered;
@@ -276,6 +280,7 @@ private:
         }
     }
     HWND m_hWnd;
+    DWORD m_msAnswer;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_asked{0}, m_unanswered{0};
     std::atomic<DWORD> m_longest{0};

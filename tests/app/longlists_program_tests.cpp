@@ -60,7 +60,8 @@ void expectClosedWithin(const Process& app, DWORD ms) {
 }
 
 // Bounds that only a list never filled or a close that hangs reaches: the lists fill and sort in
-// about a second on a quiet machine, and a close ends the program in a second or two.
+// about a second on a quiet machine, and a close ends the program in a second or two. The window
+// is asked to answer within the time after which the system calls it not responding.
 const DWORD kListedWithinMs = 120000;
 const DWORD kClosedWithinMs = 30000;
 
@@ -105,7 +106,7 @@ TEST_F(LongListProgramTest, AHundredThousandPagesWithHitsAreListedWithinSecondsW
     ASSERT_TRUE(waitUpTo15s([&] { return IsWindowEnabled(button) != 0; }));
 
     size_t before = currentMegabytes(app);
-    AnswerProbe probe(windowOf(app, false));
+    AnswerProbe probe(windowOf(app, false), kNotRespondingMs);
     PostMessageA(b.form, WM_COMMAND, MAKEWPARAM(1034, BN_CLICKED), (LPARAM)button);
     HWND window = nullptr;
     DWORD listed = timeUntil([&] {
@@ -130,7 +131,7 @@ TEST_F(LongListProgramTest, AHundredThousandPagesWithHitsAreListedWithinSecondsW
     EXPECT_EQ(0, (int)SendMessageA(list, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED));
 
     // Sorted by occurrences, the list answers within the same bounds; the chosen row goes along.
-    AnswerProbe sorting(windowOf(app, false));
+    AnswerProbe sorting(windowOf(app, false), kNotRespondingMs);
     DWORD start = GetTickCount();
     clickColumnHeader(list, 1);
     DWORD sorted = timeUntil([&] { return cellOf(list, 0, 1) == "1"; }, kListedWithinMs);
@@ -145,39 +146,61 @@ TEST_F(LongListProgramTest, AHundredThousandPagesWithHitsAreListedWithinSecondsW
     expectClosedWithin(app, kClosedWithinMs);
 }
 
-TEST_F(LongListProgramTest, FourHundredThousandWordsAreListedWithinSecondsInASmallMultipleOfTheReply) {
+// The width in pixels of a text in a list of another process.
+int textWidthIn(HWND list, const char* text) {
+    std::string bytes(text, strlen(text) + 1);
+    return int(remote_send(list, LVM_GETSTRINGWIDTHA, 0, &bytes[0], bytes.size()));
+}
+
+// 400,000 words, of which two rows are damaged (one without a word, one without a count): the
+// others are listed, and sorted while the window answers. The Word List opens over the main
+// window and shows its headings whole.
+TEST_F(LongListProgramTest, FourHundredThousandWordsAreListedAndSortedWhileTheWindowAnswers) {
     const int kWords = 400000;
     // "w1000001" on, but every thousandth word capitalised and numbered backwards: "W0000400" down
-    // to "W0000001", which come first when sorted.
+    // to "W0000001", which come first when sorted. The 4th row has no word, the 7th no count.
     auto word = [](int i) {
         char text[16];
+        if (i == 4) return std::string();
         if (i % 1000) snprintf(text, sizeof text, "w%d", 1000000 + i);
         else snprintf(text, sizeof text, "W%07d", 401 - i / 1000);
         return std::string(text);
     };
     const std::string words = twoCellRows(kWords, word,
-        [](int i) { return std::to_string(i % 1000); });
+        [](int i) { return i == 7 ? std::string() : std::to_string(i % 1000); });
+    const int kListed = kWords - 2;
     answerWith("5304;", words);
     Process app(tessarin(), m_errors);
     Browser b = logInAndListManuals(app);
     ASSERT_TRUE(b.form);
+    HWND main = windowOf(app, false);
 
     HWND dlg = openWordList(app);
     ASSERT_TRUE(dlg) << app.errors();
+    RECT over{}, owner{};
+    GetWindowRect(dlg, &over);
+    GetWindowRect(main, &owner);
+    POINT middle{(over.left + over.right) / 2, (over.top + over.bottom) / 2};
+    EXPECT_TRUE(PtInRect(&owner, middle)) << "the Word List at " << over.left << "," << over.top
+                                          << ", the main window at " << owner.left << "," << owner.top;
+    HWND list = GetDlgItem(dlg, 1092);
+    // A heading's text and the header's margins (6 pixels each side) within its column.
+    EXPECT_GE(SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0), textWidthIn(list, "Occurrences") + 12);
+    EXPECT_GE(SendMessageA(list, LVM_GETCOLUMNWIDTH, 1, 0), textWidthIn(list, "Word") + 12);
+
     HWND listButton = GetDlgItem(dlg, 1024);
     SetDlgItemTextA(dlg, 1023, "w");
     ASSERT_TRUE(waitUpTo15s([&] { return IsWindowEnabled(listButton) != 0; }));
 
     size_t before = currentMegabytes(app);
-    AnswerProbe probe(windowOf(app, false));
+    AnswerProbe probe(main, kNotRespondingMs);
     PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(1024, BN_CLICKED), (LPARAM)listButton);
-    HWND list = GetDlgItem(dlg, 1092);
-    DWORD listed = timeUntil([&] { return rowsWithin(list) == kWords; }, kListedWithinMs);
+    DWORD listed = timeUntil([&] { return rowsWithin(list) == kListed; }, kListedWithinMs);
     probe.Stop();
     size_t peak = peakMegabytes(app);
     printf("%d words (%zu bytes) listed after %lu ms; memory %zu MB before, %zu MB at most; "
            "%d of %d questions unanswered, the longest answer %lu ms\n",
-           kWords, words.size(), listed, before, peak, probe.Unanswered(), probe.Asked(), probe.Longest());
+           kListed, words.size(), listed, before, peak, probe.Unanswered(), probe.Asked(), probe.Longest());
     EXPECT_LE(listed, kListedWithinMs);
     EXPECT_EQ(0, probe.Unanswered());
     EXPECT_LT(peak, 300u);
@@ -185,22 +208,38 @@ TEST_F(LongListProgramTest, FourHundredThousandWordsAreListedWithinSecondsInASma
 
     EXPECT_EQ("w1000001", cellOf(list, 0, 1));
     EXPECT_EQ("1", cellOf(list, 0, 0));
-    EXPECT_EQ("w1399999", cellOf(list, kWords - 2, 1));
-    EXPECT_EQ("W0000001", cellOf(list, kWords - 1, 1));
-    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, 3)));
+    EXPECT_EQ("w1000005", cellOf(list, 3, 1));
+    EXPECT_EQ("w1000008", cellOf(list, 5, 1));
+    EXPECT_EQ("w1399999", cellOf(list, kListed - 2, 1));
+    EXPECT_EQ("W0000001", cellOf(list, kListed - 1, 1));
+    ASSERT_TRUE(waitUpTo15s([&] { return IsWindowEnabled(GetDlgItem(dlg, 3)) != 0; }));
 
-    // Sorted by the word, letter case aside, within the same bounds.
-    AnswerProbe sorting(windowOf(app, false));
+    // Sorted by the word, letter case aside, apart from the window: List Words waits for the
+    // sort's end, and the window answers meanwhile.
+    AnswerProbe sorting(main, kNotRespondingMs);
     DWORD start = GetTickCount();
     clickColumnHeader(list, 1);
+    bool sortSeen = false;
+    for (DWORD begun = GetTickCount(); !sortSeen && GetTickCount() - begun < 15000; Sleep(1))
+        sortSeen = !IsWindowEnabled(listButton);
+    bool answeredWhileSorting = false;
+    while (sortSeen && !answeredWhileSorting && !IsWindowEnabled(listButton)) {
+        DWORD_PTR result = 0;
+        answeredWhileSorting = SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, kNotRespondingMs, &result) &&
+                               !IsWindowEnabled(listButton);
+    }
     DWORD sorted = timeUntil([&] { return cellOf(list, 0, 1) == "W0000001"; }, kListedWithinMs);
     sorting.Stop();
     printf("sorted by word after %lu ms; %d of %d questions unanswered, the longest answer %lu ms\n",
            GetTickCount() - start, sorting.Unanswered(), sorting.Asked(), sorting.Longest());
+    EXPECT_TRUE(sortSeen) << "List Words was never refused while the words sorted";
+    EXPECT_TRUE(answeredWhileSorting) << "the window did not answer while the words sorted";
     EXPECT_LE(sorted, kListedWithinMs);
     EXPECT_EQ(0, sorting.Unanswered());
     EXPECT_EQ("W0000002", cellOf(list, 1, 1));
     EXPECT_EQ("w1000001", cellOf(list, 400, 1));
+    EXPECT_EQ("w1000005", cellOf(list, 403, 1));
+    EXPECT_TRUE(waitUpTo15s([&] { return IsWindowEnabled(listButton) != 0; }));
 
     expectClosedWithin(app, kClosedWithinMs);
 }
@@ -214,7 +253,7 @@ TEST_F(LongListProgramTest, TenThousandDocumentsAreListedWithinSecondsWhileThePr
     // From the collection dialog's end on: a hundred and one pages of the server, answered at once.
     ASSERT_TRUE(waitFor([] { return FindWindowA("#32770", "Open Collections") == nullptr; }, 15000));
     size_t before = currentMegabytes(app);
-    AnswerProbe probe(windowOf(app, false));
+    AnswerProbe probe(windowOf(app, false), kNotRespondingMs);
     DWORD listed = timeUntil([&] { return b.idle() && b.status() == "All 10000 documents listed in manuals"; }, kListedWithinMs);
     probe.Stop();
     size_t peak = peakMegabytes(app);
@@ -238,7 +277,7 @@ TEST_F(LongListProgramTest, TenThousandDocumentsAreListedWithinSecondsWhileThePr
     // Sorted by number as text within the same bounds; the chosen row goes along with its document.
     remote_select_row(b.list(), 0, 0);
     remote_select_row(b.list(), 1, 1);
-    AnswerProbe sorting(windowOf(app, false));
+    AnswerProbe sorting(windowOf(app, false), kNotRespondingMs);
     DWORD start = GetTickCount();
     clickColumnHeader(b.list(), 1);
     DWORD sorted = timeUntil([&] { return b.cell(kDocuments - 1, 1) == "N-9999"; }, kListedWithinMs);
@@ -297,7 +336,7 @@ TEST_F(LongListProgramTest, ALongPrintShowsItsPagesAndCancelEndsItCleanly) {
 
     HWND box = startPrinting(app);
     ASSERT_TRUE(box) << app.errors();
-    AnswerProbe probe(main);
+    AnswerProbe probe(main, kNotRespondingMs);
     std::vector<int> seen;
     waitFor([&] {
         int page = pageShown(box);

@@ -72,3 +72,18 @@ inline void chooseCategoryValue(HWND dlg, int category, const char* value) {
     SendMessageA(values, LB_SETCURSEL, SendMessageA(values, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)value), 0);
     SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(kAdd, BN_CLICKED), (LPARAM)GetDlgItem(dlg, kAdd));
 }
+
+// Handles this thread's messages until done() holds, at most ms (the work a window does on a
+// thread of its own ends with a message to it); whether it came to hold.
+inline bool pumpUntil(const std::function<bool()>& done, DWORD ms = 120000) {
+    for (DWORD start = GetTickCount(); !done();) {
+        if (GetTickCount() - start > ms) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    return true;
+}

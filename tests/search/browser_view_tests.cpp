@@ -984,6 +984,7 @@ TEST_F(BrowserViewTest, WordsOfTheWordListFillTheEmptyTermRowsOrTheQueryLine) {
     EXPECT_EQ(dlg, view->m_pWordListDlg.get());
     SetDlgItemTextA(dlg->m_hWnd, IDC_WORD_PREFIX, "oi");
     dlg->OnListWords();
+    ASSERT_TRUE(pumpUntil([&] { return !dlg->IsWorking(); }));
     EXPECT_EQ((std::vector<std::string>{"5304;1;manuals;;MISC;HTML;;;0;;oi*"}), requestsOf("5304"));
     HWND list = GetDlgItem(dlg->m_hWnd, IDC_WORD_ROWS);
     ASSERT_EQ(4, (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));

@@ -19,9 +19,11 @@
 #include "resource.h"
 #include "viewerauto.h"
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -513,6 +515,24 @@ protected:
         SendMessageA(list, LVM_GETITEMTEXTA, row, (LPARAM)&item);
         return buf;
     }
+    // List Words, as its button does, and the words read and listed.
+    static void listWords(CWordListDlg& dlg) {
+        dlg.OnListWords();
+        ASSERT_TRUE(pumpUntil([&] { return !dlg.IsWorking(); }));
+    }
+    // A click on a heading of the word list.
+    static void clickHeading(CWordListDlg& dlg, int column) {
+        NMLISTVIEW nm{};
+        nm.hdr = {GetDlgItem(dlg.m_hWnd, IDC_WORD_ROWS), IDC_WORD_ROWS, LVN_COLUMNCLICK};
+        nm.iItem = -1;
+        nm.iSubItem = column;
+        SendMessageA(dlg.m_hWnd, WM_NOTIFY, IDC_WORD_ROWS, (LPARAM)&nm);
+    }
+    // The same, and the words sorted.
+    static void sortWords(CWordListDlg& dlg, int column) {
+        clickHeading(dlg, column);
+        ASSERT_TRUE(pumpUntil([&] { return !dlg.IsWorking(); }));
+    }
     static std::string rows(const std::vector<std::pair<std::string, std::string>>& cells) {
         std::string r = std::to_string(cells.size()) + ";";
         for (const auto& c : cells) r += "<TR><TD>" + c.first + "</TD><TD>" + c.second + "</TD></TR>\r\n";
@@ -545,68 +565,68 @@ TEST_F(ServedWindowTest, TheWordListAsksForTheCleanedPrefixAndListsEveryWord) {
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg.m_hWnd, IDC_LIST_WORDS)));
 
     std::string longWord(150, 'w');
-    reply = rows({{"abcd", "12"}, {longWord, "3"}, {"ABCE", "7"}, {"", "1"}, {"after", "2"}});
-    dlg.OnListWords();
+    reply = rows({{"abcd", "12"}, {longWord, "3"}, {"ABCE", "7"}, {"", "1"}, {"nocount", ""}, {"after", "2"}});
+    listWords(dlg);
     EXPECT_EQ("abc", textOf(GetDlgItem(dlg.m_hWnd, IDC_WORD_PREFIX)));
     EXPECT_EQ((std::vector<std::string>{"5304;2;First;Second;;MISC;HTML;;;0;;abc*"}), requests());
-    // The list stops at the row with an empty cell; a word is kept to 99 characters.
-    ASSERT_EQ(3, (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    // A row without a word or a count is left out, and the rows behind it are listed; a word is
+    // kept to 99 characters.
+    ASSERT_EQ(4, (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
     EXPECT_EQ("12", cell(list, 0, 0));
     EXPECT_EQ("abcd", cell(list, 0, 1));
     EXPECT_EQ(std::string(99, 'w'), cell(list, 1, 1));
+    EXPECT_EQ("after", cell(list, 3, 1));
+    EXPECT_EQ("2", cell(list, 3, 0));
     EXPECT_TRUE(SendMessageA(list, LVM_GETITEMSTATE, 0, LVIS_SELECTED));
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg.m_hWnd, IDC_INSERT_WORDS)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg.m_hWnd, IDC_LIST_WORDS)));
     EXPECT_TRUE(messages.calls.empty());
 
     // Sorting by a column's header is ascending, the words without regard to case.
-    HWND header = (HWND)SendMessageA(list, LVM_GETHEADER, 0, 0);
     for (int click = 0; click < 2; ++click) {
-        NMLISTVIEW nm{};
-        nm.hdr = {list, IDC_WORD_ROWS, LVN_COLUMNCLICK};
-        nm.iItem = -1;
-        nm.iSubItem = 1;
-        SendMessageA(dlg.m_hWnd, WM_NOTIFY, IDC_WORD_ROWS, (LPARAM)&nm);
+        sortWords(dlg, 1);
         EXPECT_EQ("abcd", cell(list, 0, 1));
         EXPECT_EQ("ABCE", cell(list, 1, 1));
     }
-    NMLISTVIEW byCount{};
-    byCount.hdr = {list, IDC_WORD_ROWS, LVN_COLUMNCLICK};
-    byCount.iSubItem = 0;
-    SendMessageA(dlg.m_hWnd, WM_NOTIFY, IDC_WORD_ROWS, (LPARAM)&byCount);
-    EXPECT_EQ("3", cell(list, 0, 0));
-    EXPECT_EQ("12", cell(list, 2, 0));
-    (void)header;
+    sortWords(dlg, 0);
+    EXPECT_EQ("2", cell(list, 0, 0));
+    EXPECT_EQ("12", cell(list, 3, 0));
 
     // More words than a 16-bit row number counts, listed in one pass.
     std::string many = "33000;";
     for (int i = 0; i < 33000; ++i) many += "<TR><TD>w" + std::to_string(i) + "</TD><TD>1</TD></TR>";
     reply = many + "</TABLE>";
-    dlg.OnListWords();
+    listWords(dlg);
     EXPECT_EQ(33000, (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
     EXPECT_EQ("w32999", cell(list, 32999, 1));
 
     // A request that fails, or finds nothing, empties the list and says so.
     mode = Broken;
-    dlg.OnListWords();
+    listWords(dlg);
     EXPECT_EQ(0, (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
     EXPECT_EQ((std::vector<UINT>{IDS_NO_WORDS}), shown({IDS_NO_WORDS}));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg.m_hWnd, IDC_INSERT_WORDS)));
     mode = Replying;
     reply = rows({{"abcd", "12"}});
-    dlg.OnListWords();
+    listWords(dlg);
     EXPECT_EQ(1, (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
     mode = Empty;
-    dlg.OnListWords();
+    listWords(dlg);
     EXPECT_EQ(0, (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
     EXPECT_EQ((std::vector<UINT>{IDS_NO_WORDS, IDS_NO_WORDS}), shown({IDS_NO_WORDS}));
+    // A reply whose rows are all damaged lists nothing, and says so.
+    mode = Replying;
+    reply = rows({{"", "4"}, {"abcd", "x"}});
+    listWords(dlg);
+    EXPECT_EQ(0, (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    EXPECT_EQ(3u, shown({IDS_NO_WORDS}).size());
 
     // A prefix of wildcards alone sends nothing.
-    mode = Replying;
     int before = answered;
     SetDlgItemTextA(dlg.m_hWnd, IDC_WORD_PREFIX, "?*");
-    dlg.OnListWords();
+    listWords(dlg);
     EXPECT_EQ(before, answered);
-    EXPECT_EQ(3u, shown({IDS_NO_WORDS}).size());
+    EXPECT_EQ(4u, shown({IDS_NO_WORDS}).size());
     dlg.DestroyWindow();
 }
 
@@ -699,7 +719,7 @@ TEST_F(ServedWindowTest, ARowWhoseNumberDoesNotFitOrThatHoldsANulIsLeftOutAlone)
     SetDlgItemTextA(words.m_hWnd, IDC_WORD_PREFIX, "ab");
     reply = rows({{"able", "5"}, {"about", "99999999999"}, {"above", "-2"}, {std::string("ab\0c", 4), "3"},
                   {"abs", "2147483647"}});
-    words.OnListWords();
+    listWords(words);
     HWND list = GetDlgItem(words.m_hWnd, IDC_WORD_ROWS);
     ASSERT_EQ(2, (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
     EXPECT_EQ("able", cell(list, 0, 1));
@@ -724,10 +744,43 @@ TEST_F(ServedWindowTest, ARowWhoseNumberDoesNotFitOrThatHoldsANulIsLeftOutAlone)
     EXPECT_TRUE(messages.calls.empty());
 }
 
-// The steps of the word list's thread that answer nothing meanwhile, with 400,000 words: the
-// reply's rows read and listed, and each sort by a column's header. Prints their times (a figure
-// to watch, not a bound: the whole-program test checks that the window keeps answering).
-TEST_F(ServedWindowTest, FourHundredThousandWordsAreListedAndSortedInShortSteps) {
+// How long the window of this thread takes at most to answer, asked from another thread every
+// few milliseconds for the length of the block.
+class AnswerWatch {
+public:
+    explicit AnswerWatch(HWND hWnd) : m_thread([this, hWnd] {
+        while (!m_stop) {
+            LARGE_INTEGER a, b;
+            QueryPerformanceCounter(&a);
+            DWORD_PTR result = 0;
+            SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
+            QueryPerformanceCounter(&b);
+            m_longest = std::max(m_longest.load(), ms(b.QuadPart - a.QuadPart));
+            Sleep(5);
+        }
+    }) {}
+    ~AnswerWatch() { Stop(); }
+    // The longest answer, in milliseconds.
+    double Stop() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        return m_longest;
+    }
+    static double ms(LONGLONG ticks) {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return double(ticks) * 1000.0 / double(f.QuadPart);
+    }
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<double> m_longest{0};
+    std::thread m_thread;
+};
+
+// 400,000 words read and sorted while the window answers: the longest answer is a small part of
+// a sort's time (sorted on the window's thread, it was all of it), and a List or another click on
+// a heading meanwhile is refused. Prints the times.
+TEST_F(ServedWindowTest, FourHundredThousandWordsAreListedAndSortedWhileTheWindowAnswers) {
     const int kWords = 400000;
     std::string body;
     body.reserve(size_t(kWords) * 40);
@@ -738,40 +791,47 @@ TEST_F(ServedWindowTest, FourHundredThousandWordsAreListedAndSortedInShortSteps)
         else snprintf(word, sizeof word, "W%07d", 401 - i / 1000);
         body += "<TR><TD>" + std::string(word) + "</TD>\r\n<TD>" + std::to_string(i % 1000) + "</TD>\r\n</TR>\r\n";
     }
-    body += "</TABLE>\r\n";
+    reply = body + "</TABLE>\r\n";
     std::vector<CollectionRecord> collections(1);
     strcpy(collections[0].name, "First");
     collections[0].selected = 1;
     CWordListDlg dlg(nullptr, &collections);
     ASSERT_TRUE(dlg.Create(IDD_WORD_LIST, &host));
+    SetDlgItemTextA(dlg.m_hWnd, IDC_WORD_PREFIX, "w");
     HWND list = GetDlgItem(dlg.m_hWnd, IDC_WORD_ROWS);
-    auto timed = [](const std::function<void()>& step) {
-        LARGE_INTEGER f, a, b;
-        QueryPerformanceFrequency(&f);
+    HWND listButton = GetDlgItem(dlg.m_hWnd, IDC_LIST_WORDS);
+    // A step's time and the longest answer of the window meanwhile.
+    struct Step { double ms, longest; };
+    auto watched = [&](const std::function<void()>& start) {
+        AnswerWatch watch(dlg.m_hWnd);
+        LARGE_INTEGER a, b;
         QueryPerformanceCounter(&a);
-        step();
+        start();
+        EXPECT_TRUE(pumpUntil([&] { return !dlg.IsWorking(); }));
         QueryPerformanceCounter(&b);
-        return double(b.QuadPart - a.QuadPart) * 1000.0 / double(f.QuadPart);
-    };
-    auto click = [&](int column) {
-        NMLISTVIEW nm{};
-        nm.hdr = {list, IDC_WORD_ROWS, LVN_COLUMNCLICK};
-        nm.iItem = -1;
-        nm.iSubItem = column;
-        SendMessageA(dlg.m_hWnd, WM_NOTIFY, IDC_WORD_ROWS, (LPARAM)&nm);
+        return Step{AnswerWatch::ms(b.QuadPart - a.QuadPart), watch.Stop()};
     };
 
-    int listed = 0;
-    double parse = timed([&] { listed = dlg.ParseWords(body.data(), int(body.size())); });
-    ASSERT_EQ(kWords, listed);
+    Step listed = watched([&] { dlg.OnListWords(); });
     ASSERT_EQ(kWords, (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
     EXPECT_EQ("w1000001", cell(list, 0, 1));
     EXPECT_EQ("W0000001", cell(list, kWords - 1, 1));
     // The row chosen before the sorts goes along with its word.
     SendMessageA(list, LVM_ENSUREVISIBLE, 5, FALSE);
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_SetItemState(list, 5, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 
-    double byWord = timed([&] { click(1); });
+    // While the words sort, List and the other heading are refused: the order is the word's.
+    const int asked = answered;
+    Step byWord = watched([&] {
+        clickHeading(dlg, 1);
+        EXPECT_TRUE(dlg.IsWorking());
+        EXPECT_FALSE(IsWindowEnabled(listButton));
+        clickHeading(dlg, 0);
+        dlg.OnListWords();
+    });
+    EXPECT_EQ(asked, answered);
+    EXPECT_TRUE(IsWindowEnabled(listButton));
     EXPECT_EQ("W0000001", cell(list, 0, 1));
     EXPECT_EQ("W0000002", cell(list, 1, 1));
     EXPECT_EQ("w1000001", cell(list, 400, 1));
@@ -779,22 +839,38 @@ TEST_F(ServedWindowTest, FourHundredThousandWordsAreListedAndSortedInShortSteps)
     int chosen = (int)SendMessageA(list, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED);
     EXPECT_EQ("w1000006", cell(list, chosen, 1));
 
-    double byCount = timed([&] { click(0); });
+    Step byCount = watched([&] { clickHeading(dlg, 0); });
     EXPECT_EQ("0", cell(list, 0, 0));
     EXPECT_EQ("999", cell(list, kWords - 1, 0));
     chosen = (int)SendMessageA(list, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED);
     EXPECT_EQ("w1000006", cell(list, chosen, 1));
     EXPECT_EQ(chosen, (int)SendMessageA(list, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_FOCUSED));
 
-    double again = timed([&] { click(1); });
+    Step again = watched([&] { clickHeading(dlg, 1); });
     EXPECT_EQ("W0000001", cell(list, 0, 1));
     // Listed again: the rows before give way to the new ones.
-    double relisted = timed([&] { listed = dlg.ParseWords(body.data(), int(body.size())); });
-    EXPECT_EQ(kWords, listed);
+    Step relisted = watched([&] { dlg.OnListWords(); });
+    EXPECT_EQ(kWords, (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
     EXPECT_EQ("w1000001", cell(list, 0, 1));
-    printf("%d words (%zu bytes): read and listed in %.0f ms; sorted by word in %.0f ms, by occurrences in %.0f ms, "
-           "by word again in %.0f ms; listed again in %.0f ms\n", kWords, body.size(), parse, byWord, byCount, again, relisted);
+    printf("%d words (%zu bytes), in ms with the longest answer meanwhile: listed %.0f (%.0f); sorted by word %.0f (%.0f), "
+           "by occurrences %.0f (%.0f), by word again %.0f (%.0f); listed again %.0f (%.0f)\n", kWords, reply.size(),
+           listed.ms, listed.longest, byWord.ms, byWord.longest, byCount.ms, byCount.longest, again.ms, again.longest,
+           relisted.ms, relisted.longest);
+    for (const Step& sort : {byWord, again}) EXPECT_LT(sort.longest, sort.ms / 2);
+
+    // Closed while it sorts, the window goes without waiting for the sort's end.
+    LARGE_INTEGER a, b;
+    clickHeading(dlg, 0);
+    ASSERT_TRUE(pumpUntil([&] { return !dlg.IsWorking(); }));
+    clickHeading(dlg, 1);
+    ASSERT_TRUE(dlg.IsWorking());
+    QueryPerformanceCounter(&a);
     dlg.DestroyWindow();
+    QueryPerformanceCounter(&b);
+    const double closed = AnswerWatch::ms(b.QuadPart - a.QuadPart);
+    printf("closed during a sort in %.0f ms\n", closed);
+    EXPECT_LT(closed, std::min(byWord.ms, again.ms) / 2);
+    EXPECT_FALSE(dlg.IsWorking());
 }
 
 // ------------------------------------------------------------------ turning the viewer's pages
