@@ -111,19 +111,8 @@ void rewriteRecord(const ResolvedFolder& folder, const std::vector<CString>& lin
 // it is written under first.
 bool recordRenewable(const ResolvedFolder& folder) {
     const std::string fresh = folder.Path() + kFreshRecordName;
-    if (::GetFileAttributesA(fresh.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        // Windows does not see a link that leads nowhere; making the name (gone again at once)
-        // tells it from a free one.
-        HANDLE h = ::CreateFileA(fresh.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(h);
-            return true;
-        }
-        const DWORD error = ::GetLastError();
-        return !((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) &&
-                 ::GetFileAttributesA(fresh.c_str()) == INVALID_FILE_ATTRIBUTES);
-    }
+    // Windows does not see a link that leads nowhere: it holds the name all the same.
+    if (::GetFileAttributesA(fresh.c_str()) == INVALID_FILE_ATTRIBUTES) return !IsLinkToNothing(fresh);
     bool refused = false;
     HANDLE h = OpenOwnFile(folder, kFreshRecordName, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false,
                            &refused);
