@@ -229,8 +229,16 @@ void PluginInstance::paint(HDC dc, const RECT& area) {
     y += lineHeight / 2;
     // The lines that fit the window (and one cut at its foot).
     const size_t fit = lineHeight > 0 && area.bottom >= y ? size_t((area.bottom - y) / lineHeight) + 1 : 1;
-    if (m_page < int(m_pages.size()))
-        for (const std::string& s : m_pages.Lines(size_t(m_page), fit)) line(s);
+    // The page's lines are UTF-8.
+    if (m_page < int(m_pages.size())) {
+        for (const std::string& s : m_pages.Lines(size_t(m_page), fit)) {
+            const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+            std::wstring wide(size_t(std::max(n, 0)), L'\0');
+            if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), &wide[0], n);
+            TextOutW(dc, 12, y, wide.c_str(), int(wide.size()));
+            y += lineHeight;
+        }
+    }
     SelectObject(dc, oldFont);
 }
 
