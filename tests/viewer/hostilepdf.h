@@ -598,6 +598,11 @@ inline std::vector<Case> Cases() {
         cases.push_back({"/Encrypt naming an object the file does not define",
                          missing.Write("/Encrypt 9 0 R/ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]"),
                          1, "", false});
+        Pdf null = Skeleton();
+        null.Add("null");
+        cases.push_back({"/Encrypt naming an object defined as null",
+                         null.Write("/Encrypt 4 0 R/ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]"),
+                         1, "", false});
     }
     // The page text the plug-in shows.
     cases.push_back({"a TeX-like manual of 800 pages", TexLikeManual(800), 800, "", false, nullptr, "End of page 800"});
