@@ -411,41 +411,44 @@ inline std::string FormTree(int count, int fanOut) {
     return pdf.Write();
 }
 
-// count pages, each showing the code 1 in a font of its own; every font names one /ToUnicode
-// map that inflates to about `bytes` bytes of entries (the first maps the code 1 to "A").
-inline std::string FontsSharingAMap(int count, size_t bytes) {
+// count pages, each showing content in a font of its own (font: its dictionary, where "SHARED"
+// stands for a reference to the object shared that follows the fonts).
+inline std::string PagesWithAFontEach(int count, const std::string& content, const std::string& font,
+                                      const std::string& shared) {
     Pdf pdf = FlatPageTree(3, count);
-    const int first = 3 + count, map = first + 2 * count;
+    const int first = 3 + count;
+    const std::string reference = std::to_string(first + 2 * count) + " 0 R";
     for (int k = 0; k < count; ++k)
         pdf.Add("<</Type/Page/Parent 2 0 R/Contents " + std::to_string(first + 2 * k) + " 0 R/Resources <</Font <</F " +
                 std::to_string(first + 2 * k + 1) + " 0 R>>>>>>");
+    std::string dictionary = font;
+    dictionary.replace(dictionary.find("SHARED"), 6, reference);
     for (int k = 0; k < count; ++k) {
-        pdf.Add(Stream("", "BT /F 10 Tf 72 700 Td <0001>Tj ET"));
-        pdf.Add("<</Type/Font/Subtype/Type0/BaseFont/F/Encoding/Identity-H/ToUnicode " + std::to_string(map) +
-                " 0 R/DescendantFonts [<</Type/Font/Subtype/CIDFontType2/BaseFont/F>>]>>");
+        pdf.Add(Stream("", content));
+        pdf.Add(dictionary);
     }
+    pdf.Add(shared);
+    return pdf.Write();
+}
+
+// count pages, each showing the code 1 in a font of its own; every font names one /ToUnicode
+// map that inflates to about `bytes` bytes of entries (the first maps the code 1 to "A").
+inline std::string FontsSharingAMap(int count, size_t bytes) {
     const std::string head = "begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
                              "100 beginbfchar <0001> <0041>\n";
-    pdf.Add(Stream("/Filter/FlateDecode", DeflatedRepeat("<0002> <0042>\n", bytes / 14, head)));
-    return pdf.Write();
+    return PagesWithAFontEach(count, "BT /F 10 Tf 72 700 Td <0001>Tj ET",
+                              "<</Type/Font/Subtype/Type0/BaseFont/F/Encoding/Identity-H/ToUnicode SHARED"
+                              "/DescendantFonts [<</Type/Font/Subtype/CIDFontType2/BaseFont/F>>]>>",
+                              Stream("/Filter/FlateDecode", DeflatedRepeat("<0002> <0042>\n", bytes / 14, head)));
 }
 
 // count pages, each showing text in a Type 1 font of its own whose encoding is built into one
 // embedded program shared by all, whose clear-text part claims a megabyte of "dup" lines.
 inline std::string FontsSharingAProgram(int count) {
-    Pdf pdf = FlatPageTree(3, count);
-    const int first = 3 + count, program = first + 2 * count;
-    for (int k = 0; k < count; ++k)
-        pdf.Add("<</Type/Page/Parent 2 0 R/Contents " + std::to_string(first + 2 * k) + " 0 R/Resources <</Font <</F " +
-                std::to_string(first + 2 * k + 1) + " 0 R>>>>>>");
-    for (int k = 0; k < count; ++k) {
-        pdf.Add(Stream("", "BT /F 10 Tf 72 700 Td (A)Tj ET"));
-        pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/F/FontDescriptor <</Type/FontDescriptor/FontFile " +
-                std::to_string(program) + " 0 R>>>>");
-    }
-    pdf.Add(Stream("/Length1 1048576/Length2 0/Length3 0/Filter/FlateDecode",
-                   DeflatedRepeat("dup 66 /B put\n", (1u << 20) / 14, "/Encoding 256 array\ndup 65 /Z put\n")));
-    return pdf.Write();
+    return PagesWithAFontEach(count, "BT /F 10 Tf 72 700 Td (A)Tj ET",
+                              "<</Type/Font/Subtype/Type1/BaseFont/F/FontDescriptor <</Type/FontDescriptor/FontFile SHARED>>>>",
+                              Stream("/Length1 1048576/Length2 0/Length3 0/Filter/FlateDecode",
+                                     DeflatedRepeat("dup 66 /B put\n", (1u << 20) / 14, "/Encoding 256 array\ndup 65 /Z put\n")));
 }
 
 // A page whose content, compressed, is prefix, count copies of unit and suffix.
