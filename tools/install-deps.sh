@@ -5,7 +5,7 @@
 set -e
 
 # Every package the build and the tests use.
-PKGS="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 wine64-tools libwine-dev xvfb xauth ninja-build cmake googletest x11-apps imagemagick python3 diffutils python3-dbfread libz-mingw-w64-dev qpdf ghostscript python3-reportlab python3-cairo coreutils"
+PKGS="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 wine64-tools libwine-dev xvfb xauth ninja-build cmake googletest x11-apps imagemagick python3 diffutils python3-dbfread libz-mingw-w64-dev qpdf ghostscript python3-reportlab python3-cairo coreutils poppler-utils"
 
 # What each of them gives: command-or-path  package
 NEEDS="
@@ -38,6 +38,7 @@ gs                           ghostscript
 /usr/lib/python3/dist-packages/cairo/__init__.py python3-cairo
 ln                           coreutils
 rm                           coreutils
+pdftotext                    poppler-utils
 "
 
 have() {
@@ -45,6 +46,25 @@ have() {
     /*) [ -e "$1" ] ;;
     *) command -v "$1" >/dev/null 2>&1 ;;
   esac
+}
+
+# Manuals of Debian's TeX Live documentation that the reader's tests compare with pdftotext,
+# unpacked from their packages alone (installed, they would bring the whole of TeX Live along).
+DOCS=/usr/local/share/tessarin/test-documents
+DOC_PKGS="texlive-fonts-recommended-doc texlive-luatex texlive-xetex"
+unpack_docs() {
+  for p in $DOC_PKGS; do
+    [ -d "$DOCS/$p" ] && continue
+    mkdir -p "$DOCS"
+    tmp=$(mktemp -d)
+    if (cd "$tmp" && { apt-get download -qq "$p" >/dev/null 2>&1 || { apt-get update -qq && apt-get download -qq "$p"; }; }) &&
+       rm -rf "$DOCS/$p.part" && dpkg-deb -x "$tmp"/*.deb "$DOCS/$p.part"; then
+      mv "$DOCS/$p.part" "$DOCS/$p"
+    else
+      echo "install-deps: could not unpack $p" >&2
+    fi
+    rm -rf "$tmp"
+  done
 }
 
 missing=
@@ -55,9 +75,11 @@ while [ $# -ge 2 ]; do
   fi
   shift 2
 done
-[ -z "$missing" ] && exit 0
-echo "installing:$missing"
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-# The whole set: apt leaves alone what is there already.
-apt-get install -y -qq --no-install-recommends $PKGS >/dev/null
+if [ -n "$missing" ]; then
+  echo "installing:$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  # The whole set: apt leaves alone what is there already.
+  apt-get install -y -qq --no-install-recommends $PKGS >/dev/null
+fi
+unpack_docs

@@ -328,6 +328,7 @@ void Document::Rebuild() {
     damaged_ = true;
     xref_.clear();
     cache_.clear();
+    unreadable_.clear();
     streams_.clear();
     decoded_.clear();
     packs_.clear();
@@ -420,7 +421,10 @@ void Document::FindCatalogue() {
             e.offset = found.first;
             e.container = found.second;
             e.index = static_cast<int>(k);
-            if (AddEntry(number, e)) cache_.erase(number);
+            if (AddEntry(number, e)) {
+                cache_.erase(number);
+                unreadable_.erase(number);
+            }
         }
     }
     const Value* root = trailer_.Get("Root");
@@ -448,7 +452,9 @@ void Document::SetUpEncryption() {
     // is not encrypted.
     if (encrypt->type == Value::Null) return;
     if (encrypt->type == Value::Reference) {
-        if (!Object(encrypt->objectNumber)) return;
+        const Value* object = Object(encrypt->objectNumber);
+        // An object defined as null is null too; one that cannot be read is a broken dictionary.
+        if (!object || (object->type == Value::Null && !unreadable_.count(encrypt->objectNumber))) return;
         encryptObject_ = encrypt->objectNumber;
     }
     const Value& dict = Resolve(*encrypt);
@@ -468,6 +474,7 @@ void Document::SetUpEncryption() {
             if (it->first == encryptObject_) ++it;
             else it = cache_.erase(it);
         }
+        unreadable_.clear();
         decoded_.clear();
         packs_.clear();
         keptBytes_ = 0;
@@ -558,9 +565,11 @@ const Value* Document::Object(int n) {
             if (crypt_ && !plainText) DecryptStrings(v, n, e.generation);
         } else {
             v = Value();
+            unreadable_.insert(n);
         }
     } else if (!ReadPacked(e, n, v)) {
         v = Value();
+        unreadable_.insert(n);
     }
     loading_.erase(n);
     return &(cache_[n] = std::move(v));

@@ -128,6 +128,7 @@ private:
     std::unordered_map<int, Value> cache_;
     std::unordered_map<int, StreamAt> streams_;
     std::unordered_set<int> loading_;
+    std::unordered_set<int> unreadable_;   // objects whose definition could not be read
     std::unordered_map<int, std::shared_ptr<Pack>> packs_;   // null: the container cannot be read
     std::unordered_map<int, Decoded> decoded_;
     size_t keptBytes_ = 0;      // decoded bytes kept in decoded_

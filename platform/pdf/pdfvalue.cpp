@@ -180,9 +180,12 @@ Value Lexer::Parse(size_t& pos, int depth) {
             int h = HexDigit(d_[i++]);
             if (h < 0) continue;
             if (high < 0) high = h;
-            else { v.text.push_back(static_cast<char>(high * 16 + h)); high = -1; }
+            else {
+                if (v.text.size() < stringLimit_) v.text.push_back(static_cast<char>(high * 16 + h));
+                high = -1;
+            }
         }
-        if (high >= 0) v.text.push_back(static_cast<char>(high * 16));
+        if (high >= 0 && v.text.size() < stringLimit_) v.text.push_back(static_cast<char>(high * 16));
         if (i < n_) ++i;
     } else if (c == '/') {
         v.type = Value::Name;
@@ -240,21 +243,24 @@ Value Lexer::Parse(size_t& pos, int depth) {
 
 size_t Lexer::LiteralString(size_t i, std::string& out) const {
     int depth = 0;
+    auto put = [&out, this](char c) {
+        if (out.size() < stringLimit_) out.push_back(c);
+    };
     for (; i < n_; ++i) {
         char c = d_[i];
         if (c == '(') {
-            if (depth++ > 0) out.push_back(c);
+            if (depth++ > 0) put(c);
         } else if (c == ')') {
             if (--depth == 0) return i + 1;
-            out.push_back(c);
+            put(c);
         } else if (c == '\\' && i + 1 < n_) {
             char e = d_[++i];
             switch (e) {
-            case 'n': out.push_back('\n'); break;
-            case 'r': out.push_back('\r'); break;
-            case 't': out.push_back('\t'); break;
-            case 'b': out.push_back('\b'); break;
-            case 'f': out.push_back('\f'); break;
+            case 'n': put('\n'); break;
+            case 'r': put('\r'); break;
+            case 't': put('\t'); break;
+            case 'b': put('\b'); break;
+            case 'f': put('\f'); break;
             case '\r': if (i + 1 < n_ && d_[i + 1] == '\n') ++i; break;  // line continues
             case '\n': break;
             default:
@@ -262,13 +268,13 @@ size_t Lexer::LiteralString(size_t i, std::string& out) const {
                     int value = e - '0';
                     for (int k = 0; k < 2 && i + 1 < n_ && d_[i + 1] >= '0' && d_[i + 1] <= '7'; ++k)
                         value = value * 8 + (d_[++i] - '0');
-                    out.push_back(static_cast<char>(value & 0xff));
+                    put(static_cast<char>(value & 0xff));
                 } else {
-                    out.push_back(e);
+                    put(e);
                 }
             }
         } else {
-            out.push_back(c);
+            put(c);
         }
     }
     return n_;

@@ -70,6 +70,8 @@ public:
     size_t Budget() const { return budget_; }
     void SetBudget(size_t budget) { budget_ = budget; }
     bool Dropped() const { return dropped_; }
+    // The bytes a string read keeps: the rest of a longer string is read and let go.
+    void SetStringLimit(size_t bytes) { stringLimit_ = bytes; }
 
 private:
     Value Parse(size_t& pos, int depth);
@@ -80,6 +82,7 @@ private:
     const char* d_;
     size_t n_;
     size_t budget_;
+    size_t stringLimit_ = static_cast<size_t>(-1);
     std::vector<std::vector<Value>> scratch_;   // the items of the array being read, by depth
     bool tooDeep_ = false;
     bool dropped_ = false;

@@ -1328,6 +1328,155 @@ TEST_F(ProgramTest, WithTheHostedViewerAListedDocumentShowsInTessarinsOwnWindowW
     DeleteFileA(log.c_str());
 }
 
+// A linearised document of one page written as LuaTeX writes one: its words in hexadecimal
+// strings of two-byte codes in a Type 0 font whose /ToUnicode map gives the letters, a comment
+// among them, and a line drawn by a form.
+std::string hexTextPdf() {
+    auto stream = [](const std::string& entries, const std::string& data) {
+        return "<</Length " + std::to_string(data.size()) + entries + ">>\nstream\n" + data + "\nendstream";
+    };
+    // Codes 0010 to 0029: "a" to "z"; 0003: a space; 0002: the fi ligature; 0001: "H".
+    auto hex = [](const std::string& text) {
+        std::string out = "<";
+        char code[8];
+        for (char c : text) {
+            std::snprintf(code, sizeof code, "%04X", c == ' ' ? 3 : c == 'H' ? 1 : c - 'a' + 0x10);
+            out += code;
+        }
+        return out + ">";
+    };
+    const std::vector<std::string> objects = {
+        "<</Linearized 1/L 0000000000/E 0000000000/N 1/O 4/H [0 0]/T 0>>",
+        "<</Type/Catalog/Pages 3 0 R>>",
+        "<</Type/Pages/Kids [4 0 R]/Count 1>>",
+        "<</Type/Page/Parent 3 0 R/MediaBox [0 0 612 792]/Contents 5 0 R/Resources <</Font <</F1 6 0 R>>/XObject <</Fm 9 0 R>>>>>>",
+        stream("", "BT /F1 24 Tf 72 700 Td [" + hex("Hello") + "-333" + hex("de") + "30<0002>" + hex("ne") +
+                       "]TJ ET % (not shown) Tj\nq /Fm Do Q"),
+        "<</Type/Font/Subtype/Type0/BaseFont/LMRoman10-Regular/Encoding/Identity-H/DescendantFonts [7 0 R]/ToUnicode 8 0 R>>",
+        "<</Type/Font/Subtype/CIDFontType0/BaseFont/LMRoman10-Regular/DW 500"
+        "/CIDSystemInfo <</Registry (Adobe)/Ordering (Identity)/Supplement 0>>>>",
+        stream("", "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                   "3 beginbfchar <0001> <0048> <0002> <FB01> <0003> <0020> endbfchar\n"
+                   "1 beginbfrange <0010> <0029> <0061> endbfrange\n"),
+        stream("/Type/XObject/Subtype/Form/BBox [0 0 612 792]", "BT /F1 24 Tf 72 650 Td " + hex("drawn in a form") + "Tj ET"),
+    };
+    std::string pdf = "%PDF-1.7\n";
+    std::vector<size_t> at;
+    for (size_t k = 0; k < objects.size(); ++k) {
+        at.push_back(pdf.size());
+        pdf += std::to_string(k + 1) + " 0 obj\n" + objects[k] + "\nendobj\n";
+    }
+    const size_t table = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    char entry[32];
+    for (size_t offset : at) {
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        pdf += entry;
+    }
+    pdf += "trailer\n<</Size " + std::to_string(objects.size() + 1) + "/Root 2 0 R>>\nstartxref\n" + std::to_string(table) +
+           "\n%%EOF\n";
+    char length[16];
+    std::snprintf(length, sizeof length, "%010zu", pdf.size());
+    for (const char* hint : {"/L ", "/E "}) pdf.replace(pdf.find(hint) + 3, 10, length);
+    return pdf;
+}
+
+// Whether the window shows the line: the line drawn as the plug-in draws its text (the dialog
+// font, black on the window's colour) found among the window's pixels on the screen.
+bool ShowsLine(HWND window, const std::wstring& line) {
+    RECT r;
+    if (!GetWindowRect(window, &r)) return false;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    auto ink = [&](int width, int height, const std::function<void(HDC)>& draw) {
+        BITMAPINFO bi = {};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = width;
+        bi.bmiHeader.biHeight = -height;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(memory, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        draw(memory);
+        GdiFlush();
+        std::vector<bool> dark(size_t(width) * size_t(height));
+        const unsigned char* p = static_cast<const unsigned char*>(bits);
+        for (size_t k = 0; k < dark.size(); ++k) dark[k] = p[4 * k] + p[4 * k + 1] + p[4 * k + 2] < 3 * 128;
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        return dark;
+    };
+    const std::vector<bool> shown = ink(w, h, [&](HDC dc) { BitBlt(dc, 0, 0, w, h, screen, r.left, r.top, SRCCOPY); });
+    SIZE extent = {};
+    HGDIOBJ font = SelectObject(memory, GetStockObject(DEFAULT_GUI_FONT));
+    GetTextExtentPoint32W(memory, line.c_str(), int(line.size()), &extent);
+    const int tw = extent.cx, th = extent.cy;
+    const std::vector<bool> text = ink(tw, th, [&](HDC dc) {
+        RECT all = {0, 0, tw, th};
+        FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 0, 0));
+        TextOutW(dc, 0, 0, line.c_str(), int(line.size()));
+    });
+    SelectObject(memory, font);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    size_t inked = 0;
+    for (bool b : text) inked += b;
+    // The place where the two differ in the fewest pixels, at most a few of those the text inks.
+    for (int y = 0; y + th <= h; ++y) {
+        for (int x = 0; x + tw <= w; ++x) {
+            size_t differ = 0;
+            for (int ty = 0; ty < th && differ <= inked / 20; ++ty)
+                for (int tx = 0; tx < tw && differ <= inked / 20; ++tx)
+                    differ += shown[size_t(y + ty) * size_t(w) + size_t(x + tx)] != text[size_t(ty) * size_t(tw) + size_t(tx)];
+            if (inked > 0 && differ <= inked / 20) return true;
+        }
+    }
+    return false;
+}
+
+// The hosted viewer shows the text of a manual as LuaTeX writes one: words in hexadecimal strings
+// through the font's map (the ligature as its letters), the line a form draws, and no comment.
+TEST_F(ProgramTest, TheHostedViewerShowsTheWordsOfAManualWrittenInHexadecimalStringsAndForms) {
+    SavedValues viewing(kPrefs, {"ViewingMethod", "PluginLoc"});
+    setDword(kPrefs, "ViewingMethod", 1);
+    setString(kPrefs, "PluginLoc", buildFolder() + "bin\\Viewer\\Browser");
+    const std::string pdf = hexTextPdf();
+    FakeDocServer server;
+    FakeSearchLibrary library = manualsLibrary();
+    server.SetHandler([&](const RecordedRequest& r) {
+        std::vector<std::string> f = FakeSearchLibrary::Fields(r.text);
+        if (f[0] == "5151") return ScriptedReply::Whole(ByteRange(f[2]).Of(pdf));
+        return library.Answer(r);
+    });
+    useServer(server);
+    std::string log = m_library + "\\plugin.log";
+    DeleteFileA(log.c_str());
+    SetEnvironmentVariableA("TESS_BROWSERPLUGIN_LOG", log.c_str());
+    Process app(tessarin(), m_errors);
+    SetEnvironmentVariableA("TESS_BROWSERPLUGIN_LOG", nullptr);
+    Browser b = logInAndListManuals(app);
+    ASSERT_TRUE(b.form);
+    HWND main = windowOf(app, false);
+
+    pressOpen(b, 0);
+    const std::string complete = "complete " + std::to_string(pdf.size()) + " ";
+    ASSERT_TRUE(waitFor([&] { return testfiles::ReadFileBytes(log).find(complete) != std::string::npos; }, 20000))
+        << testfiles::ReadFileBytes(log) << app.errors();
+    HWND plugin = findDescendant(main, "TessPdfPluginView");
+    ASSERT_TRUE(plugin);
+    EXPECT_TRUE(waitFor([&] { return ShowsLine(plugin, L"Hello define"); }, 10000));
+    EXPECT_TRUE(ShowsLine(plugin, L"drawn in a form"));
+    EXPECT_FALSE(ShowsLine(plugin, L"not shown"));
+
+    closeProgram(app);
+    ASSERT_TRUE(app.waitExit(15000)) << app.errors();
+    DeleteFileA(log.c_str());
+}
+
 TEST_F(ProgramTest, AHostedServerDocumentThatCannotBeShownOrIsClosedWhileARangeIsAwaitedLeavesTheProgramAnswering) {
     SavedValues viewing(kPrefs, {"ViewingMethod", "PluginLoc", "Timeout"});
     setDword(kPrefs, "ViewingMethod", 1);

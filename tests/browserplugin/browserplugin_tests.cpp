@@ -62,29 +62,161 @@ TEST(DocumentImageTest, ReadsEachPagesTextFromItsContentStream) {
     EXPECT_TRUE(browserplugin::PageTexts("", 0).empty());
 }
 
+// A one-page file whose page shows content with the resources given (objects 5 on: objects[k]
+// is object 5 + k).
+std::string OnePage(const std::string& content, const std::string& resources = "",
+                    const std::vector<std::string>& objects = {}, const std::string& contentEntries = "") {
+    hostilepdf::Pdf pdf = hostilepdf::Skeleton("[3 0 R]", "", "/Contents 4 0 R/Resources <<" + resources + ">>");
+    pdf.Add(hostilepdf::Stream(contentEntries, content));
+    for (const std::string& object : objects) pdf.Add(object);
+    return pdf.Write();
+}
+
+std::vector<std::string> PageLines(const std::string& bytes, size_t page = 0) {
+    const browserplugin::DocumentText pages = browserplugin::PageTexts(bytes.data(), bytes.size());
+    return pages.Lines(page);
+}
+
 // The data of an inline image is no text, however it is written: the image ends after the
-// length its dictionary gives, else at the first "EI" between spaces.
-TEST(DocumentImageTest, InlineImageDataIsNotText) {
+// length its dictionary gives when an "EI" follows there, else at the first "EI" between
+// spaces; a length past the end of the content is no length. Comments are not content.
+TEST(DocumentImageTest, InlineImageDataAndCommentsAreNotText) {
     struct Case {
         const char* content;
         std::vector<std::string> lines;
     } cases[] = {
-        {"(before)Tj BI /W 8 /H 1 /L 8 ID (ABC) EI\nEI (after)Tj", {"before", "after"}},
-        {"(before)Tj BI /W 8 /H 1 /Length 8 ID (ABC) EI\nEI (after)Tj", {"before", "after"}},
-        {"(before)Tj BI /W 4 /H 1 /CS /G ID ABC(x\nEI Q (after)Tj", {"before", "after"}},
-        {"(before)Tj BI /W 4 /H 1 /D [0 1]ID (((\nEI (after)Tj", {"before", "after"}},
-        {"(before)Tj BI /W 4 /H 1 ID (ABC)EI(more)", {"before"}},            // no end: all data
-        {"(one) /ID (two) ID (three)", {"one", "two", "three"}},                // no image begun
-        {"(one)BI(two)", {"one", "two"}},                                        // begun, no data
+        {"(before)' BI /W 8 /H 1 /L 8 ID (ABC) EI\nEI (after)'", {"before", "after"}},
+        {"(before)' BI /W 8 /H 1 /Length 8 ID (ABC) EI\nEI (after)'", {"before", "after"}},
+        {"(before)' BI /W 4 /H 1 /CS /G ID ABC(x\nEI Q (after)'", {"before", "after"}},
+        {"(before)' BI /W 4 /H 1 /D [0 1]ID (((\nEI (after)'", {"before", "after"}},
+        {"(before)' BI /W 4 /H 1 /L 99999 ID abcd EI (after)'", {"before", "after"}},   // a length past the end
+        {"(before)' BI /W 4 /H 1 /L 2 ID abcd EI (after)'", {"before", "after"}},       // no EI after the length
+        {"(before)' BI /W 4 /H 1 ID (ABC)EI(more)'", {"before"}},                      // no end: all data
+        {"(one)' /ID (two)' ID (three)'", {"one", "two", "three"}},                     // no image begun
+        {"(one)' BI", {"one"}},                                                          // begun, no data
+        {"% BI /W 1 ID\n(one)' % (two)' BI\n(three)'", {"one", "three"}},               // comments
+        {"% note (\n(one)' %)'\n(two)'", {"one", "two"}},
+        {"(a % b)'", {"a % b"}},                                                         // no comment in a string
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
-        hostilepdf::Pdf pdf = hostilepdf::Skeleton("[3 0 R]", "", "/Contents 4 0 R");
-        pdf.Add(hostilepdf::Stream("", c.content));
-        const std::string bytes = pdf.Write();
-        auto pages = browserplugin::PageTexts(bytes.data(), bytes.size());
-        ASSERT_EQ(1u, pages.size());
-        EXPECT_EQ(c.lines, pages.Lines(0));
+        EXPECT_EQ(c.lines, PageLines(OnePage(std::string("BT /F1 10 Tf 12 TL ") + c.content + " ET")));
+    }
+}
+
+// What text extractors read: strings (literal and hexadecimal) decoded, their codes mapped to
+// characters through each font's /ToUnicode map or its encoding and glyph names, the glyphs
+// gathered into words and lines by where they stand, forms followed; and a note where a page has
+// text it cannot show.
+TEST(DocumentImageTest, ReadsTheTextAsTheFontsTellIt) {
+    using browserplugin::DocumentText;
+    const std::string unknown = DocumentText::NoteText(DocumentText::kUnknownCharacters);
+    const std::string undecoded = DocumentText::NoteText(DocumentText::kUndecodedContent);
+    // A Type 0 font with Identity-H codes and a map: <0001> "H", <0002> the fi ligature, <0010>
+    // to <0029> "a" to "z".
+    const std::string type0 = "<</Type/Font/Subtype/Type0/BaseFont/LMRoman10/Encoding/Identity-H/DescendantFonts [6 0 R]"
+                              "/ToUnicode 7 0 R>>";
+    const std::string cidFont = "<</Type/Font/Subtype/CIDFontType0/BaseFont/LMRoman10/DW 500>>";
+    const std::string map = hostilepdf::Stream(
+        "", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+            "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+            "2 beginbfchar <0001> <0048> <0002> <FB01> endbfchar\n"
+            "1 beginbfrange <0010> <0029> <0061> endbfrange endcmap end end");
+    const std::string f1 = "/Font <</F1 5 0 R>>";
+    auto simple = [](const std::string& encoding) {
+        return "<</Type/Font/Subtype/Type1/BaseFont/CMR10/FirstChar 0/LastChar 255/Widths [" + std::string(256 * 4, ' ') +
+               "]" + encoding + ">>";
+    };
+    std::string widths;
+    for (int k = 0; k < 256; ++k) widths += "500 ";
+    auto withWidths = [&](std::string font) {
+        font.replace(font.find("[") + 1, 256 * 4, widths);
+        return font;
+    };
+    // An embedded Type 1 program whose encoding puts "B" at 65 and the fi ligature at 12.
+    const std::string clearText = "%!PS-AdobeFont-1.0: CMR10\n/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+                                  "dup 12 /fi put\ndup 65 /B put\nreadonly def\ncurrentfile eexec\n";
+    const std::string program = hostilepdf::Stream("/Length1 " + std::to_string(clearText.size()) + "/Length2 0/Length3 0",
+                                                   clearText);
+    const std::string form = [] {
+        return hostilepdf::Stream("/Type/XObject/Subtype/Form/BBox [0 0 100 100]/Resources <</XObject <</Me 6 0 R/In 7 0 R>>>>",
+                                  "BT /F1 10 Tf 72 700 Td (in the form)Tj ET /Me Do /In Do");
+    }();
+    const std::string inner =
+        hostilepdf::Stream("/Type/XObject/Subtype/Form/BBox [0 0 100 100]", "BT 72 600 Td (nested)Tj ET");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"hexadecimal strings through a Type 0 font's map",
+         OnePage("BT /F1 10 Tf 72 700 Td [<0001 0014 001B 001B 001E>-333<0013 0014>30<0002 001D 0014>]TJ ET", f1,
+                 {type0, cidFont, map}),
+         {"Hello define"}},
+        {"literal strings' escapes",
+         OnePage("BT /F1 10 Tf 72 700 Td (\\050x\\051 a\\\\b \\(c\\) con\\\ntinued \\0615)Tj ET", f1,
+                 {withWidths(simple("/Encoding/WinAnsiEncoding"))}),
+         {"(x) a\\b (c) continued 15"}},
+        {"TeX's names in /Differences",
+         OnePage("BT /F1 10 Tf 72 700 Td (de\\014ne it\\047s \\173 \\174 \\134quoted\\042)Tj ET", f1,
+                 {withWidths(simple("/Encoding <</Differences [12 /fi 34 /quotedblright 39 /quoteright 92 /quotedblleft "
+                                    "123 /endash /emdash]>>"))}),
+         {"define it\u2019s \u2013 \u2014 \u201cquoted\u201d"}},
+        {"the base encodings",
+         OnePage("BT /F1 10 Tf 72 700 Td (\\223caf\\351\\224)Tj 0 -12 Td /F2 10 Tf (caf\\216)Tj 0 -12 Td /F3 10 Tf "
+                 "(it\\047s \\256)Tj 0 -12 Td /F4 10 Tf (\\223\\224)Tj ET",
+                 "/Font <</F1 5 0 R/F2 6 0 R/F3 7 0 R/F4 8 0 R>>",
+                 {simple("/Encoding/WinAnsiEncoding"), simple("/Encoding/MacRomanEncoding"), simple("/Encoding/StandardEncoding"),
+                  simple("/Encoding/PDFDocEncoding")}),
+         {"\u201ccaf\u00e9\u201d", "caf\u00e9", "it\u2019s fi", "fifl"}},
+        {"the encoding built into an embedded program",
+         OnePage("BT /F1 10 Tf 72 700 Td (A\\014)Tj ET", f1,
+                 {"<</Type/Font/Subtype/Type1/BaseFont/CMR10/FontDescriptor 6 0 R>>",
+                  "<</Type/FontDescriptor/FontName/CMR10/FontFile 7 0 R>>", program}),
+         {"Bfi"}},
+        {"glyph names of every form",
+         OnePage("BT /F1 10 Tf 72 700 Td (\\001\\002\\003\\004\\005\\006)Tj ET", f1,
+                 {simple("/Encoding <</Differences [1 /uni0041 /u00E9 /f_f_i /a.sc /parenleftBig /uni00430044]>>")}),
+         {"A\u00e9ffia(CD"}},
+        {"a bitmap font's glyphs named by their codes",
+         OnePage("BT /F1 10 Tf 72 700 Td (bc)Tj ET", f1,
+                 {"<</Type/Font/Subtype/Type3/FontMatrix [0.001 0 0 0.001 0 0]/FontBBox [0 0 1 1]/CharProcs <<>>"
+                  "/FirstChar 98/LastChar 99/Widths [500 500]/Encoding <</Differences [98 /a98 /a99]>>>>"}),
+         {"bc"}},
+        {"words and lines by where the glyphs stand",
+         OnePage("BT /F1 10 Tf 72 700 Td [(Ker)30(ning)-333(and)]TJ ( spaces)Tj 0 -12 Td (next line)Tj 2 Ts (2)Tj 0 Ts "
+                 "( after)Tj ET BT /F1 10 Tf 72 600 Td (apart)Tj 100 0 Td (columns)Tj ET",
+                 f1, {withWidths(simple("/Encoding/WinAnsiEncoding"))}),
+         {"Kerning and spaces", "next line2 after", "apart columns"}},
+        {"overprinted glyphs and accents drawn over letters",
+         OnePage("BT /F1 10 Tf 72 700 Td (bold)Tj 0.2 0 Td (bold)Tj ET BT /F1 10 Tf 72 680 Td (caf)Tj 15 0 Td (\\023)Tj 0 0 Td (e)Tj ET",
+                 f1, {withWidths(simple("/Encoding <</Differences [19 /acute]>>"))}),
+         {"bold", "caf\u00e9"}},
+        {"a word broken at the end of a line",
+         OnePage("BT /F1 10 Tf 72 700 Td (a hyphen-)Tj 0 -12 Td (ated word)Tj 0 -12 Td (Next-)Tj 0 -12 Td (Line)Tj ET", f1,
+                 {withWidths(simple("/Encoding/WinAnsiEncoding"))}),
+         {"a hyphenated", "word", "Next-", "Line"}},
+        {"right-to-left letters in the order read",
+         OnePage("BT /F1 10 Tf 72 700 Td <0001 0002 0003>Tj 20 0 Td <0004>Tj ET", f1,
+                 {"<</Type/Font/Subtype/Type0/BaseFont/Amiri/Encoding/Identity-H/DescendantFonts [6 0 R]/ToUnicode 7 0 R>>",
+                  cidFont,
+                  hostilepdf::Stream("", "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                                         "4 beginbfchar <0001> <0645> <0002> <062A> <0003> <0646> <0004> <0031> endbfchar")}),
+         {"1 \u0646\u062a\u0645"}},
+        {"forms drawn, each once, in their own resources or the page's",
+         OnePage("q 1 0 0 1 0 0 cm /Fm Do Q /Fm Do BT /F1 10 Tf 72 500 Td (page)Tj ET", f1 + "/XObject <</Fm 6 0 R>>",
+                 {withWidths(simple("/Encoding/WinAnsiEncoding")), form, inner}),
+         {"in the form", "nested", "page"}},
+        {"a font that tells no characters",
+         OnePage("BT /F1 10 Tf 72 700 Td <00010002>Tj /F2 10 Tf (shown)Tj ET", "/Font <</F1 5 0 R/F2 7 0 R>>",
+                 {"<</Type/Font/Subtype/Type0/BaseFont/X/Encoding/Identity-H/DescendantFonts [6 0 R]>>", cidFont,
+                  withWidths(simple("/Encoding/WinAnsiEncoding"))}),
+         {unknown, "shown"}},
+        {"content that is not decoded", OnePage("BT (hidden)Tj ET", "", {}, "/Filter/LZWDecode"), {undecoded}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.lines, PageLines(c.bytes));
     }
 }
 

@@ -54,19 +54,20 @@ private:
     std::string m_out;
 };
 
-// zlib data of prefix followed by count copies of unit, made a mebibyte at a time.
-inline std::string DeflatedRepeat(const std::string& unit, size_t count, std::string prefix = "") {
+// zlib data of prefix followed by count copies of unit and then suffix, made a mebibyte at a
+// time.
+inline std::string DeflatedRepeat(const std::string& unit, size_t count, std::string prefix = "",
+                                  const std::string& suffix = "") {
     Deflater z(9);
     std::string chunk;
     for (size_t i = 0; i < (1u << 20) / unit.size() + 1; ++i) chunk += unit;
-    size_t left = count * unit.size() + prefix.size();
-    for (bool first = true;; first = false) {
-        const std::string& from = first && !prefix.empty() ? prefix : chunk;
-        const size_t n = left < from.size() ? left : from.size();
+    z.Add(prefix.data(), prefix.size(), false);
+    for (size_t left = count * unit.size(); left > 0;) {
+        const size_t n = left < chunk.size() ? left : chunk.size();
         left -= n;
-        z.Add(from.data(), n, left == 0);
-        if (left == 0) break;
+        z.Add(chunk.data(), n, false);
     }
+    z.Add(suffix.data(), suffix.size(), true);
     return std::move(z.Out());
 }
 
@@ -171,6 +172,8 @@ struct Case {
 };
 
 inline const char* kDamagedEncryption = "its encryption data is damaged";
+// What the plug-in shows atop a page of which it keeps only part of the text.
+inline const char* kTextNotKeptNote = "[This page holds more than the viewer reads: some of its text is not shown.]";
 inline const char* kUnsupportedEncryption = "it is encrypted in a way this viewer cannot read";
 
 // links stream objects, each /Length referring to the next, the page the first.
@@ -292,17 +295,30 @@ std::string DeflatedLines(size_t count, Line line) {
 
 // A manual of count pages as TeX writes one: each word a few strings of one to four letters
 // between kerning offsets in TJ arrays, each page's content compressed. Each page ends with the
-// line "End of page N".
-inline std::string TexLikeManual(int count) {
+// line "End of page N". With hex, as LuaTeX and XeTeX write one: the strings hexadecimal, two
+// bytes a glyph, in a Type 0 font whose /ToUnicode map gives the letters.
+inline std::string TexLikeManual(int count, bool hex = false) {
     Pdf pdf = FlatPageTree(3, count);
     uint32_t seed = 12345;
     auto next = [&seed](uint32_t below) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) % below;
     };
-    const int firstContent = 3 + count;
+    auto text = [hex](const std::string& letters) {
+        if (!hex) return "(" + letters + ")";
+        std::string out = "<";
+        for (char c : letters) {
+            char code[8];
+            std::snprintf(code, sizeof code, "%04x", unsigned(c) + 0x100);
+            out += code;
+        }
+        return out + ">";
+    };
+    const int firstContent = 3 + count, font = 3 + 2 * count;
+    const std::string resources = hex ? "/Resources <</Font <</F1 " + std::to_string(font) + " 0 R>>>>" : "";
     for (int k = 0; k < count; ++k)
-        pdf.Add("<</Type/Page/Parent 2 0 R/MediaBox [0 0 612 792]/Contents " + std::to_string(firstContent + k) + " 0 R>>");
+        pdf.Add("<</Type/Page/Parent 2 0 R/MediaBox [0 0 612 792]/Contents " + std::to_string(firstContent + k) + " 0 R" +
+                resources + ">>");
     for (int k = 0; k < count; ++k) {
         std::string content = "BT\n/F1 9.963 Tf 72 720 Td\n";
         for (int line = 0; line < 52; ++line) {
@@ -311,9 +327,9 @@ inline std::string TexLikeManual(int count) {
                 const int letters = 2 + int(next(9));
                 for (int done = 0; done < letters;) {
                     const int piece = std::min(letters - done, 1 + int(next(4)));
-                    content += "(";
-                    for (int c = 0; c < piece; ++c) content += char('a' + next(26));
-                    content += ")";
+                    std::string chars;
+                    for (int c = 0; c < piece; ++c) chars += char('a' + next(26));
+                    content += text(chars);
                     done += piece;
                     if (done < letters) content += std::to_string(int(next(60)) - 30);
                 }
@@ -321,8 +337,20 @@ inline std::string TexLikeManual(int count) {
             }
             content += "]TJ 0 -11.955 Td\n";
         }
-        content += "(End of page " + std::to_string(k + 1) + ")Tj\nET\n";
+        content += text("End") + "Tj 18 0 Td " + text("of") + "Tj 12 0 Td " + text("page") + "Tj 22 0 Td " +
+                   text(std::to_string(k + 1)) + "Tj\nET\n";
         pdf.Add(Stream("/Filter/FlateDecode", Deflate(content, 6)));
+    }
+    if (hex) {
+        // Codes 0x0100 on: the byte's character.
+        const std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                                "1 beginbfrange <0120> <017e> <0020> endbfrange\nendcmap end end\n";
+        pdf.Add("<</Type/Font/Subtype/Type0/BaseFont/LMRoman10-Regular/Encoding/Identity-H/DescendantFonts [" +
+                std::to_string(font + 1) + " 0 R]/ToUnicode " + std::to_string(font + 2) + " 0 R>>");
+        pdf.Add("<</Type/Font/Subtype/CIDFontType0/BaseFont/LMRoman10-Regular/DW 500"
+                "/CIDSystemInfo <</Registry (Adobe)/Ordering (Identity)/Supplement 0>>>>");
+        pdf.Add(Stream("", map));
     }
     return pdf.Write();
 }
@@ -365,6 +393,69 @@ inline std::string LargeContent(size_t bytes) {
     };
     pdf.Add(Stream("/Filter/FlateDecode", DeflatedLines(bytes / line(1000000).size(), line)));
     pdf.Add(Stream("", "BT 72 720 Td (The next page) Tj ET"));
+    return pdf.Write();
+}
+
+// A page drawing the first of `count` forms, each drawing the next `fanOut` times (and showing
+// "Form N" first): read as often as drawn, the forms would take fanOut to the power of their
+// depth.
+inline std::string FormTree(int count, int fanOut) {
+    Pdf pdf = Skeleton("[3 0 R]", "", "/Contents 4 0 R/Resources <</XObject <</X 5 0 R>>>>");
+    pdf.Add(Stream("", "q /X Do Q"));
+    for (int k = 0; k < count; ++k) {
+        std::string content = "BT 72 " + std::to_string(700 - 12 * (k % 50)) + " Td (Form " + std::to_string(k + 1) + ")Tj ET\n";
+        for (int d = 0; d < fanOut; ++d) content += "q /X Do Q\n";
+        const std::string next = k + 1 < count ? std::to_string(6 + k) + " 0 R" : "null";
+        pdf.Add(Stream("/Type/XObject/Subtype/Form/BBox [0 0 612 792]/Resources <</XObject <</X " + next + ">>>>", content));
+    }
+    return pdf.Write();
+}
+
+// count pages, each showing content in a font of its own (font: its dictionary, where "SHARED"
+// stands for a reference to the object shared that follows the fonts).
+inline std::string PagesWithAFontEach(int count, const std::string& content, const std::string& font,
+                                      const std::string& shared) {
+    Pdf pdf = FlatPageTree(3, count);
+    const int first = 3 + count;
+    const std::string reference = std::to_string(first + 2 * count) + " 0 R";
+    for (int k = 0; k < count; ++k)
+        pdf.Add("<</Type/Page/Parent 2 0 R/Contents " + std::to_string(first + 2 * k) + " 0 R/Resources <</Font <</F " +
+                std::to_string(first + 2 * k + 1) + " 0 R>>>>>>");
+    std::string dictionary = font;
+    dictionary.replace(dictionary.find("SHARED"), 6, reference);
+    for (int k = 0; k < count; ++k) {
+        pdf.Add(Stream("", content));
+        pdf.Add(dictionary);
+    }
+    pdf.Add(shared);
+    return pdf.Write();
+}
+
+// count pages, each showing the code 1 in a font of its own; every font names one /ToUnicode
+// map that inflates to about `bytes` bytes of entries (the first maps the code 1 to "A").
+inline std::string FontsSharingAMap(int count, size_t bytes) {
+    const std::string head = "begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                             "100 beginbfchar <0001> <0041>\n";
+    return PagesWithAFontEach(count, "BT /F 10 Tf 72 700 Td <0001>Tj ET",
+                              "<</Type/Font/Subtype/Type0/BaseFont/F/Encoding/Identity-H/ToUnicode SHARED"
+                              "/DescendantFonts [<</Type/Font/Subtype/CIDFontType2/BaseFont/F>>]>>",
+                              Stream("/Filter/FlateDecode", DeflatedRepeat("<0002> <0042>\n", bytes / 14, head)));
+}
+
+// count pages, each showing text in a Type 1 font of its own whose encoding is built into one
+// embedded program shared by all, whose clear-text part claims a megabyte of "dup" lines.
+inline std::string FontsSharingAProgram(int count) {
+    return PagesWithAFontEach(count, "BT /F 10 Tf 72 700 Td (A)Tj ET",
+                              "<</Type/Font/Subtype/Type1/BaseFont/F/FontDescriptor <</Type/FontDescriptor/FontFile SHARED>>>>",
+                              Stream("/Length1 1048576/Length2 0/Length3 0/Filter/FlateDecode",
+                                     DeflatedRepeat("dup 66 /B put\n", (1u << 20) / 14, "/Encoding 256 array\ndup 65 /Z put\n")));
+}
+
+// A page whose content, compressed, is prefix, count copies of unit and suffix.
+inline std::string RepeatedContent(const std::string& prefix, const std::string& unit, size_t count,
+                                   const std::string& suffix) {
+    Pdf pdf = Skeleton("[3 0 R]", "", "/Contents 4 0 R");
+    pdf.Add(Stream("/Filter/FlateDecode", DeflatedRepeat(unit, count, prefix, suffix)));
     return pdf.Write();
 }
 
@@ -510,11 +601,30 @@ inline std::vector<Case> Cases() {
         cases.push_back({"/Encrypt naming an object the file does not define",
                          missing.Write("/Encrypt 9 0 R/ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]"),
                          1, "", false});
+        Pdf null = Skeleton();
+        null.Add("null");
+        cases.push_back({"/Encrypt naming an object defined as null",
+                         null.Write("/Encrypt 4 0 R/ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]"),
+                         1, "", false});
     }
     // The page text the plug-in shows.
     cases.push_back({"a TeX-like manual of 800 pages", TexLikeManual(800), 800, "", false, nullptr, "End of page 800"});
     cases.push_back({"1 MB of inline images", InlineImages(16, 32768), 16, "", false, "Scan 1", "after the images", 2});
-    cases.push_back({"a content stream inflating to 80 MB", LargeContent(80u << 20), 2, "", false, "Line 1", "The next page", 1});
+    cases.push_back({"a content stream inflating to 80 MB", LargeContent(80u << 20), 2, "", false, kTextNotKeptNote,
+                     "The next page", 1});
+    cases.push_back({"a LuaTeX-like manual of 800 pages", TexLikeManual(800, true), 800, "", false, nullptr, "End of page 800"});
+    // The walks of the page text: forms in forms, fonts and their maps and programs, strings,
+    // saved states.
+    cases.push_back({"forms each drawing the next eight times, 1,000 deep", FormTree(1000, 8), 1, "", false, "Form 1",
+                     "Form 16", 16});
+    cases.push_back({"5,000 fonts sharing one map of 60 MB", FontsSharingAMap(5000, 60u << 20), 5000, "", false, "A", "A", 1});
+    cases.push_back({"5,000 fonts sharing one embedded program of a megabyte", FontsSharingAProgram(5000), 5000, "", false,
+                     "Z", "Z", 1});
+    cases.push_back({"10 million saved states", RepeatedContent("BT 72 700 Td (Saved)Tj ET\n", "q ", 10000000, ""), 1, "",
+                     false, "Saved", "Saved", 1});
+    cases.push_back({"a string of 60 MB shown",
+                     RepeatedContent("BT 72 700 Td (", "A", 60u << 20, ")Tj 0 -20 Td (After)Tj ET"), 1, "", false, nullptr,
+                     "After", 2});
     return cases;
 }
 

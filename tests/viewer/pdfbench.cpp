@@ -7,6 +7,8 @@
 //
 //   pdfbench                  the table
 //   pdfbench FILE viewer|plugin  one reading: "bytes wall-ms processor-ms peak-bytes pages"
+//   pdfbench text IN OUT [IN OUT ...]  writes the plug-in's text of each file IN to OUT: each
+//                             page's lines (UTF-8), each page ended by a form feed
 #include <windows.h>
 #include <psapi.h>
 
@@ -44,19 +46,34 @@ const Family kFamilies[] = {
     {"scans of inline images", [](int step) { return hostilepdf::InlineImages(16 * step, 32768); }, 16},
     {"one content stream of 6 x size (cut at 64 MB)",
      [](int step) { return hostilepdf::LargeContent(size_t(step) * (6u << 20)); }, 16},
+    // The walks of the page text.
+    {"LuaTeX-like manual (hex strings, a Type 0 font)", [](int step) { return hostilepdf::TexLikeManual(190 * step, true); }, 16},
+    {"forms each drawing the next eight times", [](int step) { return hostilepdf::FormTree(20000 * step, 8); }, 8},
+    {"fonts sharing one map (4 MB of it a step)",
+     [](int step) { return hostilepdf::FontsSharingAMap(1000 * step, size_t(step) << 22); }, 16},
+    {"fonts sharing one embedded program", [](int step) { return hostilepdf::FontsSharingAProgram(5000 * step); }, 16},
+    {"a shown string (4 MB a step)",
+     [](int step) { return hostilepdf::RepeatedContent("BT (", "A", size_t(step) << 22, ")Tj ET"); }, 16},
+    {"saved states (2 million a step)",
+     [](int step) { return hostilepdf::RepeatedContent("", "q ", size_t(step) * 2000000, ""); }, 16},
 };
 const int kSteps[] = {1, 2, 4, 8, 16};
 
-int Measure(const char* path, bool plugin) {
-    std::string bytes;
+bool ReadWhole(const char* path, std::string& bytes) {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 1;
+    if (file == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size;
     DWORD got = 0;
     const bool read = GetFileSizeEx(file, &size) && (bytes.resize(size_t(size.QuadPart)), true) &&
-                      ReadFile(file, &bytes[0], DWORD(bytes.size()), &got, nullptr) && got == bytes.size();
+                      (bytes.empty() || ReadFile(file, &bytes[0], DWORD(bytes.size()), &got, nullptr)) &&
+                      got == bytes.size();
     CloseHandle(file);
-    if (!read) return 1;
+    return read;
+}
+
+int Measure(const char* path, bool plugin) {
+    std::string bytes;
+    if (!ReadWhole(path, bytes)) return 1;
     LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
@@ -71,6 +88,28 @@ int Measure(const char* path, bool plugin) {
     std::printf("%zu %.0f %llu %zu %zu\n", bytes.size(), 1000.0 * double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart),
                 spent, static_cast<size_t>(memory.PeakWorkingSetSize), pages);
     return 0;
+}
+
+// The plug-in's text of each file, as an extractor's output is written.
+int WriteTexts(int count, char** paths) {
+    int failed = 0;
+    for (int k = 0; k + 1 < count; k += 2) {
+        std::string bytes, out;
+        if (!ReadWhole(paths[k], bytes)) {
+            std::fprintf(stderr, "cannot read %s\n", paths[k]);
+            ++failed;
+            continue;
+        }
+        const browserplugin::DocumentText pages = browserplugin::PageTexts(bytes.data(), bytes.size());
+        for (size_t p = 0; p < pages.size(); ++p) {
+            for (const std::string& line : pages.Lines(p)) out += line + "\n";
+            out += "\f";
+        }
+        FILE* f = std::fopen(paths[k + 1], "wb");
+        if (!f || std::fwrite(out.data(), 1, out.size(), f) != out.size()) ++failed;
+        if (f) std::fclose(f);
+    }
+    return failed ? 1 : 0;
 }
 
 // Runs this program on one reading of path and gives what it printed.
@@ -105,6 +144,7 @@ std::string Child(const std::string& path, const char* reader) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "text") == 0) return WriteTexts(argc - 2, argv + 2);
     if (argc == 3) return Measure(argv[1], std::strcmp(argv[2], "plugin") == 0);
     char folder[MAX_PATH];
     GetTempPathA(MAX_PATH, folder);

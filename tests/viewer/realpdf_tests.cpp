@@ -26,6 +26,7 @@ struct Truth {
     int pages = -1;
     std::vector<std::pair<int, std::wstring>> titles;   // level, title
     std::vector<std::pair<int, std::string>> words;     // page from 1, its words (space-separated)
+    std::map<int, std::string> text;                    // page from 1, every word pdftotext reads
 };
 
 std::wstring FromUtf8(const std::string& s) {
@@ -75,6 +76,7 @@ std::map<std::string, Truth> ReadTruth(const std::string& folder) {
         else if (f[1] == "pages") t.pages = std::atoi(f[2].c_str());
         else if (f[1] == "title" && f.size() == 4) t.titles.emplace_back(std::atoi(f[2].c_str()), FromUtf8(f[3]));
         else if (f[1] == "words" && f.size() == 4) t.words.emplace_back(std::atoi(f[2].c_str()), f[3]);
+        else if (f[1] == "text" && f.size() == 4) t.text[std::atoi(f[2].c_str())] = f[3];
     }
     return truth;
 }
@@ -192,9 +194,8 @@ TEST(RealPdf, ThePluginReadsTheTextOfCompressedPages) {
 }
 
 // Debian's documentation joined into a manual of several MB: its later pages show the text the
-// independent reader finds there. Words the plug-in cannot show (those with ligatures, written
-// as hexadecimal strings) are few; the words are compared with the page's lines joined, since
-// the producer splits words into pieces between kerning offsets.
+// independent reader finds there. The words are compared with the page's text without its
+// spaces, since that reader's text output runs some words together.
 TEST(RealPdf, ThePluginShowsTheTextOfAJoinedManualsLaterPages) {
     const std::string folder = Folder();
     ASSERT_FALSE(folder.empty());
@@ -208,7 +209,9 @@ TEST(RealPdf, ThePluginShowsTheTextOfAJoinedManualsLaterPages) {
     for (const auto& page : t.words) {
         SCOPED_TRACE(page.first);
         std::string all;
-        for (const std::string& line : pages.Lines(size_t(page.first - 1))) all += line;
+        for (const std::string& line : pages.Lines(size_t(page.first - 1)))
+            for (char c : line)
+                if (c != ' ') all += c;
         std::istringstream words(page.second);
         std::string word, missing;
         size_t count = 0, found = 0;
@@ -220,6 +223,80 @@ TEST(RealPdf, ThePluginShowsTheTextOfAJoinedManualsLaterPages) {
         ASSERT_GE(count, 10u);
         EXPECT_GE(found * 10, count * 9) << "not shown:" << missing;
     }
+}
+
+// Text in Unicode's compatibility form, as the words of the independent extractor are given.
+std::string Compatible(const std::string& utf8) {
+    const std::wstring wide = FromUtf8(utf8);
+    if (wide.empty()) return utf8;
+    int n = NormalizeString(NormalizationKC, wide.data(), int(wide.size()), nullptr, 0);
+    for (int tries = 0; n > 0 && tries < 4; ++tries) {
+        std::wstring out(size_t(n), L'\0');
+        const int got = NormalizeString(NormalizationKC, wide.data(), int(wide.size()), &out[0], n);
+        if (got > 0) {
+            out.resize(size_t(got));
+            return ToUtf8(out);
+        }
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
+        n = -got;
+    }
+    return utf8;
+}
+
+// Manuals of Debian's TeX Live documentation written by pdfTeX, LuaTeX and XeTeX: the plug-in
+// shows at least 97 % of the words an independent extractor (pdftotext) finds on their pages,
+// and 90 % of each manual's; no page where the extractor finds words shows nothing without
+// saying why.
+TEST(RealPdf, ThePluginShowsTheWordsAnIndependentExtractorFindsInTeXManuals) {
+    const std::string folder = Folder();
+    ASSERT_FALSE(folder.empty());
+    size_t total = 0, shown = 0, manuals = 0;
+    for (const auto& kv : ReadTruth(folder)) {
+        const Truth& t = kv.second;
+        if (t.text.empty()) continue;
+        SCOPED_TRACE(kv.first);
+        ++manuals;
+        std::string bytes;
+        ASSERT_TRUE(ReadBytes(folder + "\\" + kv.first, bytes));
+        const browserplugin::DocumentText pages = browserplugin::PageTexts(bytes.data(), bytes.size());
+        ASSERT_EQ(size_t(t.pages), pages.size());
+        size_t fileTotal = 0, fileShown = 0;
+        for (const auto& page : t.text) {
+            std::map<std::string, int> want;
+            std::istringstream theirs(page.second);
+            std::string word;
+            size_t count = 0;
+            while (theirs >> word) ++want[word], ++count;
+            // The page's own lines: its notes, which say why text is missing, are not its text.
+            const std::vector<std::string> lines = pages.Lines(size_t(page.first - 1));
+            std::string all;
+            for (size_t k = 0; k < lines.size(); ++k) {
+                bool note = false;
+                for (auto n : {browserplugin::DocumentText::kUnknownCharacters, browserplugin::DocumentText::kUndecodedContent,
+                               browserplugin::DocumentText::kTextNotKept})
+                    note = note || ((pages.Notes(size_t(page.first - 1)) & n) && lines[k] == browserplugin::DocumentText::NoteText(n));
+                if (!note) all += lines[k] + "\n";
+            }
+            std::istringstream ours(Compatible(all));
+            size_t found = 0;
+            while (ours >> word) {
+                auto it = want.find(word);
+                if (it != want.end() && it->second > 0) --it->second, ++found;
+            }
+            if (count >= 20 && found == 0) {
+                EXPECT_NE(0, pages.Notes(size_t(page.first - 1))) << "page " << page.first << " shows nothing and says not why";
+            }
+            fileTotal += count;
+            fileShown += found;
+        }
+        std::printf("%s: %zu of pdftotext's %zu words shown (%.1f %%)\n", kv.first.c_str(), fileShown, fileTotal,
+                    100.0 * double(fileShown) / double(fileTotal));
+        EXPECT_GE(fileShown * 10, fileTotal * 9);
+        total += fileTotal;
+        shown += fileShown;
+    }
+    ASSERT_GE(manuals, 5u) << "the set-up unpacks TeX Live's manuals (tools/install-deps.sh)";
+    EXPECT_GE(shown * 100, total * 97) << shown << " of " << total;
 }
 
 // In the viewer: a file that needs a password is refused with a message saying so; a file cut

@@ -258,10 +258,17 @@ void PluginInstance::paint(HDC dc) {
         SelectObject(dc, oldFont);
         return;
     }
-    // The lines from the first one scrolled to that fit the window, and one cut at its foot.
+    // The lines from the first one scrolled to that fit the window, and one cut at its foot. The
+    // page's lines are UTF-8.
     y = textTop();
     const int rows = rowsShown(), count = pageLineCount();
-    for (const std::string& s : m_pages.LinesFrom(size_t(m_page), size_t(m_top), size_t(rows) + 1)) line(s);
+    for (const std::string& s : m_pages.LinesFrom(size_t(m_page), size_t(m_top), size_t(rows) + 1)) {
+        const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+        std::wstring wide(size_t(std::max(n, 0)), L'\0');
+        if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), &wide[0], n);
+        TextOutW(dc, 12, y, wide.c_str(), int(wide.size()));
+        y += m_lineHeight;
+    }
     SelectObject(dc, oldFont);
     Log("show page %d lines %d-%d of %d", m_page + 1, count ? m_top + 1 : 0, std::min(m_top + rows, count), count);
 }

@@ -8,6 +8,9 @@ OUTDIR/truth.tsv holds one line per fact, fields separated by tabs:
   FILE  expect  open|password|damaged
   FILE  pages   N
   FILE  title   LEVEL  TITLE (UTF-8)
+  FILE  words   PAGE   WORDS (a joined manual's longer words, as Ghostscript reads them)
+  FILE  text    PAGE   WORDS (every word of the page, as pdftotext reads it: UTF-8, in Unicode's
+                       compatibility form, separated by spaces)
 """
 import gzip
 import json
@@ -15,6 +18,7 @@ import os
 import re
 import subprocess
 import sys
+import unicodedata
 
 UNICODE_TITLES = [
     (1, "日本語の章"),
@@ -127,6 +131,31 @@ def truth(path, name, out, expect="open"):
     walk(info["outlines"], 1)
 
 
+# Manuals of Debian's TeX Live documentation, as the set-up unpacks them (tools/install-deps.sh):
+# pdfTeX's (Type 1 fonts and their encodings), LuaTeX's and XeTeX's (Type 0 fonts with
+# Identity-H codes in hexadecimal strings and /ToUnicode maps).
+TEX_DOCS = "/usr/local/share/tessarin/test-documents"
+TEX_MANUALS = [
+    ("texlive-fonts-recommended-doc", "latex/euro/euro.pdf"),
+    ("texlive-luatex", "luatex/luakeys/luakeys.pdf"),
+    ("texlive-luatex", "luatex/lualibs/lualibs.pdf"),
+    ("texlive-xetex", "xelatex/xeindex/xeindex.pdf"),
+    ("texlive-xetex", "xelatex/xevlna/xevlna.pdf"),
+]
+# The marks an extractor writes around right-to-left text: formatting, no words.
+BIDI_MARKS = dict.fromkeys([0x200e, 0x200f, 0x202a, 0x202b, 0x202c, 0x202d, 0x202e, 0x2066, 0x2067, 0x2068, 0x2069])
+
+
+def extractor_words(path, name, out):
+    """Each page's words as pdftotext reads them."""
+    text = subprocess.run(["pdftotext", "-enc", "UTF-8", path, "-"], check=True, capture_output=True).stdout
+    pages = text.decode("utf-8", "replace").split("\f")
+    for k, page in enumerate(pages):
+        words = unicodedata.normalize("NFKC", page.translate(BIDI_MARKS)).split()
+        if words:
+            out.append("%s\ttext\t%d\t%s" % (name, k + 1, " ".join(words)))
+
+
 def main():
     out_dir = sys.argv[1]
     os.makedirs(out_dir, exist_ok=True)
@@ -209,6 +238,14 @@ def main():
                                    "debian-joined-manual.pdf"], check=True, capture_output=True).stdout
             words = sorted(set(re.findall(rb"[A-Za-z]{6,}", text)))
             lines.append("debian-joined-manual.pdf\twords\t%d\t%s" % (page, b" ".join(words).decode("ascii")))
+    for package, manual in TEX_MANUALS:
+        source = os.path.join(TEX_DOCS, package, "usr/share/doc/texlive-doc", manual)
+        if os.path.exists(source):
+            name = "texlive-" + os.path.basename(manual)
+            with open(source, "rb") as f:
+                open(name, "wb").write(f.read())
+            truth(name, name, lines)
+            extractor_words(name, name, lines)
     # A manual of the size of a large product manual, with its object streams as pdfTeX writes them.
     ghostscript_file("large.pdf", 2415, 1426)
     run("qpdf", "--object-streams=generate", "large.pdf", "large-manual.pdf")
